@@ -1,0 +1,77 @@
+// The display backend: where top-level windows are shown and where input comes from.
+// A backend is a table of functions (the way SDL describes a video driver). Each backend fills one
+// in its own folder; backend/common picks one at start: the one named by the environment variable
+// TAVRIN_BACKEND ("headless" or "sdl"), otherwise the first in the table whose Init succeeds.
+// Nothing of a backend's own library (SDL types) appears here.
+//
+// Pixels are 32-bit 0x00RRGGBB (bytes B, G, R, X in memory), rows top-down. Coordinates are window
+// coordinates: (0, 0) is the top-left corner of the whole top-level window, frame included, because
+// the layer draws the frame and caption itself.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/base/wintypes.h"
+
+namespace plat::backend {
+
+struct Window;  // a backend's own record of one top-level surface
+
+enum class Cursor { Arrow, Cross, IBeam, Wait, SizeAll, No, Hand };
+
+struct Backend {
+  const char* name;
+  // Start; false when this backend cannot run here (for sdl: no display).
+  bool (*Init)();
+  void (*Quit)();
+  // A top-level surface of w x h pixels at screen position (x, y), not yet shown.
+  Window* (*CreateWindow)(HWND owner, int x, int y, int w, int h, const wchar_t* title);
+  void (*DestroyWindow)(Window* w);
+  void (*SetTitle)(Window* w, const wchar_t* title);
+  void (*SetBounds)(Window* w, int x, int y, int width, int height);
+  void (*Show)(Window* w, bool visible);
+  void (*Minimize)(Window* w);
+  // A disabled window (the owner of a modal window) takes no input.
+  void (*SetEnabled)(Window* w, bool enabled);
+  // Copy the rectangle 'dirty' of the window's pixels to the screen.
+  void (*Present)(Window* w, const uint32_t* pixels, int width, int height, int strideBytes, RECT dirty);
+  // Wait for input for at most timeoutMs (-1: until something arrives) and deliver it through the
+  // plat::input functions. Returns false when nothing was delivered. The headless backend runs the
+  // test driver's next step here.
+  bool (*WaitEvents)(int timeoutMs);
+  void (*SetCursor)(Cursor c);
+  // A tone of freq Hz for ms milliseconds; returns when it has sounded (the platform's Beep blocks).
+  void (*Beep)(unsigned freq, unsigned ms);
+  // Dots per inch of the display that shows w (w may be null: the primary display).
+  int (*Dpi)(Window* w);
+  bool (*SetClipboardText)(const std::wstring& text);
+  bool (*GetClipboardText)(std::wstring* text);
+  // Milliseconds for message times and double-click detection (headless: a clock tests advance).
+  uint32_t (*TickCount)();
+};
+
+// The backend in use; started on first call. Null when none could start: the layer then reports
+// once on standard error that no display could be opened and window creation fails.
+const Backend* Current();
+// Tests: use this backend by name from now on (before anything else has started one).
+bool Select(const char* name);
+
+}  // namespace plat::backend
+
+// Input into the window layer, called by backends from WaitEvents. Implemented by user/core.
+namespace plat::input {
+enum class Button { Left, Right, Middle };
+// The top-level HWND that owns a backend window.
+void MouseMove(HWND top, int x, int y);
+void MouseButton(HWND top, Button b, bool down, int x, int y);
+// Virtual-key codes, modifiers included as keys of their own; while VK_MENU is down other keys
+// arrive as WM_SYSKEYDOWN/WM_SYSKEYUP, as on the platform.
+void Key(HWND top, UINT vk, bool down);
+void Char(HWND top, wchar_t ch);
+void DropFiles(HWND top, const std::vector<std::wstring>& paths, int x, int y);
+void CloseRequest(HWND top);
+void Minimized(HWND top, bool minimized);
+void DpiChanged(HWND top, int dpi);
+}  // namespace plat::input
