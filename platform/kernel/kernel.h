@@ -1,2 +1,107 @@
+// Kernel32 (and the strsafe helpers) as the program and the layer's rooms use them.
+// Functions: LoadLibraryW FreeLibrary GetProcAddress GetModuleHandleW MulDiv Beep GetTickCount
+//            GetLastError SetLastError lstrlenW lstrcpynW StringCchPrintfW StringCchCopyW
+//            StringCchLengthW FindResourceW LoadResource LockResource SizeofResource
+// Types:     OSVERSIONINFOEXW RTL_OSVERSIONINFOEXW NTSTATUS HRSRC HGLOBAL MONITOR_DPI_TYPE
+// Values:    DPI_AWARENESS_CONTEXT_* STRSAFE_E_* RT_DIALOG ERROR_*
+// Declared here, defined by the program: wWinMain.
+// The system modules ntdll, User32 and Shcore are reached only through LoadLibraryW and
+// GetProcAddress; their functions are the layer's own (see modules_testing.h for the test hooks).
 #pragma once
+
+#include <cstddef>
+
 #include "platform/base/wintypes.h"
+
+typedef LONG NTSTATUS;
+DECLARE_HANDLE(HRSRC);
+typedef HANDLE HGLOBAL;
+
+// --- Versions ---------------------------------------------------------------------------------
+// 284 bytes as on the platform: szCSDVersion is 128 UTF-16 units, not 128 wchar_t of this host.
+typedef struct _OSVERSIONINFOEXW {
+  DWORD dwOSVersionInfoSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformId;
+  char16_t szCSDVersion[128];
+  WORD wServicePackMajor;
+  WORD wServicePackMinor;
+  WORD wSuiteMask;
+  BYTE wProductType;
+  BYTE wReserved;
+} OSVERSIONINFOEXW, *POSVERSIONINFOEXW, *LPOSVERSIONINFOEXW, RTL_OSVERSIONINFOEXW,
+    *PRTL_OSVERSIONINFOEXW;
+static_assert(sizeof(OSVERSIONINFOEXW) == 284, "OSVERSIONINFOEXW must keep the platform's size");
+
+#define STATUS_SUCCESS ((NTSTATUS)0)
+#define VER_PLATFORM_WIN32_NT 2
+
+// --- DPI ----------------------------------------------------------------------------------------
+#define DPI_AWARENESS_CONTEXT_UNAWARE ((DPI_AWARENESS_CONTEXT)(intptr_t)-1)
+#define DPI_AWARENESS_CONTEXT_SYSTEM_AWARE ((DPI_AWARENESS_CONTEXT)(intptr_t)-2)
+#define DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE ((DPI_AWARENESS_CONTEXT)(intptr_t)-3)
+#define DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2 ((DPI_AWARENESS_CONTEXT)(intptr_t)-4)
+#define DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED ((DPI_AWARENESS_CONTEXT)(intptr_t)-5)
+
+typedef enum MONITOR_DPI_TYPE {
+  MDT_EFFECTIVE_DPI = 0,
+  MDT_ANGULAR_DPI = 1,
+  MDT_RAW_DPI = 2,
+  MDT_DEFAULT = MDT_EFFECTIVE_DPI
+} MONITOR_DPI_TYPE;
+
+// --- Errors -------------------------------------------------------------------------------------
+#define ERROR_SUCCESS 0L
+#define ERROR_FILE_NOT_FOUND 2L
+#define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
+#define ERROR_INVALID_PARAMETER 87L
+#define ERROR_INSUFFICIENT_BUFFER 122L
+#define ERROR_MOD_NOT_FOUND 126L
+#define ERROR_PROC_NOT_FOUND 127L
+#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
+#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
+#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
+
+DWORD WINAPI GetLastError();
+void WINAPI SetLastError(DWORD dwErrCode);
+
+// --- Modules ------------------------------------------------------------------------------------
+HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);
+BOOL WINAPI FreeLibrary(HMODULE hLibModule);
+FARPROC WINAPI GetProcAddress(HMODULE hModule, LPCSTR lpProcName);
+// Null: the program's own module (the fixed instance handle main hands to wWinMain).
+HMODULE WINAPI GetModuleHandleW(LPCWSTR lpModuleName);
+
+// --- Arithmetic, sound, time --------------------------------------------------------------------
+int WINAPI MulDiv(int nNumber, int nNumerator, int nDenominator);
+BOOL WINAPI Beep(DWORD dwFreq, DWORD dwDuration);
+DWORD WINAPI GetTickCount();
+
+// --- Strings ------------------------------------------------------------------------------------
+int WINAPI lstrlenW(LPCWSTR lpString);
+LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
+
+#define STRSAFE_MAX_CCH 2147483647
+#define STRSAFE_E_INSUFFICIENT_BUFFER ((HRESULT)0x8007007AL)
+#define STRSAFE_E_INVALID_PARAMETER ((HRESULT)0x80070057L)
+
+// The platform's meaning of a wide format: %s and %c take wide arguments, %hs/%hc narrow ones.
+HRESULT StringCchPrintfW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszFormat, ...);
+HRESULT StringCchCopyW(LPWSTR pszDest, size_t cchDest, LPCWSTR pszSrc);
+HRESULT StringCchLengthW(LPCWSTR psz, size_t cchMax, size_t* pcchLength);
+
+// --- Resources ----------------------------------------------------------------------------------
+#define RT_DIALOG MAKEINTRESOURCEW(5)
+#define RT_MANIFEST MAKEINTRESOURCEW(24)
+
+HRSRC WINAPI FindResourceW(HMODULE hModule, LPCWSTR lpName, LPCWSTR lpType);
+HGLOBAL WINAPI LoadResource(HMODULE hModule, HRSRC hResInfo);
+LPVOID WINAPI LockResource(HGLOBAL hResData);
+DWORD WINAPI SizeofResource(HMODULE hModule, HRSRC hResInfo);
+
+// --- Entry point --------------------------------------------------------------------------------
+// Defined by the program; the layer's main calls it.
+int WINAPI wWinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPWSTR lpCmdLine, int nShowCmd);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "platform/base/wintypes.h"
 
@@ -17,5 +18,13 @@ std::wstring FromUtf8(const std::string& s);
 // named by TAVRIN_DRIVE_X, or fails (empty result). A path that begins with a separator is on the
 // current drive, which is Z: (so "/photos/a.jpg" stays as it is). Relative paths stay relative.
 std::string ToNativePath(const wchar_t* path);
+
+// The command line a Windows program is handed after its own name, rebuilt from main's arguments
+// (those after the program's name): joined by single blanks, an argument that holds a blank or a
+// tab, or is empty, enclosed in double quotes (as Wine hands them to a Windows program).
+std::wstring BuildCommandLine(const std::vector<std::string>& args);
+
+// The instance handle main hands to wWinMain (fixed, not null); GetModuleHandleW(nullptr) gives it.
+HINSTANCE ProgramInstance();
 
 }  // namespace plat::kernel
