@@ -1,0 +1,85 @@
+// Beep through SDL audio. The platform's Beep blocks until the tone has sounded, so this does too,
+// and with no audio device it stays silent but still takes its time. The tone is made and queued
+// in short pieces, so even a very long beep needs no more memory than a short one.
+#include "platform/backend/sdl/sdl_audio.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace plat::backend::sdl {
+namespace {
+
+SDL_AudioDeviceID device = 0;
+bool audioTried = false;
+int sampleRate = 0;
+
+bool OpenAudio() {
+  if (audioTried) return device != 0;
+  audioTried = true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+  SDL_AudioSpec want{};
+  want.freq = 44100;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = 1024;
+  SDL_AudioSpec have{};
+  device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);  // SDL converts to the device's format
+  if (device == 0) {
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  sampleRate = have.freq > 0 ? have.freq : want.freq;
+  return true;
+}
+
+}  // namespace
+
+void PlayTone(unsigned freq, unsigned ms) {
+  const Uint64 start = SDL_GetTicks64();
+  const Uint64 end = start + ms;
+  if (freq == 0 || !OpenAudio()) {
+    while (SDL_GetTicks64() < end) SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - SDL_GetTicks64(), 100)));
+    return;
+  }
+  const Uint64 total = static_cast<Uint64>(sampleRate) * ms / 1000;
+  const Uint32 piece = static_cast<Uint32>(sampleRate / 20);  // 50 ms
+  const Uint32 ahead = piece * 2 * sizeof(int16_t);           // keep about 100 ms queued
+  const double halfPeriod = sampleRate / (2.0 * freq);
+  std::vector<int16_t> buf(piece);
+  Uint64 made = 0;
+  SDL_ClearQueuedAudio(device);
+  SDL_PauseAudioDevice(device, 0);
+  for (;;) {
+    while (made < total && SDL_GetQueuedAudioSize(device) < ahead) {
+      Uint32 n = static_cast<Uint32>(std::min<Uint64>(piece, total - made));
+      for (Uint32 i = 0; i < n; ++i) {
+        bool high = static_cast<Uint64>((made + i) / halfPeriod) % 2 == 0;
+        buf[i] = high ? 6000 : -6000;
+      }
+      if (SDL_QueueAudio(device, buf.data(), n * sizeof(int16_t)) != 0) {
+        made = total;  // the device refused: finish the time in silence
+        break;
+      }
+      made += n;
+    }
+    Uint64 now = SDL_GetTicks64();
+    if (now >= end) break;
+    SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 10)));
+  }
+  SDL_PauseAudioDevice(device, 1);
+  SDL_ClearQueuedAudio(device);
+}
+
+void CloseAudio() {
+  if (device != 0) {
+    SDL_CloseAudioDevice(device);
+    device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+  audioTried = false;
+}
+
+}  // namespace plat::backend::sdl

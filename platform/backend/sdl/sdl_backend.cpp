@@ -1,0 +1,489 @@
+// The SDL2 backend: every top-level window of the layer is a real, borderless SDL window showing the
+// pixels the layer draws (frame and caption included). Input is handed to plat::input from
+// WaitEvents; the caption drags the window through SDL's hit-test, which asks the layer itself
+// (WM_NCHITTEST), so the window manager moves the window exactly where the layer draws its caption.
+//
+// Windows: create, destroy, title, bounds, show/hide, minimise, enable (a disabled window takes no
+// input), present (ARGB8888 streaming texture updated from the dirty rectangle).
+// Input: mouse motion and buttons, capture (follows the layer's GetCapture), keys, text (IME text
+// included), file drops (one DropFiles per drop), close, minimise/restore, display DPI changes,
+// window moves made by the window manager.
+// Also: cursors, beep, DPI, clipboard, tick count.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/backend/backend.h"
+#include "platform/backend/sdl/sdl_audio.h"
+#include "platform/backend/sdl/sdl_map.h"
+#include "platform/kernel/sys.h"
+#include "platform/user/user.h"
+
+namespace plat::backend {
+namespace sdl {
+namespace {
+
+// What the layer holds as a plat::backend::Window*: each backend has its own record behind that
+// opaque name, so this one has a name of its own.
+struct SdlWindow {
+  SDL_Window* sdl = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texW = 0, texH = 0;
+  Uint32 id = 0;
+  HWND top = nullptr;
+  int x = 0, y = 0, w = 0, h = 0;  // where the layer believes the window is
+  bool enabled = true;
+  bool minimized = false;
+  int dpi = 96;
+  // A position we asked for and whose echo from the window system has not come back yet.
+  bool movePending = false;
+  int movedToX = 0, movedToY = 0;
+  Uint64 moveAskedAt = 0;
+};
+
+
+bool started = false;
+std::vector<SdlWindow*> windows;
+SDL_Cursor* cursors[7] = {};
+bool mouseCaptured = false;
+
+// The drop being gathered between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
+bool dropOpen = false;
+Uint32 dropWindow = 0;
+std::vector<std::wstring> dropPaths;
+
+// The layer's handle back to our record; null for a window already gone (Quit destroys them all
+// before the layer has heard of it).
+SdlWindow* Of(Window* handle) {
+  for (SdlWindow* w : windows)
+    if (reinterpret_cast<Window*>(w) == handle) return w;
+  return nullptr;
+}
+
+// Input goes only to windows of the layer that are enabled (the owner of a modal window is not).
+bool TakesInput(const SdlWindow* w) { return w && w->enabled && w->top; }
+
+SdlWindow* FindById(Uint32 id) {
+  for (SdlWindow* w : windows)
+    if (w->id == id) return w;
+  return nullptr;
+}
+
+// Input events name the window SDL thinks has focus; when SDL knows none (no window manager gave
+// focus yet) the keyboard goes to the newest enabled window, the one a person would be typing into.
+SdlWindow* KeyboardWindow(Uint32 id) {
+  if (SdlWindow* w = FindById(id)) return w;
+  if (SDL_Window* f = SDL_GetKeyboardFocus())
+    if (SdlWindow* w = FindById(SDL_GetWindowID(f))) return w;
+  for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+    if ((*it)->enabled && (SDL_GetWindowFlags((*it)->sdl) & SDL_WINDOW_SHOWN)) return *it;
+  return nullptr;
+}
+
+int DisplayDpi(int display) {
+  float hdpi = 0;
+  if (display < 0) display = 0;
+  if (SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) != 0 || !(hdpi >= 1.0f && hdpi < 10000.0f)) return 96;
+  return static_cast<int>(std::lround(hdpi));
+}
+
+SDL_HitTestResult HitTest(SDL_Window*, const SDL_Point* area, void* data) {
+  SdlWindow* w = static_cast<SdlWindow*>(data);
+  if (!w->enabled || !w->top) return SDL_HITTEST_NORMAL;
+  // The layer's screen coordinates are the ones it placed the window at.
+  LRESULT hit = SendMessageW(w->top, WM_NCHITTEST, 0, MAKELPARAM(w->x + area->x, w->y + area->y));
+  return hit == HTCAPTION ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
+void Render(SdlWindow* w) {
+  SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
+  SDL_RenderClear(w->renderer);
+  if (w->texture) {
+    SDL_Rect dst{0, 0, w->texW, w->texH};
+    SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);
+  }
+  SDL_RenderPresent(w->renderer);
+}
+
+void SyncCapture() {
+  bool want = GetCapture() != nullptr;
+  if (want == mouseCaptured) return;
+  // SDL refuses capture while none of its windows has the mouse; then X's implicit grab during a
+  // held button still brings the moves and the release.
+  if (SDL_CaptureMouse(want ? SDL_TRUE : SDL_FALSE) == 0 || !want) mouseCaptured = want;
+}
+
+void CheckDpi(SdlWindow* w) {
+  int dpi = DisplayDpi(SDL_GetWindowDisplayIndex(w->sdl));
+  if (dpi == w->dpi) return;
+  w->dpi = dpi;
+  plat::input::DpiChanged(w->top, dpi);
+}
+
+// A move the window manager made (the caption dragged): tell the layer, so its window rectangle
+// and everything placed from it (message boxes over the dialog) stay true.
+void Moved(SdlWindow* w, int x, int y) {
+  if (w->movePending) {
+    if ((x == w->movedToX && y == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > 1000) w->movePending = false;
+    return;
+  }
+  if (x == w->x && y == w->y) return;
+  w->x = x;
+  w->y = y;
+  SetWindowPos(w->top, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FinishDrop() {
+  SdlWindow* w = FindById(dropWindow);
+  if (!w) w = KeyboardWindow(0);
+  std::vector<std::wstring> paths;
+  paths.swap(dropPaths);
+  dropOpen = false;
+  if (!TakesInput(w) || paths.empty()) return;
+  int gx = 0, gy = 0, wx = 0, wy = 0;
+  // During a drag the source holds the pointer, so SDL's per-window mouse state is stale; the
+  // global position is the drop point.
+  SDL_GetGlobalMouseState(&gx, &gy);
+  SDL_GetWindowPosition(w->sdl, &wx, &wy);
+  plat::input::DropFiles(w->top, paths, gx - wx, gy - wy);
+}
+
+plat::input::Button ButtonOf(Uint8 b, bool* ok) {
+  *ok = true;
+  switch (b) {
+    case SDL_BUTTON_LEFT: return plat::input::Button::Left;
+    case SDL_BUTTON_RIGHT: return plat::input::Button::Right;
+    case SDL_BUTTON_MIDDLE: return plat::input::Button::Middle;
+    default: *ok = false; return plat::input::Button::Left;
+  }
+}
+
+// One SDL event into the layer; true when something was delivered.
+bool Deliver(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION: {
+      SdlWindow* w = FindById(e.motion.windowID);
+      if (!TakesInput(w)) return false;
+      plat::input::MouseMove(w->top, e.motion.x, e.motion.y);
+      return true;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      SdlWindow* w = FindById(e.button.windowID);
+      bool ok = false;
+      plat::input::Button b = ButtonOf(e.button.button, &ok);
+      if (!TakesInput(w) || !ok) return false;
+      plat::input::MouseButton(w->top, b, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+      return true;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      SdlWindow* w = KeyboardWindow(e.key.windowID);
+      if (!TakesInput(w)) return false;
+      UINT vk = VirtualKeyFor(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
+      if (vk == 0) return false;
+      // Held keys repeat their key-down, as the platform's autorepeat does.
+      plat::input::Key(w->top, vk, e.type == SDL_KEYDOWN);
+      return true;
+    }
+    case SDL_TEXTINPUT: {
+      SdlWindow* w = KeyboardWindow(e.text.windowID);
+      if (!TakesInput(w)) return false;
+      std::wstring text = plat::kernel::FromUtf8(e.text.text);
+      for (wchar_t ch : text) plat::input::Char(w->top, ch);
+      return !text.empty();
+    }
+    case SDL_DROPBEGIN:
+      dropOpen = true;
+      dropWindow = e.drop.windowID;
+      dropPaths.clear();
+      return false;
+    case SDL_DROPFILE:
+      if (!dropOpen) {  // a system that sends files without a begin: each still belongs to one drop
+        dropOpen = true;
+        dropWindow = e.drop.windowID;
+        dropPaths.clear();
+      }
+      if (e.drop.file) {
+        dropPaths.push_back(plat::kernel::FromUtf8(e.drop.file));
+        SDL_free(e.drop.file);
+      }
+      return false;
+    case SDL_DROPTEXT:
+      if (e.drop.file) SDL_free(e.drop.file);
+      return false;
+    case SDL_DROPCOMPLETE:
+      if (!dropOpen) return false;
+      if (e.drop.windowID) dropWindow = e.drop.windowID;
+      FinishDrop();
+      return true;
+    case SDL_WINDOWEVENT: {
+      SdlWindow* w = FindById(e.window.windowID);
+      if (!w) return false;
+      switch (e.window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+          Render(w);
+          return false;
+        case SDL_WINDOWEVENT_CLOSE:
+          if (!TakesInput(w)) return false;
+          plat::input::CloseRequest(w->top);
+          return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+          if (w->minimized) return false;
+          w->minimized = true;
+          plat::input::Minimized(w->top, true);
+          return true;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+          if (!w->minimized) return false;
+          w->minimized = false;
+          plat::input::Minimized(w->top, false);
+          return true;
+        case SDL_WINDOWEVENT_MOVED:
+          Moved(w, e.window.data1, e.window.data2);
+          CheckDpi(w);
+          return true;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+          CheckDpi(w);
+          return true;
+        default:
+          return false;
+      }
+    }
+    default:
+      return false;
+  }
+}
+
+bool Init() {
+  if (started) return true;
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  // A click on an inactive window is a click, as on the platform.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+  SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
+  SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+  started = true;
+  return true;
+}
+
+void Destroy(SdlWindow* w);
+
+void Quit() {
+  if (!started) return;
+  while (!windows.empty()) Destroy(windows.back());
+  CloseAudio();
+  for (SDL_Cursor*& c : cursors) {
+    if (c) SDL_FreeCursor(c);
+    c = nullptr;
+  }
+  mouseCaptured = false;
+  dropOpen = false;
+  dropPaths.clear();
+  SDL_Quit();
+  started = false;
+}
+
+SdlWindow* Create(HWND owner, int x, int y, int width, int height, const wchar_t* title) {
+  if (!started) return nullptr;
+  std::string utf8 = title ? plat::kernel::ToUtf8(title) : std::string();
+  SDL_Window* s = SDL_CreateWindow(utf8.c_str(), x, y, std::max(width, 1), std::max(height, 1),
+                                   SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  if (!s) return nullptr;
+  SDL_Renderer* r = SDL_CreateRenderer(s, -1, 0);
+  if (!r) r = SDL_CreateRenderer(s, -1, SDL_RENDERER_SOFTWARE);
+  if (!r) {
+    SDL_DestroyWindow(s);
+    return nullptr;
+  }
+  SdlWindow* w = new SdlWindow;
+  w->sdl = s;
+  w->renderer = r;
+  w->id = SDL_GetWindowID(s);
+  w->top = owner;
+  w->x = x;
+  w->y = y;
+  w->w = width;
+  w->h = height;
+  w->dpi = DisplayDpi(SDL_GetWindowDisplayIndex(s));
+  SDL_SetWindowHitTest(s, HitTest, w);  // unsupported systems keep a plain borderless window
+  windows.push_back(w);
+  if (windows.size() == 1) SDL_StartTextInput();
+  return w;
+}
+
+void Destroy(SdlWindow* w) {
+  if (!w) return;
+  windows.erase(std::find(windows.begin(), windows.end(), w));
+  SDL_SetWindowHitTest(w->sdl, nullptr, nullptr);
+  if (w->texture) SDL_DestroyTexture(w->texture);
+  SDL_DestroyRenderer(w->renderer);
+  SDL_DestroyWindow(w->sdl);
+  if (dropOpen && dropWindow == w->id) {
+    dropOpen = false;
+    dropPaths.clear();
+  }
+  delete w;
+  if (windows.empty()) {
+    SDL_StopTextInput();
+    if (mouseCaptured) SDL_CaptureMouse(SDL_FALSE);
+    mouseCaptured = false;
+  }
+}
+
+void Retitle(SdlWindow* w, const wchar_t* title) {
+  if (!w) return;
+  SDL_SetWindowTitle(w->sdl, title ? plat::kernel::ToUtf8(title).c_str() : "");
+}
+
+void Place(SdlWindow* w, int x, int y, int width, int height) {
+  if (!w) return;
+  if (x != w->x || y != w->y) {
+    w->x = x;
+    w->y = y;
+    w->movePending = true;
+    w->movedToX = x;
+    w->movedToY = y;
+    w->moveAskedAt = SDL_GetTicks64();
+    SDL_SetWindowPosition(w->sdl, x, y);
+  }
+  if (width != w->w || height != w->h) {
+    w->w = width;
+    w->h = height;
+    SDL_SetWindowSize(w->sdl, std::max(width, 1), std::max(height, 1));
+  }
+}
+
+void Show(SdlWindow* w, bool visible) {
+  if (!w) return;
+  if (visible) {
+    SDL_ShowWindow(w->sdl);
+    SDL_RaiseWindow(w->sdl);
+    Render(w);
+  } else {
+    SDL_HideWindow(w->sdl);
+  }
+}
+
+void Minimize(SdlWindow* w) {
+  if (w) SDL_MinimizeWindow(w->sdl);
+}
+
+void Enable(SdlWindow* w, bool enabled) {
+  if (w) w->enabled = enabled;
+}
+
+void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int strideBytes, RECT dirty) {
+  if (!w || !pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
+  bool fresh = false;
+  if (!w->texture || w->texW != width || w->texH != height) {
+    if (w->texture) SDL_DestroyTexture(w->texture);
+    w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    if (!w->texture) {
+      w->texW = w->texH = 0;
+      return;
+    }
+    // The layer's pixels carry no alpha (0x00RRGGBB): copy them, never blend them.
+    SDL_SetTextureBlendMode(w->texture, SDL_BLENDMODE_NONE);
+    w->texW = width;
+    w->texH = height;
+    fresh = true;
+  }
+  SDL_Rect r;
+  if (fresh) {
+    r = SDL_Rect{0, 0, width, height};
+  } else {
+    int left = std::max<LONG>(dirty.left, 0), top = std::max<LONG>(dirty.top, 0);
+    int right = std::min<LONG>(dirty.right, width), bottom = std::min<LONG>(dirty.bottom, height);
+    if (right <= left || bottom <= top) return;
+    r = SDL_Rect{left, top, right - left, bottom - top};
+  }
+  const uint8_t* first = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * strideBytes + static_cast<size_t>(r.x) * 4;
+  SDL_UpdateTexture(w->texture, &r, first, strideBytes);
+  Render(w);
+}
+
+bool WaitEvents(int timeoutMs) {
+  if (!started) return false;
+  SDL_Event e;
+  int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
+  if (!got) return false;
+  bool delivered = false;
+  do {
+    delivered |= Deliver(e);
+    SyncCapture();
+  } while (SDL_PollEvent(&e));
+  return delivered;
+}
+
+void UseCursor(Cursor c) {
+  if (!started) return;
+  static const SDL_SystemCursor kinds[7] = {SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_CROSSHAIR,
+                                            SDL_SYSTEM_CURSOR_IBEAM,   SDL_SYSTEM_CURSOR_WAIT,
+                                            SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,
+                                            SDL_SYSTEM_CURSOR_HAND};
+  int i = static_cast<int>(c);
+  if (i < 0 || i >= 7) return;
+  if (!cursors[i]) cursors[i] = SDL_CreateSystemCursor(kinds[i]);
+  if (cursors[i]) SDL_SetCursor(cursors[i]);
+}
+
+int Dpi(SdlWindow* w) {
+  if (!started) return 96;
+  return DisplayDpi(w ? SDL_GetWindowDisplayIndex(w->sdl) : 0);
+}
+
+bool SetClipboard(const std::wstring& text) {
+  if (!started) return false;
+  // The system clipboard uses "\n"; the program hands over the platform's "\r\n".
+  return SDL_SetClipboardText(plat::kernel::ToUtf8(ToSystemNewlines(text)).c_str()) == 0;
+}
+
+bool GetClipboard(std::wstring* text) {
+  if (!started || !text || !SDL_HasClipboardText()) return false;
+  char* s = SDL_GetClipboardText();
+  if (!s) return false;
+  *text = ToPlatformNewlines(plat::kernel::FromUtf8(s));
+  SDL_free(s);
+  return true;
+}
+
+uint32_t TickCount() { return SDL_GetTicks(); }
+
+}  // namespace
+}  // namespace sdl
+
+extern const Backend sdlBackend;
+const Backend sdlBackend = {
+    "sdl",
+    sdl::Init,
+    sdl::Quit,
+    [](HWND top, int x, int y, int w, int h, const wchar_t* title) {
+      return reinterpret_cast<Window*>(sdl::Create(top, x, y, w, h, title));
+    },
+    [](Window* w) { sdl::Destroy(sdl::Of(w)); },
+    [](Window* w, const wchar_t* title) { sdl::Retitle(sdl::Of(w), title); },
+    [](Window* w, int x, int y, int width, int height) { sdl::Place(sdl::Of(w), x, y, width, height); },
+    [](Window* w, bool visible) { sdl::Show(sdl::Of(w), visible); },
+    [](Window* w) { sdl::Minimize(sdl::Of(w)); },
+    [](Window* w, bool enabled) { sdl::Enable(sdl::Of(w), enabled); },
+    [](Window* w, const uint32_t* pixels, int width, int height, int stride, RECT dirty) {
+      sdl::Present(sdl::Of(w), pixels, width, height, stride, dirty);
+    },
+    sdl::WaitEvents,
+    sdl::UseCursor,
+    sdl::PlayTone,
+    [](Window* w) { return sdl::Dpi(sdl::Of(w)); },
+    sdl::SetClipboard,
+    sdl::GetClipboard,
+    sdl::TickCount,
+};
+
+}  // namespace plat::backend
