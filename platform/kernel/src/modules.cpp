@@ -1,0 +1,232 @@
+// LoadLibraryW/GetProcAddress/FreeLibrary over the system modules the program looks up at run time
+// (ntdll, User32, Shcore), resolved to the layer's own functions. What they report and which of
+// them exist are set by tests through modules_testing.h; every DPI call is logged.
+#include <cstring>
+#include <cwctype>
+#include <string>
+
+#include "platform/kernel/kernel.h"
+#include "platform/kernel/modules_testing.h"
+#include "platform/kernel/sys.h"
+
+namespace plat::modules {
+
+enum ModuleId { kNtdll, kUser32, kShcore, kModuleCount };
+
+struct Export {
+  ModuleId module;
+  const char* name;
+  FARPROC address;
+  bool present = true;
+};
+
+struct ModuleState {
+  const wchar_t* name;  // lower case, without ".dll"
+  bool loadable = true;
+  int refs = 0;
+  char handle;  // its address is the module's handle
+};
+
+static ModuleState modules[kModuleCount] = {{L"ntdll"}, {L"user32"}, {L"shcore"}};
+
+static DWORD osMajor = 10, osMinor = 0, osBuild = 19045;
+static UINT dpiX = 96, dpiY = 96;
+static DpiCallLog calls;
+static thread_local DPI_AWARENESS_CONTEXT threadContext = DPI_AWARENESS_CONTEXT_UNAWARE;
+static bool processSystemAware = false;
+
+static HMODULE HandleOf(int m) { return reinterpret_cast<HMODULE>(&modules[m].handle); }
+
+static int ModuleOf(HMODULE h) {
+  for (int m = 0; m < kModuleCount; ++m)
+    if (h && h == HandleOf(m)) return m;
+  return -1;
+}
+
+bool IsSystemModule(HMODULE h) { return ModuleOf(h) >= 0; }
+
+// "C:\Windows\System32\USER32.DLL", "user32", "User32.dll" all name User32.
+static int FindModule(const wchar_t* name) {
+  if (!name) return -1;
+  std::wstring n(name);
+  size_t slash = n.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) n.erase(0, slash + 1);
+  for (wchar_t& c : n) c = static_cast<wchar_t>(std::towlower(c));
+  if (n.size() > 4 && n.compare(n.size() - 4, 4, L".dll") == 0) n.erase(n.size() - 4);
+  for (int m = 0; m < kModuleCount; ++m)
+    if (n == modules[m].name) return m;
+  return -1;
+}
+
+// --- The modules' functions ----------------------------------------------------------------------
+
+#define STATUS_INVALID_PARAMETER ((NTSTATUS)0xC000000DL)
+#define E_INVALIDARG ((HRESULT)0x80070057L)
+
+// Takes the plain record (276 bytes) or the extended one (284 bytes), as the platform's does.
+static NTSTATUS WINAPI RtlGetVersion(RTL_OSVERSIONINFOEXW* info) {
+  if (!info) return STATUS_INVALID_PARAMETER;
+  DWORD size = info->dwOSVersionInfoSize;
+  const DWORD plainSize = offsetof(OSVERSIONINFOEXW, wServicePackMajor);
+  if (size != plainSize && size != sizeof(OSVERSIONINFOEXW)) return STATUS_INVALID_PARAMETER;
+  info->dwMajorVersion = osMajor;
+  info->dwMinorVersion = osMinor;
+  info->dwBuildNumber = osBuild;
+  info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+  std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+  if (size == sizeof(OSVERSIONINFOEXW)) {
+    info->wServicePackMajor = info->wServicePackMinor = 0;
+    info->wSuiteMask = 0x0100;  // VER_SUITE_SINGLEUSERTS, as a desktop reports
+    info->wProductType = 1;     // VER_NT_WORKSTATION
+    info->wReserved = 0;
+  }
+  return STATUS_SUCCESS;
+}
+
+static BOOL WINAPI EnableNonClientDpiScaling(HWND hwnd) {
+  calls.nonClientScaling.push_back(hwnd);
+  return hwnd ? TRUE : FALSE;
+}
+
+static bool IsKnownContext(DPI_AWARENESS_CONTEXT c) {
+  intptr_t v = reinterpret_cast<intptr_t>(c);
+  return v <= -1 && v >= -5;
+}
+
+// An unknown context leaves the thread as it is and returns null, as documented.
+static DPI_AWARENESS_CONTEXT WINAPI SetThreadDpiAwarenessContext(DPI_AWARENESS_CONTEXT context) {
+  calls.threadContexts.push_back(reinterpret_cast<intptr_t>(context));
+  if (!IsKnownContext(context)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  DPI_AWARENESS_CONTEXT previous = threadContext;
+  threadContext = context;
+  return previous;
+}
+
+static BOOL WINAPI SetProcessDPIAware() {
+  ++calls.setProcessDpiAware;
+  processSystemAware = true;
+  return TRUE;
+}
+
+// The platform answers by the caller's awareness: 96 to an unaware caller, the system DPI to a
+// system-aware one and the monitor's own to a per-monitor-aware one. There is one monitor here, so
+// the system DPI is the monitor's.
+static HRESULT WINAPI GetDpiForMonitor(HMONITOR monitor, MONITOR_DPI_TYPE type, UINT* x, UINT* y) {
+  if (!monitor || !x || !y || type < MDT_EFFECTIVE_DPI || type > MDT_RAW_DPI) return E_INVALIDARG;
+  intptr_t c = reinterpret_cast<intptr_t>(threadContext);
+  bool aware = processSystemAware || c == -2 || c == -3 || c == -4;
+  *x = aware ? dpiX : 96;
+  *y = aware ? dpiY : 96;
+  return S_OK;
+}
+
+// Through void(*)(), the generic function pointer type, as GetProcAddress callers cast back.
+template <typename F>
+static FARPROC Proc(F* f) {
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f));
+}
+
+static Export exportsTable[] = {
+    {kNtdll, "RtlGetVersion", Proc(&RtlGetVersion)},
+    {kUser32, "EnableNonClientDpiScaling", Proc(&EnableNonClientDpiScaling)},
+    {kUser32, "SetThreadDpiAwarenessContext", Proc(&SetThreadDpiAwarenessContext)},
+    {kUser32, "SetProcessDPIAware", Proc(&SetProcessDPIAware)},
+    {kShcore, "GetDpiForMonitor", Proc(&GetDpiForMonitor)},
+};
+
+// --- Test hooks -----------------------------------------------------------------------------------
+
+void ResetForTest() {
+  for (ModuleState& m : modules) {
+    m.loadable = true;
+    m.refs = 0;
+  }
+  for (Export& e : exportsTable) e.present = true;
+  osMajor = 10;
+  osMinor = 0;
+  osBuild = 19045;
+  dpiX = dpiY = 96;
+  calls = DpiCallLog();
+  threadContext = DPI_AWARENESS_CONTEXT_UNAWARE;
+  processSystemAware = false;
+}
+
+void SetOsVersion(DWORD major, DWORD minor, DWORD build) {
+  osMajor = major;
+  osMinor = minor;
+  osBuild = build;
+}
+
+void SetModuleLoadable(const wchar_t* module, bool loadable) {
+  int m = FindModule(module);
+  if (m >= 0) modules[m].loadable = loadable;
+}
+
+void SetExportPresent(const wchar_t* module, const char* function, bool present) {
+  int m = FindModule(module);
+  for (Export& e : exportsTable)
+    if (e.module == m && function && std::strcmp(e.name, function) == 0) e.present = present;
+}
+
+const DpiCallLog& Calls() { return calls; }
+
+void SetMonitorDpi(UINT x, UINT y) {
+  dpiX = x;
+  dpiY = y;
+}
+
+DPI_AWARENESS_CONTEXT ThreadDpiAwarenessContext() { return threadContext; }
+
+}  // namespace plat::modules
+
+using namespace plat::modules;
+
+HMODULE WINAPI LoadLibraryW(LPCWSTR name) {
+  int m = FindModule(name);
+  if (m < 0 || !modules[m].loadable) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  ++modules[m].refs;
+  ++calls.libraryLoads;
+  return HandleOf(m);
+}
+
+BOOL WINAPI FreeLibrary(HMODULE h) {
+  int m = ModuleOf(h);
+  if (m < 0 || modules[m].refs == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  --modules[m].refs;
+  ++calls.libraryFrees;
+  return TRUE;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE h, LPCSTR name) {
+  int m = ModuleOf(h);
+  if (m < 0 || modules[m].refs == 0) {
+    SetLastError(h ? ERROR_INVALID_HANDLE : ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  // Export names are case-sensitive; lookups by ordinal find nothing here.
+  if (name && !IS_INTRESOURCE(name)) {
+    for (const Export& e : exportsTable)
+      if (e.module == m && e.present && std::strcmp(e.name, name) == 0) return e.address;
+  }
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return nullptr;
+}
+
+HMODULE WINAPI GetModuleHandleW(LPCWSTR name) {
+  if (!name) return plat::kernel::ProgramInstance();
+  int m = FindModule(name);
+  if (m < 0 || modules[m].refs == 0) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return HandleOf(m);
+}
