@@ -49,6 +49,7 @@ bool started = false;
 std::vector<SdlWindow*> windows;
 SDL_Cursor* cursors[7] = {};
 bool mouseCaptured = false;
+bool leftAltDown = false;
 
 // The drop being gathered between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
 bool dropOpen = false;
@@ -181,6 +182,7 @@ bool Deliver(const SDL_Event& e) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
+      if (e.key.keysym.sym == SDLK_LALT) leftAltDown = e.type == SDL_KEYDOWN;
       SdlWindow* w = KeyboardWindow(e.key.windowID);
       if (!TakesInput(w)) return false;
       UINT vk = VirtualKeyFor(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
@@ -191,7 +193,9 @@ bool Deliver(const SDL_Event& e) {
     }
     case SDL_TEXTINPUT: {
       SdlWindow* w = KeyboardWindow(e.text.windowID);
-      if (!TakesInput(w)) return false;
+      // Alt+letter is a mnemonic, which the platform hands over as keys and never as typed text
+      // (AltGr, the right Alt of many layouts, still types).
+      if (!TakesInput(w) || leftAltDown) return false;
       std::wstring text = plat::kernel::FromUtf8(e.text.text);
       for (wchar_t ch : text) plat::input::Char(w->top, ch);
       return !text.empty();
