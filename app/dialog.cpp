@@ -1,0 +1,57 @@
+// The main dialog DLG1: its procedure, which only hands each message and each command to the
+// handler of the subsystem that owns it, and the dialog's own opening and closing.
+#include "app/app.h"
+#include "dpi/dpi.h"
+#include "res/resource.h"
+#include "view/view.h"
+
+INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_VKEYTOITEM:
+      return HandleListKey(dialog, LOWORD(wParam));
+    case WM_NCCREATE:
+      return ScaleNonClientArea(dialog);
+    case WM_INITDIALOG:
+      return InitMainDialog(dialog);
+    case WM_DROPFILES:
+      return AddDroppedFiles(dialog, reinterpret_cast<HDROP>(wParam));
+    case WM_COMMAND:
+      switch (LOWORD(wParam)) {
+        case IDCANCEL:
+          return CloseMainDialog(dialog);
+        case IDC_CLEARALL:
+          return ClearFileList(dialog);
+        case IDC_DELETE:
+          return DeleteSelectedEntry(dialog);
+      }
+      return 0;
+  }
+  return 0;
+}
+
+INT_PTR InitMainDialog(HWND dialog) {
+  DragAcceptFiles(dialog, TRUE);
+  if (initialFile != nullptr) {
+    SendDlgItemMessageW(dialog, IDC_FILELIST, LB_ADDSTRING, 0,
+                        reinterpret_cast<LPARAM>(initialFile));
+    SetDlgItemTextW(dialog, IDC_STATUS, L"ファイル数 1");
+  }
+  SetDlgItemTextW(dialog, IDC_BACKUPDIR, L"C:\\");
+  SendDlgItemMessageW(dialog, IDC_LEFTSPIN, UDM_SETBUDDY,
+                      reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_LEFT)), 0);
+  SendDlgItemMessageW(dialog, IDC_RIGHTSPIN, UDM_SETBUDDY,
+                      reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_RIGHT)), 0);
+  SendDlgItemMessageW(dialog, IDC_TOPSPIN, UDM_SETBUDDY,
+                      reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_TOP)), 0);
+  SendDlgItemMessageW(dialog, IDC_BOTTOMSPIN, UDM_SETBUDDY,
+                      reinterpret_cast<WPARAM>(GetDlgItem(dialog, IDC_BOTTOM)), 0);
+  EnableWindow(GetDlgItem(dialog, IDC_SELECTRECT), FALSE);
+  // 1: the dialog manager focuses the first tab stop, IDC_TOP.
+  return 1;
+}
+
+INT_PTR CloseMainDialog(HWND dialog) {
+  ReleaseSourceSurface();
+  EndDialog(dialog, 0);
+  return 0;
+}
