@@ -2,6 +2,7 @@
 // EndDialog, DefDlgProcW with the platform's rule for dialog procedure results, base units and the
 // small GetDlgItem* helpers.
 #include <algorithm>
+#include <cwctype>
 #include <memory>
 #include <unordered_map>
 
@@ -44,6 +45,14 @@ HWND TopLevelOf(HWND w) {
     w = p;
   }
   return w;
+}
+
+bool SameClass(const std::wstring& a, const wchar_t* b) {
+  size_t n = std::wcslen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::towupper(a[i]) != std::towupper(b[i])) return false;
+  return true;
 }
 
 // Messages whose result is the dialog procedure's return value itself.
@@ -237,7 +246,7 @@ Created CreateFromTemplate(const DialogTemplate& t, HINSTANCE inst, HWND owner, 
     // Template order is Z order (and so tab order): each new control goes below the others.
     SetWindowPos(ctl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     if (font) SendMessageW(ctl, WM_SETFONT, (WPARAM)font, FALSE);
-    if (!st->defId && (cls == L"BUTTON" || cls == L"Button" || cls == L"button") &&
+    if (!st->defId && SameClass(cls, L"BUTTON") &&
         (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
       st->defId = it.id;
   }
