@@ -18,8 +18,8 @@ int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t w
     delete source;
     return -1;
   }
-  Gdiplus::REAL dpiX = source->GetHorizontalResolution();
-  Gdiplus::REAL dpiY = source->GetVerticalResolution();
+  float dpiX = source->GetHorizontalResolution();
+  float dpiY = source->GetVerticalResolution();
 
   Gdiplus::Bitmap* output = new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
   // A width or height of 0 or less gives no image; nothing is then drawn or written.
