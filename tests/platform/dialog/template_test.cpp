@@ -19,7 +19,7 @@ dlgtest::Tmpl Sample() {
          14);
   t.Named(L"msctls_updown32", 2040, L"", WS_CHILD | WS_VISIBLE, 60, 5, 10, 12);
   t.TitleOrdinal(0x0082, 65535, 5, WS_CHILD);
-  t.Item(0x0081, 2020, L"ab", WS_CHILD | WS_TABSTOP, -3, 7, 32, 12, {0xAA, 0xBB, 0xCC});
+  t.Item(0x0081, 2020, L"ab", WS_CHILD | WS_TABSTOP, -3, 7, 32, 12, {0xAA, 0xBB, 0xCC, 0xDD});
   return t;
 }
 
@@ -62,10 +62,10 @@ TEST(DialogTemplate, ParsesHeaderFontAndItemsInOrder) {
   EXPECT_EQ(edit.x, -3);
   EXPECT_EQ(edit.title.name, L"ab");
   // The creation data keeps its size word (which counts itself) and the bytes after it.
-  ASSERT_GE(edit.creationData.size(), 5u);
-  EXPECT_EQ(edit.creationData[0], 5);
+  ASSERT_EQ(edit.creationData.size(), 6u);
+  EXPECT_EQ(edit.creationData[0], 6);
   EXPECT_EQ(edit.creationData[2], 0xAA);
-  EXPECT_EQ(edit.creationData[4], 0xCC);
+  EXPECT_EQ(edit.creationData[5], 0xDD);
 }
 
 TEST(DialogTemplate, NoFontWithoutSetFont) {
