@@ -29,5 +29,7 @@ bool GetTarget(HDC dc, Target* out);
 // The screen's dots per inch, for GetDeviceCaps(LOGPIXELSX/LOGPIXELSY); set by the window core from
 // the backend (96 until then).
 void SetScreenDpi(int dpi);
+// The screen's size in pixels, for GetDeviceCaps(HORZRES/VERTRES) (1920 x 1080 until then).
+void SetScreenSize(int width, int height);
 
 }  // namespace plat::gdi

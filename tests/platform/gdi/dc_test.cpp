@@ -1,0 +1,223 @@
+// Handles, DCs, DIB sections and the User32 fill helpers.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_target.h"
+#include "surface.h"
+
+namespace {
+
+BITMAPINFO Info(LONG w, LONG h, WORD bits = 32, DWORD compression = BI_RGB) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = bits;
+  bi.bmiHeader.biCompression = compression;
+  return bi;
+}
+
+TEST(DibSection, BottomUpRowsAndBgrxBytes) {
+  Surface s(3, 2);
+  SetPixel(s.dc, 0, 0, RGB(255, 0, 0));  // top-left, red
+  SetPixel(s.dc, 2, 1, RGB(0, 0, 255));  // bottom-right, blue
+  // Bottom-up: the top row is the last one in memory; bytes are B, G, R, X.
+  EXPECT_EQ(s.bits[3], 0x00FF0000u);
+  EXPECT_EQ(s.bits[2], 0x000000FFu);
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(s.bits + 3);
+  EXPECT_EQ(bytes[2], 0xFF);
+  EXPECT_EQ(GetPixel(s.dc, 0, 0), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(s.dc, 3, 0), CLR_INVALID);
+
+  BITMAP bm{};
+  ASSERT_EQ(GetObjectW(s.bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+  EXPECT_EQ(bm.bmWidth, 3);
+  EXPECT_EQ(bm.bmHeight, 2);
+  EXPECT_EQ(bm.bmWidthBytes, 12);
+  EXPECT_EQ(bm.bmBitsPixel, 32);
+  EXPECT_EQ(bm.bmBits, s.bits);
+}
+
+TEST(DibSection, TopDownWhenHeightIsNegative) {
+  BITMAPINFO bi = Info(2, -2);
+  void* bits = nullptr;
+  HBITMAP b = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  ASSERT_TRUE(b && bits);
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, b);
+  SetPixel(dc, 1, 0, RGB(0, 255, 0));
+  EXPECT_EQ(static_cast<uint32_t*>(bits)[1], 0x0000FF00u);
+  SelectObject(dc, old);
+  DeleteObject(b);
+  DeleteDC(dc);
+}
+
+TEST(DibSection, RefusedSizesAndFormatsGiveNullHandleAndBits) {
+  struct Case {
+    const char* what;
+    BITMAPINFO bi;
+  } cases[] = {
+      {"zero width", Info(0, 10)},
+      {"zero height", Info(10, 0)},
+      {"overflowing size", Info(0x7FFFFFFF, 0x7FFFFFFF)},
+      {"too large for the process", Info(100000, 100000)},
+      {"negative width", Info(-4, 4)},
+      {"24 bits", Info(4, 4, 24)},
+      {"bit fields", Info(4, 4, 32, BI_BITFIELDS)},
+  };
+  for (auto& c : cases) {
+    void* bits = reinterpret_cast<void*>(1);
+    HBITMAP b = CreateDIBSection(nullptr, &c.bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    EXPECT_EQ(b, nullptr) << c.what;
+    EXPECT_EQ(bits, nullptr) << c.what;
+  }
+}
+
+TEST(Dc, DefaultsAndStockObjects) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetBkColor(dc), RGB(255, 255, 255));
+  EXPECT_EQ(GetTextColor(dc), RGB(0, 0, 0));
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+  EXPECT_EQ(GetStretchBltMode(dc), BLACKONWHITE);
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_BRUSH), GetStockObject(WHITE_BRUSH));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_FONT), GetStockObject(SYSTEM_FONT));
+  EXPECT_EQ(GetStockObject(HOLLOW_BRUSH), GetStockObject(NULL_BRUSH));
+  // A fresh memory DC holds a 1 x 1 stock bitmap and draws nowhere.
+  plat::gdi::Target t;
+  EXPECT_FALSE(plat::gdi::GetTarget(dc, &t));
+  EXPECT_EQ(SetPixel(dc, 0, 0, 0), CLR_INVALID);
+  // Stock objects are never deleted.
+  EXPECT_TRUE(DeleteObject(GetStockObject(NULL_PEN)));
+  EXPECT_EQ(GetObjectType(GetStockObject(NULL_PEN)), static_cast<DWORD>(OBJ_PEN));
+  EXPECT_EQ(GetObjectType(dc), static_cast<DWORD>(OBJ_MEMDC));
+  EXPECT_EQ(GetDeviceCaps(dc, BITSPIXEL), 32);
+  DeleteDC(dc);
+}
+
+TEST(Dc, SelectObjectReturnsPreviousAndDeleteRefusesSelected) {
+  Surface s(4, 4);
+  HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+  HGDIOBJ previous = SelectObject(s.dc, red);
+  EXPECT_EQ(previous, GetStockObject(WHITE_BRUSH));
+  EXPECT_FALSE(DeleteObject(red));  // still selected
+  EXPECT_EQ(SelectObject(s.dc, previous), red);
+  EXPECT_TRUE(DeleteObject(red));
+  EXPECT_EQ(GetObjectType(red), 0u);
+  EXPECT_EQ(SelectObject(s.dc, red), nullptr);  // a deleted handle selects nothing
+
+  // A bitmap is selected into one memory DC at a time and cannot be deleted there.
+  HDC other = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(SelectObject(other, s.bitmap), nullptr);
+  EXPECT_FALSE(DeleteObject(s.bitmap));
+  DeleteDC(other);
+}
+
+TEST(Dc, ScreenDpiAndSize) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 96);
+  plat::gdi::SetScreenDpi(144);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSX), 144);
+  EXPECT_EQ(GetDeviceCaps(dc, LOGPIXELSY), 144);
+  plat::gdi::SetScreenDpi(96);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1920);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 1080);
+  DeleteDC(dc);
+}
+
+TEST(TargetDc, DrawsAtOriginAndStaysInsideClip) {
+  std::vector<uint32_t> px(20 * 10, 0x123456);
+  plat::gdi::Target t;
+  t.row0 = px.data();
+  t.rowStep = 20;
+  t.width = 20;
+  t.height = 10;
+  t.origin = POINT{5, 2};
+  t.clip = RECT{5, 2, 15, 8};
+  HDC dc = plat::gdi::CreateTargetDC(t);
+  RECT all{-100, -100, 100, 100};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 20; ++x) {
+      bool inside = x >= 5 && x < 15 && y >= 2 && y < 8;
+      ASSERT_EQ(px[y * 20 + x], inside ? 0u : 0x123456u) << x << "," << y;
+    }
+  // Logical (0, 0) is the buffer's origin.
+  SetPixel(dc, 0, 0, RGB(255, 0, 0));
+  EXPECT_EQ(px[2 * 20 + 5], 0xFF0000u);
+  plat::gdi::Target back;
+  ASSERT_TRUE(plat::gdi::GetTarget(dc, &back));
+  EXPECT_EQ(back.origin.x, 5);
+  plat::gdi::DeleteTargetDC(dc);
+  EXPECT_FALSE(plat::gdi::GetTarget(dc, &back));
+}
+
+TEST(Dc, ClipViewportAndSaveRestore) {
+  Surface s(10, 10, 0xFFFFFF);
+  int level = SaveDC(s.dc);
+  SetViewportOrgEx(s.dc, 2, 3, nullptr);
+  EXPECT_EQ(IntersectClipRect(s.dc, 0, 0, 4, 4), SIMPLEREGION);  // device (2,3)-(6,7)
+  RECT all{-50, -50, 50, 50};
+  FillRect(s.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(s.Count(0), 16);
+  EXPECT_EQ(s.At(2, 3), 0u);
+  EXPECT_EQ(s.At(6, 7), 0xFFFFFFu);
+  RECT box;
+  EXPECT_EQ(GetClipBox(s.dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box.left, 0);
+  EXPECT_EQ(box.right, 4);
+  ASSERT_TRUE(RestoreDC(s.dc, level));
+  POINT org;
+  GetViewportOrgEx(s.dc, &org);
+  EXPECT_EQ(org.x, 0);
+  FillRect(s.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+  EXPECT_EQ(s.Count(0), 100);
+  EXPECT_FALSE(RestoreDC(s.dc, -1));  // nothing saved any more
+}
+
+TEST(UserDraw, FillRectFrameRectAndSystemColours) {
+  Surface s(6, 5, 0x000000);
+  RECT r{1, 1, 5, 4};
+  FillRect(s.dc, &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
+  EXPECT_EQ(s.Count(0xFFFFFF), 12);
+  FrameRect(s.dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
+  EXPECT_EQ(s.Count(0x000080), 10);  // the ring of a 4 x 3 rectangle
+  EXPECT_EQ(s.At(2, 2), 0xFFFFFFu);
+  EXPECT_EQ(s.At(5, 3), 0u);  // right and bottom are exclusive
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 0, 0));
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), RGB(255, 255, 255));
+  EXPECT_TRUE(DeleteObject(GetSysColorBrush(COLOR_BTNFACE)));
+  EXPECT_EQ(GetObjectType(GetSysColorBrush(COLOR_BTNFACE)), static_cast<DWORD>(OBJ_BRUSH));
+}
+
+TEST(UserDraw, SunkenEdgeColoursAndAdjust) {
+  Surface s(6, 6, 0x123456);
+  RECT r{0, 0, 6, 6};
+  DrawEdge(s.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  EXPECT_EQ(r.left, 2);
+  EXPECT_EQ(r.bottom, 4);
+  EXPECT_EQ(s.At(0, 0), 0x808080u);  // outer top-left: shadow
+  EXPECT_EQ(s.At(5, 5), 0xFFFFFFu);  // outer bottom-right: highlight
+  EXPECT_EQ(s.At(5, 0), 0xFFFFFFu);  // the top-right corner belongs to the dark side's ring
+  EXPECT_EQ(s.At(1, 1), 0x000000u);  // inner top-left: dark shadow
+  EXPECT_EQ(s.At(4, 4), 0xDFDFDFu);  // inner bottom-right: light
+  EXPECT_EQ(s.At(2, 2), 0x123456u);  // the middle is left alone
+}
+
+TEST(UserDraw, FocusRectIsDottedAndUndoesItself) {
+  Surface s(8, 6);
+  s.FillPattern();
+  auto before = s.Snapshot();
+  RECT r{1, 1, 7, 5};
+  DrawFocusRect(s.dc, &r);
+  EXPECT_NE(s.Snapshot(), before);
+  EXPECT_NE(s.At(1, 1), before[(6 - 1 - 1) * 8 + 1]);
+  EXPECT_EQ(s.At(2, 1), before[(6 - 1 - 1) * 8 + 2]);  // every other pixel
+  DrawFocusRect(s.dc, &r);
+  EXPECT_EQ(s.Snapshot(), before);
+}
+
+}  // namespace
