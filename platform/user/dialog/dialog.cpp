@@ -261,14 +261,16 @@ bool InitDialog(HWND dlg, DialogState* st, LPARAM param, bool show) {
   HWND first = GetNextDlgTabItem(dlg, nullptr, FALSE);
   LRESULT r = SendMessageW(dlg, WM_INITDIALOG, (WPARAM)first, param);
   if (!IsWindow(dlg)) return false;
-  if (show && !st->ended) ShowWindow(dlg, SW_SHOWNORMAL);
-  if (!IsWindow(dlg)) return false;
   if (r) {
-    HWND f = GetNextDlgTabItem(dlg, nullptr, FALSE);
-    if (f) FocusControl(dlg, f);
+    // Recomputed: the procedure may have disabled or hidden the control it was offered.
+    if (HWND f = GetNextDlgTabItem(dlg, nullptr, FALSE)) FocusControl(dlg, f);
   } else {
     NoteFocus(dlg);
   }
+  if (show && !st->ended) ShowWindow(dlg, SW_SHOWNORMAL);
+  if (!IsWindow(dlg)) return false;
+  // Showing activates the dialog; the control chosen above keeps (or gets) the focus.
+  if (st->lastFocus && GetFocus() != st->lastFocus) RestoreFocus(dlg, st);
   UpdateDefaultButton(dlg, GetFocus());
   return IsWindow(dlg);
 }

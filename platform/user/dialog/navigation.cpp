@@ -139,7 +139,12 @@ void FocusControl(HWND dlg, HWND ctl) {
   SetFocus(ctl);
   // An edit that the dialog manager gives the focus to gets its whole text selected.
   if (code & DLGC_HASSETSEL) SendMessageW(ctl, EM_SETSEL, 0, -1);
-  NoteFocus(dlg);
+  DialogState* st = StateOf(dlg);
+  if (st && DirectChild(dlg, ctl)) {
+    // Remembered even while the dialog is still hidden, so activation brings the focus here.
+    st->lastFocus = ctl;
+    UpdateDefaultButton(dlg, ctl);
+  }
 }
 
 void UpdateDefaultButton(HWND dlg, HWND focus) {
