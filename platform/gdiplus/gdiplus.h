@@ -212,10 +212,10 @@ GpStatus WINAPI GdipGetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo
 GpStatus WINAPI GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus WINAPI GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus WINAPI GdipLoadImageFromFile(const WCHAR* filename, GpImage** image);
-// Formats: 24bppRGB, 32bppRGB, 32bppARGB, 32bppPARGB. With scan0 null the pixels are ours, zeroed
-// (transparent black; opaque black for the formats without alpha), and stride is ignored; with
-// scan0 given, a 32-bit format draws straight into the caller's memory (stride in bytes, a
-// multiple of 4; negative for bottom-up).
+// Formats: 24bppRGB, 32bppRGB, 32bppARGB (others give NotImplemented). With scan0 null the
+// pixels are ours, zeroed (transparent black; opaque black for the formats without alpha), and
+// stride is ignored; with scan0 given (the top row), a 32-bit format uses the caller's memory
+// (stride in bytes, a multiple of 4, negative for bottom-up rows).
 GpStatus WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format,
                                           BYTE* scan0, GpBitmap** bitmap);
 GpStatus WINAPI GdipDisposeImage(GpImage* image);
@@ -239,6 +239,12 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
 GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics);
 GpStatus WINAPI GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics);
 GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics);
+// Drawing composites source over destination (the platform's default mode); pixels of the
+// destination rectangle that no source pixel covers are left as they were. A rectangle of another
+// size than the source is filled by nearest pixel. GdipDrawImagePointRectI sizes the region by
+// the resolutions, as the platform does: the image's pixels at its own resolution, drawn at the
+// context's (a bitmap's resolution when its context was made, the device's for a DC), so equal
+// resolutions copy pixel for pixel.
 GpStatus WINAPI GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width,
                                    INT height);
 GpStatus WINAPI GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, INT x, INT y,

@@ -1,0 +1,67 @@
+// Inside the GDI+ room: the pixel store every image is kept in, the objects behind the flat
+// interface's handles, and the decoders' entry points.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+#include "platform/gdiplus/gdiplus.h"
+
+namespace plat::gdiplus {
+
+// 32-bit pixels 0xAARRGGBB (bytes B, G, R, A), not premultiplied.
+struct Pixels {
+  uint32_t* row0 = nullptr;  // top row
+  ptrdiff_t rowStep = 0;     // pixels from one row to the next one down
+  int width = 0, height = 0;
+  void* owned = nullptr;     // freed with the store; null for a caller's buffer
+  uint32_t* Row(int y) const { return row0 + rowStep * y; }
+  ~Pixels();
+};
+
+// Largest pixel store we hold (bytes); larger claims give OutOfMemory before anything is allocated.
+constexpr uint64_t kMaxPixelBytes = uint64_t(1) << 31;
+
+// A top-down store of width x height pixels, zeroed when asked. OutOfMemory for sizes past the
+// cap or a failed allocation, InvalidParameter for sizes <= 0.
+Gdiplus::Status AllocPixels(int width, int height, bool zero, std::shared_ptr<Pixels>* out);
+
+struct Decoded {
+  std::shared_ptr<Pixels> pixels;
+  float dpiX = 96.0f, dpiY = 96.0f;
+  Gdiplus::PixelFormat format = PixelFormat32bppARGB;
+  GUID rawFormat{};
+};
+
+// Each decoder reads a whole file held in memory. Ok with every pixel filled, or a failure status.
+Gdiplus::Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out);
+Gdiplus::Status DecodePng(const uint8_t* data, size_t size, Decoded* out);
+Gdiplus::Status DecodeGif(const uint8_t* data, size_t size, Decoded* out);
+Gdiplus::Status DecodeTiff(const uint8_t* data, size_t size, Decoded* out);
+Gdiplus::Status DecodeBmp(const uint8_t* data, size_t size, Decoded* out);
+Gdiplus::Status DecodeWebp(const uint8_t* data, size_t size, Decoded* out);
+
+// Writes the pixels as a baseline JPEG (colour bytes as they are, alpha ignored) with the
+// resolution in the JFIF header in dots per inch, to an open file.
+Gdiplus::Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f);
+
+// Resolution from an EXIF block (the APP1 payload after "Exif\0\0": a TIFF header and IFD0).
+// False when the block holds no usable XResolution/YResolution.
+bool ExifResolution(const uint8_t* tiff, size_t size, float* dpiX, float* dpiY);
+
+bool Started();
+
+}  // namespace plat::gdiplus
+
+// The objects behind the handles. Every image is a bitmap.
+namespace Gdiplus {
+struct ImageObject : GpBitmap {
+  std::shared_ptr<plat::gdiplus::Pixels> pixels;
+  float dpiX = 96.0f, dpiY = 96.0f;
+  PixelFormat format = PixelFormat32bppARGB;
+  GUID rawFormat{};
+  bool HasAlpha() const { return (format & PixelFormatAlpha) != 0; }
+};
+}  // namespace Gdiplus

@@ -1,0 +1,526 @@
+// Images and bitmaps: opening a file (format by content), new bitmaps, size, resolution and
+// pixels, drawing contexts on a device context or a bitmap, drawing, and saving as JPEG.
+#include <cerrno>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/gdi_target.h"
+#include "platform/gdiplus/src/gdiplus_internal.h"
+#include "platform/kernel/sys.h"
+
+using namespace Gdiplus;
+
+namespace plat::gdiplus {
+
+Pixels::~Pixels() { std::free(owned); }
+
+Status AllocPixels(int width, int height, bool zero, std::shared_ptr<Pixels>* out) {
+  if (width <= 0 || height <= 0) return InvalidParameter;
+  uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
+  if (bytes > kMaxPixelBytes) return OutOfMemory;
+  void* mem = zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes));
+  if (!mem) return OutOfMemory;
+  auto p = std::make_shared<Pixels>();
+  p->owned = mem;
+  p->row0 = static_cast<uint32_t*>(mem);
+  p->rowStep = width;
+  p->width = width;
+  p->height = height;
+  *out = std::move(p);
+  return Ok;
+}
+
+namespace {
+
+Status ErrnoStatus(int e) {
+  switch (e) {
+    case ENOENT:
+    case ENOTDIR:
+      return FileNotFound;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return AccessDenied;
+    default:
+      return Win32Error;
+  }
+}
+
+// The whole file, read at once and closed again.
+Status ReadWholeFile(const WCHAR* filename, std::vector<uint8_t>* data) {
+  std::string path = plat::kernel::ToNativePath(filename);
+  if (path.empty()) return FileNotFound;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return ErrnoStatus(errno);
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int e = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    ::close(fd);
+    return ErrnoStatus(e);
+  }
+  if (uint64_t(st.st_size) > kMaxPixelBytes) {
+    ::close(fd);
+    return OutOfMemory;
+  }
+  try {
+    data->resize(size_t(st.st_size));
+  } catch (...) {
+    ::close(fd);
+    return OutOfMemory;
+  }
+  size_t got = 0;
+  while (got < data->size()) {
+    ssize_t n = ::read(fd, data->data() + got, data->size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += size_t(n);
+  }
+  ::close(fd);
+  data->resize(got);  // a file that shrank while being read is decoded as it was read
+  return Ok;
+}
+
+Status DecodeAny(const std::vector<uint8_t>& d, Decoded* out) {
+  const uint8_t* p = d.data();
+  size_t n = d.size();
+  auto starts = [&](const char* sig, size_t len, size_t at = 0) {
+    return n >= at + len && std::memcmp(p + at, sig, len) == 0;
+  };
+  if (starts("\xff\xd8\xff", 3)) return DecodeJpeg(p, n, out);
+  if (starts("\x89PNG\r\n\x1a\n", 8)) return DecodePng(p, n, out);
+  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return DecodeGif(p, n, out);
+  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
+    return DecodeTiff(p, n, out);
+  if (starts("BM", 2)) return DecodeBmp(p, n, out);
+  if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return DecodeWebp(p, n, out);
+  return UnknownImageFormat;
+}
+
+Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
+  if (!filename || !bitmap) return InvalidParameter;
+  *bitmap = nullptr;
+  if (!Started()) return GdiplusNotInitialized;
+  Decoded dec;
+  {
+    std::vector<uint8_t> data;
+    Status s = ReadWholeFile(filename, &data);
+    if (s != Ok) return s;
+    try {
+      s = DecodeAny(data, &dec);
+    } catch (const std::bad_alloc&) {
+      s = OutOfMemory;
+    }
+    if (s != Ok) return s;
+  }
+  auto* img = new (std::nothrow) ImageObject;
+  if (!img) return OutOfMemory;
+  img->pixels = std::move(dec.pixels);
+  img->dpiX = dec.dpiX;
+  img->dpiY = dec.dpiY;
+  img->format = dec.format;
+  img->rawFormat = dec.rawFormat;
+  *bitmap = img;
+  return Ok;
+}
+
+ImageObject* Obj(GpImage* image) { return static_cast<ImageObject*>(image); }
+
+// Where a drawing context draws.
+struct GraphicsObject : GpGraphics {
+  HDC dc = nullptr;                  // a device context's pixels, fetched at each drawing
+  std::shared_ptr<Pixels> pixels;    // or a bitmap's store (kept alive by the context)
+  bool opaque = false;               // the bitmap's format has no alpha
+  float dpiX = 96.0f, dpiY = 96.0f;  // the bitmap's resolution when the context was made
+};
+
+enum class DestKind { Argb, Opaque, Dc };
+struct Dest {
+  uint32_t* row0;
+  ptrdiff_t rowStep;
+  RECT clip;  // buffer coordinates
+  POINT origin;
+  DestKind kind;
+};
+
+bool DestOf(GraphicsObject* g, Dest* d) {
+  if (g->dc) {
+    plat::gdi::Target t;
+    if (!plat::gdi::GetTarget(g->dc, &t) || !t.row0) return false;
+    RECT clip = t.clip;
+    clip.left = std::max<LONG>(clip.left, 0);
+    clip.top = std::max<LONG>(clip.top, 0);
+    clip.right = std::min<LONG>(clip.right, t.width);
+    clip.bottom = std::min<LONG>(clip.bottom, t.height);
+    *d = Dest{t.row0, t.rowStep, clip, t.origin, DestKind::Dc};
+    return true;
+  }
+  const Pixels& p = *g->pixels;
+  *d = Dest{p.row0, p.rowStep, RECT{0, 0, p.width, p.height}, POINT{0, 0},
+            g->opaque ? DestKind::Opaque : DestKind::Argb};
+  return true;
+}
+
+inline uint32_t Over(uint32_t s, uint32_t d, DestKind kind) {
+  uint32_t sa = s >> 24;
+  if (kind == DestKind::Dc) {
+    if (sa == 255) return s & 0x00ffffff;
+    if (sa == 0) return d;
+  } else if (kind == DestKind::Opaque) {
+    if (sa == 255) return s;
+    if (sa == 0) return d;
+  } else {
+    uint32_t da = d >> 24;
+    if (sa == 255 || da == 0) return s;
+    if (sa == 0) return d;
+    // Source over a translucent destination, colours not premultiplied.
+    uint32_t w = da * (255 - sa);  // destination weight * 255
+    uint32_t oa255 = sa * 255 + w;
+    uint32_t r = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
+      r |= ((sc * sa * 255 + dc * w + oa255 / 2) / oa255) << shift;
+    }
+    return r | (((oa255 + 127) / 255) << 24);
+  }
+  // Over an opaque destination.
+  uint32_t r = 0;
+  for (int shift = 0; shift < 24; shift += 8) {
+    uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
+    r |= ((sc * sa + dc * (255 - sa) + 127) / 255) << shift;
+  }
+  return kind == DestKind::Dc ? r : (r | 0xff000000);
+}
+
+// Draws source rectangle (sx, sy, sw, sh) of src onto (dx, dy, dw, dh), nearest pixel when the
+// sizes differ. Destination pixels whose source pixel lies outside the image are left alone.
+// Alpha: source over the destination, as the platform's default compositing mode.
+void DrawScaled(const Dest& d, const ImageObject& src, int sx, int sy, int sw, int sh, int dx,
+                int dy, int dw, int dh) {
+  const Pixels& sp = *src.pixels;
+  bool srcOpaque = !src.HasAlpha();
+  int64_t bx0 = int64_t(dx) + d.origin.x, by0 = int64_t(dy) + d.origin.y;
+  int64_t x0 = std::max<int64_t>(bx0, d.clip.left), x1 = std::min<int64_t>(bx0 + dw, d.clip.right);
+  int64_t y0 = std::max<int64_t>(by0, d.clip.top), y1 = std::min<int64_t>(by0 + dh, d.clip.bottom);
+  if (x0 >= x1 || y0 >= y1) return;
+  bool oneToOne = (dw == sw);
+  if (oneToOne) {  // keep only the columns whose source pixel exists
+    x0 = std::max<int64_t>(x0, bx0 - sx);
+    x1 = std::min<int64_t>(x1, bx0 - sx + sp.width);
+    if (x0 >= x1) return;
+  }
+  std::vector<int> colMap;
+  if (!oneToOne) {
+    colMap.resize(size_t(x1 - x0));
+    for (int64_t x = x0; x < x1; ++x)
+      colMap[size_t(x - x0)] = int(sx + ((2 * (x - bx0) + 1) * sw) / (2 * int64_t(dw)));
+  }
+  for (int64_t y = y0; y < y1; ++y) {
+    int64_t syy = (dh == sh) ? sy + (y - by0) : sy + ((2 * (y - by0) + 1) * sh) / (2 * int64_t(dh));
+    if (syy < 0 || syy >= sp.height) continue;
+    const uint32_t* srow = sp.Row(int(syy));
+    uint32_t* drow = d.row0 + d.rowStep * y;
+    if (oneToOne) {
+      const uint32_t* s = srow + (sx + (x0 - bx0));
+      uint32_t* o = drow + x0;
+      int64_t n = x1 - x0;
+      if (srcOpaque) {
+        if (d.kind == DestKind::Dc) {
+          for (int64_t i = 0; i < n; ++i) o[i] = s[i] & 0x00ffffff;
+        } else {
+          for (int64_t i = 0; i < n; ++i) o[i] = s[i] | 0xff000000;
+        }
+      } else {
+        for (int64_t i = 0; i < n; ++i) o[i] = Over(s[i], o[i], d.kind);
+      }
+      continue;
+    }
+    for (int64_t x = x0; x < x1; ++x) {
+      int c = colMap[size_t(x - x0)];
+      if (c < 0 || c >= sp.width) continue;
+      uint32_t s = srow[c];
+      if (srcOpaque) s |= 0xff000000;
+      drow[x] = Over(s, drow[x], d.kind);
+    }
+  }
+}
+
+Status DrawChecked(GpGraphics* graphics, GpImage* image, int sx, int sy, int sw, int sh, int dx,
+                   int dy, int dw, int dh) {
+  if (!graphics || !image) return InvalidParameter;
+  if (!Started()) return GdiplusNotInitialized;
+  if (sw < 0 || sh < 0 || dw < 0 || dh < 0) return NotImplemented;  // mirrored drawing
+  if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return Ok;
+  Dest d;
+  if (!DestOf(static_cast<GraphicsObject*>(graphics), &d)) return GenericError;
+  DrawScaled(d, *Obj(image), sx, sy, sw, sh, dx, dy, dw, dh);
+  return Ok;
+}
+
+bool IsEncoder(const CLSID& c, uint32_t last) {
+  return c == GUID{0x557cf400u | last, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+}
+
+}  // namespace
+}  // namespace plat::gdiplus
+
+namespace Gdiplus {
+namespace DllExports {
+
+using plat::gdiplus::Obj;
+using plat::gdiplus::Started;
+
+GpStatus WINAPI GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap) {
+  return plat::gdiplus::OpenFile(filename, bitmap);
+}
+
+// No colour profile is applied in either case.
+GpStatus WINAPI GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap) {
+  return plat::gdiplus::OpenFile(filename, bitmap);
+}
+
+GpStatus WINAPI GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
+  if (!image) return InvalidParameter;
+  GpBitmap* b = nullptr;
+  GpStatus s = plat::gdiplus::OpenFile(filename, &b);
+  *image = b;
+  return s;
+}
+
+GpStatus WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format,
+                                          BYTE* scan0, GpBitmap** bitmap) {
+  if (!bitmap) return InvalidParameter;
+  *bitmap = nullptr;
+  if (!Started()) return GdiplusNotInitialized;
+  if (width <= 0 || height <= 0) return InvalidParameter;
+  if (format != PixelFormat24bppRGB && format != PixelFormat32bppRGB &&
+      format != PixelFormat32bppARGB)
+    return NotImplemented;
+  std::shared_ptr<plat::gdiplus::Pixels> px;
+  if (scan0) {
+    if (format == PixelFormat24bppRGB) return NotImplemented;
+    if (stride % 4 != 0 || int64_t(std::abs(int64_t(stride))) < int64_t(width) * 4)
+      return InvalidParameter;
+    px = std::make_shared<plat::gdiplus::Pixels>();
+    px->row0 = reinterpret_cast<uint32_t*>(scan0);
+    px->rowStep = stride / 4;
+    px->width = width;
+    px->height = height;
+  } else {
+    GpStatus s = plat::gdiplus::AllocPixels(width, height, true, &px);
+    if (s != Ok) return s;
+    if (format != PixelFormat32bppARGB) {  // opaque black
+      for (int y = 0; y < height; ++y) {
+        uint32_t* row = px->Row(y);
+        for (int x = 0; x < width; ++x) row[x] = 0xff000000;
+      }
+    }
+  }
+  auto* img = new (std::nothrow) ImageObject;
+  if (!img) return OutOfMemory;
+  img->pixels = std::move(px);
+  img->format = format;
+  img->rawFormat = ImageFormatMemoryBMP;
+  *bitmap = img;
+  return Ok;
+}
+
+GpStatus WINAPI GdipDisposeImage(GpImage* image) {
+  if (!image) return InvalidParameter;
+  delete Obj(image);
+  return Ok;
+}
+
+#define CHECK_IMAGE(image, out)                      \
+  if (!(image) || !(out)) return InvalidParameter;   \
+  if (!Started()) return GdiplusNotInitialized
+
+GpStatus WINAPI GdipGetImageWidth(GpImage* image, UINT* width) {
+  CHECK_IMAGE(image, width);
+  *width = UINT(Obj(image)->pixels->width);
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetImageHeight(GpImage* image, UINT* height) {
+  CHECK_IMAGE(image, height);
+  *height = UINT(Obj(image)->pixels->height);
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetImageHorizontalResolution(GpImage* image, REAL* resolution) {
+  CHECK_IMAGE(image, resolution);
+  *resolution = Obj(image)->dpiX;
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetImageVerticalResolution(GpImage* image, REAL* resolution) {
+  CHECK_IMAGE(image, resolution);
+  *resolution = Obj(image)->dpiY;
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
+  CHECK_IMAGE(image, format);
+  *format = Obj(image)->format;
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetImageRawFormat(GpImage* image, GUID* format) {
+  CHECK_IMAGE(image, format);
+  *format = Obj(image)->rawFormat;
+  return Ok;
+}
+
+GpStatus WINAPI GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi) {
+  if (!bitmap) return InvalidParameter;
+  if (!Started()) return GdiplusNotInitialized;
+  if (!(xdpi > 0.0f) || !(ydpi > 0.0f) || !std::isfinite(xdpi) || !std::isfinite(ydpi))
+    return InvalidParameter;
+  Obj(bitmap)->dpiX = xdpi;
+  Obj(bitmap)->dpiY = ydpi;
+  return Ok;
+}
+
+GpStatus WINAPI GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) {
+  CHECK_IMAGE(bitmap, color);
+  const auto& p = *Obj(bitmap)->pixels;
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return InvalidParameter;
+  uint32_t v = p.Row(y)[x];
+  *color = Obj(bitmap)->HasAlpha() ? v : (v | 0xff000000);
+  return Ok;
+}
+
+GpStatus WINAPI GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
+  if (!bitmap) return InvalidParameter;
+  if (!Started()) return GdiplusNotInitialized;
+  const auto& p = *Obj(bitmap)->pixels;
+  if (x < 0 || y < 0 || x >= p.width || y >= p.height) return InvalidParameter;
+  p.Row(y)[x] = Obj(bitmap)->HasAlpha() ? color : (color | 0xff000000);
+  return Ok;
+}
+
+GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
+                                    const CLSID* clsidEncoder,
+                                    const EncoderParameters* encoderParams) {
+  using namespace plat::gdiplus;
+  if (!image || !filename || !clsidEncoder) return InvalidParameter;
+  if (!Started()) return GdiplusNotInitialized;
+  if (!IsEncoder(*clsidEncoder, 1)) {
+    for (uint32_t known : {0u, 2u, 5u, 6u})
+      if (IsEncoder(*clsidEncoder, known)) return NotImplemented;
+    return FileNotFound;  // no encoder with that CLSID
+  }
+  int quality = 75;
+  if (encoderParams) {
+    for (UINT i = 0; i < encoderParams->Count; ++i) {
+      const EncoderParameter& p = encoderParams->Parameter[i];
+      if (p.Guid == EncoderQuality) {
+        if (p.Type != EncoderParameterValueTypeLong || p.NumberOfValues != 1 || !p.Value)
+          return InvalidParameter;
+        LONG q = *static_cast<const LONG*>(p.Value);
+        if (q < 0 || q > 100) return InvalidParameter;
+        quality = int(q);
+      }
+    }
+  }
+  std::string path = plat::kernel::ToNativePath(filename);
+  if (path.empty()) return FileNotFound;
+  // A temporary file beside the target, renamed into place: a failed save leaves no partial file.
+  std::string tmpl = path + ".XXXXXX";
+  std::vector<char> name(tmpl.begin(), tmpl.end());
+  name.push_back('\0');
+  int fd = mkstemp(name.data());
+  if (fd < 0) return ErrnoStatus(errno);
+  mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    ::close(fd);
+    ::unlink(name.data());
+    return Win32Error;
+  }
+  const ImageObject& img = *Obj(image);
+  Status s = EncodeJpeg(*img.pixels, img.dpiX, img.dpiY, quality, f);
+  if (std::fflush(f) != 0 && s == Ok) s = Win32Error;
+  if (std::fclose(f) != 0 && s == Ok) s = Win32Error;
+  if (s == Ok && std::rename(name.data(), path.c_str()) != 0) s = ErrnoStatus(errno);
+  if (s != Ok) ::unlink(name.data());
+  return s;
+}
+
+GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
+  if (!graphics) return InvalidParameter;
+  *graphics = nullptr;
+  if (!Started()) return GdiplusNotInitialized;
+  if (!hdc) return OutOfMemory;  // what the platform answers for a null device context
+  plat::gdi::Target t;
+  if (!plat::gdi::GetTarget(hdc, &t)) return GenericError;
+  auto* g = new (std::nothrow) plat::gdiplus::GraphicsObject;
+  if (!g) return OutOfMemory;
+  g->dc = hdc;
+  g->dpiX = float(GetDeviceCaps(hdc, LOGPIXELSX));
+  g->dpiY = float(GetDeviceCaps(hdc, LOGPIXELSY));
+  if (!(g->dpiX > 0.0f)) g->dpiX = 96.0f;
+  if (!(g->dpiY > 0.0f)) g->dpiY = 96.0f;
+  *graphics = g;
+  return Ok;
+}
+
+GpStatus WINAPI GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
+  CHECK_IMAGE(image, graphics);
+  *graphics = nullptr;
+  auto* g = new (std::nothrow) plat::gdiplus::GraphicsObject;
+  if (!g) return OutOfMemory;
+  g->pixels = Obj(image)->pixels;
+  g->opaque = !Obj(image)->HasAlpha();
+  g->dpiX = Obj(image)->dpiX;
+  g->dpiY = Obj(image)->dpiY;
+  *graphics = g;
+  return Ok;
+}
+
+// The context keeps its bitmap's pixels alive, so it may be deleted after the bitmap.
+GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics) {
+  if (!graphics) return InvalidParameter;
+  delete static_cast<plat::gdiplus::GraphicsObject*>(graphics);
+  return Ok;
+}
+
+GpStatus WINAPI GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width,
+                                   INT height) {
+  if (!graphics || !image) return InvalidParameter;
+  const auto& p = *Obj(image)->pixels;
+  return plat::gdiplus::DrawChecked(graphics, image, 0, 0, p.width, p.height, x, y, width, height);
+}
+
+GpStatus WINAPI GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, INT x, INT y,
+                                        INT srcx, INT srcy, INT srcwidth, INT srcheight,
+                                        GpUnit srcUnit) {
+  if (srcUnit != UnitPixel) return NotImplemented;
+  if (!graphics || !image) return InvalidParameter;
+  // The platform sizes the region by physical size: source pixels at the image's resolution,
+  // drawn at the context's. Equal resolutions (a bitmap given the source's resolution before its
+  // context was made) copy pixel for pixel.
+  auto* g = static_cast<plat::gdiplus::GraphicsObject*>(graphics);
+  const auto* img = Obj(image);
+  auto scaled = [](INT n, float to, float from) {
+    if (to == from || !(from > 0.0f)) return n;
+    double v = std::lround(double(n) * to / from);
+    return INT(std::max(-2147483647.0, std::min(2147483647.0, v)));
+  };
+  return plat::gdiplus::DrawChecked(graphics, image, srcx, srcy, srcwidth, srcheight, x, y,
+                                    scaled(srcwidth, g->dpiX, img->dpiX),
+                                    scaled(srcheight, g->dpiY, img->dpiY));
+}
+
+}  // namespace DllExports
+}  // namespace Gdiplus

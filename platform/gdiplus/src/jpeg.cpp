@@ -1,0 +1,220 @@
+// JPEG through libjpeg-turbo: decoding (baseline, progressive, grayscale, CMYK/YCCK) straight into
+// BGRA rows, and the encoder (quality 75 unless asked, 4:2:0, JFIF density in dots per inch).
+// Errors leave through longjmp from our error manager, never through exit().
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <jpeglib.h>
+
+#include "platform/gdiplus/src/gdiplus_internal.h"
+
+using namespace Gdiplus;
+
+namespace plat::gdiplus {
+namespace {
+
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  jmp_buf jump;
+};
+
+void OnError(j_common_ptr cinfo) {
+  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+void OnMessage(j_common_ptr, int) {}  // warnings (a truncated file among them) stay silent
+void OnOutput(j_common_ptr) {}
+
+uint16_t Get16(const uint8_t* p, bool le) { return le ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]); }
+uint32_t Get32(const uint8_t* p, bool le) {
+  return le ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
+            : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+// What the decoder fills in; kept outside the function that calls setjmp.
+struct DecodeState {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  JSAMPROW rows[16];
+  std::vector<JSAMPLE> cmykRow;
+};
+
+Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out) {
+  jpeg_decompress_struct& cinfo = st.cinfo;
+  cinfo.err = jpeg_std_error(&st.err.pub);
+  st.err.pub.error_exit = OnError;
+  st.err.pub.emit_message = OnMessage;
+  st.err.pub.output_message = OnOutput;
+  if (setjmp(st.err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return GenericError;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, (unsigned long)size);
+  jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
+  jpeg_read_header(&cinfo, TRUE);
+  if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
+      uint64_t(cinfo.image_width) * cinfo.image_height * 4 > kMaxPixelBytes) {
+    jpeg_destroy_decompress(&cinfo);
+    return OutOfMemory;
+  }
+  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+
+  // Resolution: the JFIF density, else EXIF, else 96.
+  float dx = 0, dy = 0;
+  if (cinfo.saw_JFIF_marker && cinfo.density_unit != 0 && cinfo.X_density && cinfo.Y_density) {
+    float k = cinfo.density_unit == 2 ? 2.54f : 1.0f;
+    dx = cinfo.X_density * k;
+    dy = cinfo.Y_density * k;
+  } else {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
+      if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
+          ExifResolution(m->data + 6, m->data_length - 6, &dx, &dy))
+        break;
+    }
+  }
+  if (dx > 0 && dy > 0) {
+    out->dpiX = dx;
+    out->dpiY = dy;
+  }
+
+  Status s = AllocPixels(int(cinfo.image_width), int(cinfo.image_height), false, &out->pixels);
+  if (s != Ok) {
+    jpeg_destroy_decompress(&cinfo);
+    return s;
+  }
+  Pixels& px = *out->pixels;
+  jpeg_start_decompress(&cinfo);
+  if (cmyk) st.cmykRow.resize(size_t(cinfo.output_width) * 4);
+  // Adobe writes CMYK inverted (0 is full ink), which is what nearly every CMYK JPEG is.
+  bool inverted = cinfo.saw_Adobe_marker;
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JDIMENSION y = cinfo.output_scanline;
+    if (!cmyk) {
+      JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
+      for (JDIMENSION i = 0; i < n; ++i) st.rows[i] = reinterpret_cast<JSAMPROW>(px.Row(int(y + i)));
+      jpeg_read_scanlines(&cinfo, st.rows, n);
+      continue;
+    }
+    st.rows[0] = st.cmykRow.data();
+    if (jpeg_read_scanlines(&cinfo, st.rows, 1) != 1) break;
+    uint32_t* o = px.Row(int(y));
+    const JSAMPLE* c = st.cmykRow.data();
+    for (JDIMENSION x = 0; x < cinfo.output_width; ++x, c += 4) {
+      unsigned C = c[0], M = c[1], Y = c[2], K = c[3];
+      if (!inverted) C = 255 - C, M = 255 - M, Y = 255 - Y, K = 255 - K;
+      unsigned r = (C * K + 127) / 255, g = (M * K + 127) / 255, b = (Y * K + 127) / 255;
+      o[x] = 0xff000000u | r << 16 | g << 8 | b;
+    }
+  }
+  // Rows libjpeg could not deliver (it stops early only on a fatal error) stay defined.
+  for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
+    std::memset(px.Row(int(y)), 0, size_t(px.width) * 4);
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  out->format = PixelFormat24bppRGB;
+  out->rawFormat = ImageFormatJPEG;
+  return Ok;
+}
+
+struct EncodeState {
+  jpeg_compress_struct cinfo;
+  ErrorManager err;
+};
+
+Status RunEncode(EncodeState& st, const Pixels& px, float dpiX, float dpiY, int quality, FILE* f) {
+  jpeg_compress_struct& cinfo = st.cinfo;
+  cinfo.err = jpeg_std_error(&st.err.pub);
+  st.err.pub.error_exit = OnError;
+  st.err.pub.emit_message = OnMessage;
+  st.err.pub.output_message = OnOutput;
+  if (setjmp(st.err.jump)) {
+    jpeg_destroy_compress(&cinfo);
+    return Win32Error;
+  }
+  jpeg_create_compress(&cinfo);
+  jpeg_stdio_dest(&cinfo, f);
+  cinfo.image_width = JDIMENSION(px.width);
+  cinfo.image_height = JDIMENSION(px.height);
+  cinfo.input_components = 4;
+  cinfo.in_color_space = JCS_EXT_BGRX;  // the alpha byte is not written
+  jpeg_set_defaults(&cinfo);             // YCbCr with 2x2 luma sampling: 4:2:0
+  jpeg_set_quality(&cinfo, quality, TRUE);
+  cinfo.write_JFIF_header = TRUE;
+  cinfo.density_unit = 1;
+  auto density = [](float dpi) {
+    long v = std::lround(dpi);
+    return UINT16(v < 1 ? 1 : v > 65535 ? 65535 : v);
+  };
+  cinfo.X_density = density(dpiX);
+  cinfo.Y_density = density(dpiY);
+  jpeg_start_compress(&cinfo, TRUE);
+  JSAMPROW rows[16];
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JDIMENSION y = cinfo.next_scanline;
+    JDIMENSION n = std::min<JDIMENSION>(16, cinfo.image_height - y);
+    for (JDIMENSION i = 0; i < n; ++i)
+      rows[i] = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(px.Row(int(y + i))));
+    jpeg_write_scanlines(&cinfo, rows, n);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  return std::ferror(f) ? Win32Error : Ok;
+}
+
+}  // namespace
+
+bool ExifResolution(const uint8_t* t, size_t n, float* dpiX, float* dpiY) {
+  if (n < 8) return false;
+  bool le;
+  if (t[0] == 'I' && t[1] == 'I') le = true;
+  else if (t[0] == 'M' && t[1] == 'M') le = false;
+  else return false;
+  if (Get16(t + 2, le) != 42) return false;
+  uint32_t ifd = Get32(t + 4, le);
+  if (ifd > n || n - ifd < 2) return false;
+  unsigned count = Get16(t + ifd, le);
+  if ((n - ifd - 2) / 12 < count) return false;
+  double x = 0, y = 0;
+  unsigned unit = 2;  // inches unless the block says otherwise
+  for (unsigned i = 0; i < count; ++i) {
+    const uint8_t* e = t + ifd + 2 + 12 * i;
+    uint16_t tag = Get16(e, le), type = Get16(e + 2, le);
+    uint32_t cnt = Get32(e + 4, le);
+    if ((tag == 0x011a || tag == 0x011b) && type == 5 && cnt >= 1) {
+      uint32_t off = Get32(e + 8, le);
+      if (off > n || n - off < 8) continue;
+      uint32_t num = Get32(t + off, le), den = Get32(t + off + 4, le);
+      if (den == 0) continue;
+      (tag == 0x011a ? x : y) = double(num) / den;
+    } else if (tag == 0x0128 && type == 3 && cnt >= 1) {
+      unit = Get16(e + 8, le);
+    }
+  }
+  if (!(x > 0) || !(y > 0) || unit == 1) return false;  // unit 1: no absolute unit
+  double k = unit == 3 ? 2.54 : 1.0;
+  *dpiX = float(x * k);
+  *dpiY = float(y * k);
+  return true;
+}
+
+Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out) {
+  auto st = std::make_unique<DecodeState>();
+  std::memset(&st->cinfo, 0, sizeof st->cinfo);
+  Status s = Run(*st, data, size, out);
+  if (s != Ok) out->pixels.reset();
+  return s;
+}
+
+Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f) {
+  auto st = std::make_unique<EncodeState>();
+  std::memset(&st->cinfo, 0, sizeof st->cinfo);
+  return RunEncode(*st, px, dpiX, dpiY, quality, f);
+}
+
+}  // namespace plat::gdiplus
