@@ -1,0 +1,247 @@
+// StretchBlt. HALFTONE shrinks by exact area averaging (every destination pixel is the mean of
+// the source area it covers, fractional pixels weighted by their share), computed as an integer
+// box filter with source rows accumulated into a row of sums. Enlarging repeats pixels: the
+// destination pixel d of an axis with n destination and m source pixels shows source pixel
+// floor((d + 0.5) * m / n), so the zoom view shows crisp image pixels. Equal sizes copy.
+// COLORONCOLOR shrinks by the same pixel choice; BLACKONWHITE and WHITEONBLACK combine the
+// pixels they drop by AND and OR, as the platform documents.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/gdi_internal.h"
+
+namespace plat::gdi {
+namespace {
+
+// The source pixels one destination index reads, with their weights.
+struct Taps {
+  int first = 0;  // source index of the first tap
+  int count = 0;
+  std::vector<uint32_t> weights;  // empty: a single tap of weight 1
+};
+
+struct Axis {
+  long long total = 1;  // sum of the weights of every destination index
+  uint32_t full = 1;    // the weight of a source pixel that lies wholly inside
+  std::vector<Taps> taps;
+};
+
+long long Nearest(long long d, long long n, long long m) { return ((2 * d + 1) * m) / (2 * n); }
+
+// Destination indices [d0, d1) of an axis of n destination and m source pixels.
+Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average) {
+  Axis a;
+  a.taps.resize(static_cast<size_t>(d1 - d0));
+  if (!average || n >= m) {
+    for (long long d = d0; d < d1; ++d) {
+      Taps& t = a.taps[static_cast<size_t>(d - d0)];
+      t.first = static_cast<int>(n == m ? d : Nearest(d, n, m));
+      t.count = 1;
+    }
+    return a;
+  }
+  // Destination pixel d covers [d * m, (d + 1) * m) in units where a source pixel spans n.
+  a.total = m;
+  a.full = static_cast<uint32_t>(n);
+  for (long long d = d0; d < d1; ++d) {
+    Taps& t = a.taps[static_cast<size_t>(d - d0)];
+    long long lo = d * m, hi = (d + 1) * m;
+    long long s0 = lo / n, s1 = (hi + n - 1) / n;
+    t.first = static_cast<int>(s0);
+    t.count = static_cast<int>(s1 - s0);
+    for (long long s = s0; s < s1; ++s) {
+      long long w = std::min(hi, (s + 1) * n) - std::max(lo, s * n);
+      t.weights.push_back(static_cast<uint32_t>(w));
+    }
+  }
+  return a;
+}
+
+// Source pixels outside the source bitmap are black.
+struct Source {
+  const Canvas* c;
+  long long x0, y0;  // buffer position of source index 0
+  const uint32_t* Row(long long sy) const {
+    long long y = y0 + sy;
+    if (y < 0 || y >= c->t.height) return nullptr;
+    return c->t.Pixel(0, static_cast<int>(y));
+  }
+  uint32_t Pixel(const uint32_t* row, long long sx) const {
+    long long x = x0 + sx;
+    return row && x >= 0 && x < c->t.width ? row[x] & 0xFFFFFFu : 0u;
+  }
+};
+
+inline uint64_t Spread(uint32_t p) {
+  return (p & 0xFFu) | (static_cast<uint64_t>(p & 0xFF00u) << 13) |
+         (static_cast<uint64_t>(p & 0xFF0000u) << 26);
+}
+
+// Area averaging for any mix of shrinking and enlarging axes.
+void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& dst, int dx0,
+             int dy0) {
+  int sxFirst = ax.taps.front().first;
+  int sxLast = ax.taps.back().first + ax.taps.back().count;
+  size_t span = static_cast<size_t>(sxLast - sxFirst);
+  // Source columns inside the bitmap; the rest stay zero (black).
+  long long inLo = std::max<long long>(0, -src.x0 - sxFirst);
+  long long inHi = std::min<long long>(static_cast<long long>(span), src.c->t.width - src.x0 - sxFirst);
+  std::vector<uint64_t> packed(span), b(span), g(span), r(span);
+  uint64_t divisor = static_cast<uint64_t>(ax.total) * static_cast<uint64_t>(ay.total);
+  for (size_t i = 0; i < ay.taps.size(); ++i) {
+    const Taps& ty = ay.taps[i];
+    std::fill(b.begin(), b.end(), 0);
+    std::fill(g.begin(), g.end(), 0);
+    std::fill(r.begin(), r.end(), 0);
+    std::fill(packed.begin(), packed.end(), 0);
+    int packedRows = 0;
+    auto flush = [&] {
+      for (size_t k = 0; k < span; ++k) {
+        uint64_t v = packed[k];
+        b[k] += (v & 0x1FFFFFu) * ay.full;
+        g[k] += ((v >> 21) & 0x1FFFFFu) * ay.full;
+        r[k] += ((v >> 42) & 0x1FFFFFu) * ay.full;
+        packed[k] = 0;
+      }
+      packedRows = 0;
+    };
+    for (int k = 0; k < ty.count; ++k) {
+      const uint32_t* row = src.Row(ty.first + k);
+      if (!row || inHi <= inLo) continue;
+      const uint32_t* p = row + src.x0 + sxFirst;
+      uint32_t w = ty.weights.empty() ? 1u : ty.weights[static_cast<size_t>(k)];
+      if (w == ay.full) {
+        // Whole rows add into three 21-bit lanes of one word; flushed before they can overflow.
+        uint64_t* acc = packed.data();
+        for (long long x = inLo; x < inHi; ++x) acc[x] += Spread(p[x]);
+        if (++packedRows == 8000) flush();
+      } else {
+        for (long long x = inLo; x < inHi; ++x) {
+          uint32_t v = p[x];
+          b[x] += static_cast<uint64_t>(v & 0xFFu) * w;
+          g[x] += static_cast<uint64_t>((v >> 8) & 0xFFu) * w;
+          r[x] += static_cast<uint64_t>((v >> 16) & 0xFFu) * w;
+        }
+      }
+    }
+    if (packedRows) flush();
+    uint32_t* out = dst.t.Pixel(dx0, dy0 + static_cast<int>(i));
+    for (size_t j = 0; j < ax.taps.size(); ++j) {
+      const Taps& tx = ax.taps[j];
+      uint64_t sb = 0, sg = 0, sr = 0;
+      size_t base = static_cast<size_t>(tx.first - sxFirst);
+      for (int k = 0; k < tx.count; ++k) {
+        uint64_t w = tx.weights.empty() ? 1u : tx.weights[static_cast<size_t>(k)];
+        sb += b[base + k] * w;
+        sg += g[base + k] * w;
+        sr += r[base + k] * w;
+      }
+      uint64_t half = divisor / 2;
+      out[j] = static_cast<uint32_t>(((sr + half) / divisor) << 16 | ((sg + half) / divisor) << 8 |
+                                     ((sb + half) / divisor));
+    }
+  }
+}
+
+// Pixel choice (and AND/OR of the dropped pixels) for the other modes and for enlarging.
+void Pick(const Source& src, long long n, long long m, long long h, long long hs, int x0, int x1,
+          int y0, int y1, long long dxBuf, long long dyBuf, const Canvas& dst, int mode) {
+  bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
+  auto range = [](long long d, long long dn, long long sm, long long* lo, long long* hi) {
+    if (dn >= sm) {
+      *lo = Nearest(d, dn, sm);
+      *hi = *lo + 1;
+    } else {
+      *lo = d * sm / dn;
+      *hi = (d + 1) * sm / dn;
+    }
+  };
+  std::vector<long long> sx(static_cast<size_t>(x1 - x0)), sxEnd(sx.size());
+  for (int x = x0; x < x1; ++x) {
+    long long lo, hi;
+    if (combine) range(x - dxBuf, n, m, &lo, &hi);
+    else lo = n == m ? x - dxBuf : Nearest(x - dxBuf, n, m), hi = lo + 1;
+    sx[static_cast<size_t>(x - x0)] = lo;
+    sxEnd[static_cast<size_t>(x - x0)] = hi;
+  }
+  for (int y = y0; y < y1; ++y) {
+    long long lo, hi;
+    if (combine) range(y - dyBuf, h, hs, &lo, &hi);
+    else lo = h == hs ? y - dyBuf : Nearest(y - dyBuf, h, hs), hi = lo + 1;
+    uint32_t* out = dst.t.Pixel(0, y);
+    const uint32_t* picked = combine ? nullptr : src.Row(lo);
+    for (int x = x0; x < x1; ++x) {
+      size_t k = static_cast<size_t>(x - x0);
+      uint32_t v = mode == BLACKONWHITE ? 0xFFFFFFu : 0u;
+      if (!combine) {
+        v = src.Pixel(picked, sx[k]);
+      } else {
+        for (long long sy = lo; sy < hi; ++sy) {
+          const uint32_t* row = src.Row(sy);
+          for (long long s = sx[k]; s < sxEnd[k]; ++s) {
+            uint32_t p = src.Pixel(row, s);
+            v = mode == BLACKONWHITE ? (v & p) : (v | p);
+          }
+        }
+      }
+      out[x] = v;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plat::gdi
+
+using namespace plat::gdi;
+
+// Where the source rectangle reaches outside the source bitmap, the stretch reads black there.
+// The destination is clipped to the DC's clip; mirroring (negative sizes) is not supported and
+// returns FALSE. Only SRCCOPY copies source pixels; operations that ignore the source act as
+// PatBlt on the destination rectangle.
+BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
+                       int ySrc, int wSrc, int hSrc, DWORD rop) {
+  unsigned t = (rop >> 16) & 0xFFu;
+  bool usesSource = ((t >> 2) & 0x33u) != (t & 0x33u);
+  if (wDst < 0 || hDst < 0 || wSrc < 0 || hSrc < 0) return FALSE;
+  if (!usesSource) return PatBlt(dst, xDst, yDst, wDst, hDst, rop);
+  if (rop != SRCCOPY) return FALSE;
+  Dc* d = FindDc(dst);
+  Dc* s = FindDc(src);
+  if (!d || !s) return FALSE;
+  Canvas dc, sc;
+  if (!MakeCanvas(d, &dc) || !MakeCanvas(s, &sc)) return TRUE;
+  if (wDst == 0 || hDst == 0 || wSrc == 0 || hSrc == 0) return TRUE;
+  long long dxBuf = static_cast<long long>(xDst) + dc.offX;
+  long long dyBuf = static_cast<long long>(yDst) + dc.offY;
+  int x0 = static_cast<int>(std::max<long long>(dxBuf, dc.clip.left));
+  int y0 = static_cast<int>(std::max<long long>(dyBuf, dc.clip.top));
+  int x1 = static_cast<int>(std::min<long long>(dxBuf + wDst, dc.clip.right));
+  int y1 = static_cast<int>(std::min<long long>(dyBuf + hDst, dc.clip.bottom));
+  if (x1 <= x0 || y1 <= y0) return TRUE;
+
+  // Reading and writing the same pixels: stretch from a copy of the source.
+  std::vector<uint32_t> copy;
+  Canvas sourceCanvas = sc;
+  if (sc.t.row0 == dc.t.row0) {
+    copy.resize(static_cast<size_t>(sc.t.width) * static_cast<size_t>(sc.t.height));
+    for (int y = 0; y < sc.t.height; ++y)
+      std::memcpy(&copy[static_cast<size_t>(y) * sc.t.width], sc.t.Pixel(0, y),
+                  static_cast<size_t>(sc.t.width) * 4);
+    sourceCanvas.t.row0 = copy.data();
+    sourceCanvas.t.rowStep = sc.t.width;
+  }
+  Source from{&sourceCanvas, static_cast<long long>(xSrc) + sc.offX,
+              static_cast<long long>(ySrc) + sc.offY};
+  int mode = d->s.stretchMode;
+  bool shrinks = wDst < wSrc || hDst < hSrc;
+  if (mode == HALFTONE && shrinks) {
+    Axis ax = MakeAxis(wDst, wSrc, x0 - dxBuf, x1 - dxBuf, true);
+    Axis ay = MakeAxis(hDst, hSrc, y0 - dyBuf, y1 - dyBuf, true);
+    Average(from, ax, ay, dc, x0, y0);
+  } else {
+    Pick(from, wDst, wSrc, hDst, hSrc, x0, x1, y0, y1, dxBuf, dyBuf, dc,
+         mode == HALFTONE ? COLORONCOLOR : mode);
+  }
+  return TRUE;
+}

@@ -1,0 +1,139 @@
+// StretchBlt: HALFTONE area averaging when shrinking, pixel repetition when enlarging, plain
+// copies at equal sizes, black outside the source, clipping of the destination.
+#include <gtest/gtest.h>
+
+#include "platform/gdi/gdi.h"
+#include "surface.h"
+
+namespace {
+
+uint32_t Mix(std::initializer_list<std::pair<uint32_t, int>> parts) {
+  int total = 0;
+  int sum[3] = {0, 0, 0};
+  for (auto [p, w] : parts) {
+    total += w;
+    for (int c = 0; c < 3; ++c) sum[c] += static_cast<int>((p >> (8 * c)) & 0xFF) * w;
+  }
+  uint32_t r = 0;
+  for (int c = 0; c < 3; ++c) r |= static_cast<uint32_t>((sum[c] + total / 2) / total) << (8 * c);
+  return r;
+}
+
+TEST(Stretch, ModesAreKeptPerDc) {
+  Surface s(1, 1);
+  EXPECT_EQ(SetStretchBltMode(s.dc, HALFTONE), BLACKONWHITE);
+  EXPECT_EQ(GetStretchBltMode(s.dc), HALFTONE);
+  EXPECT_EQ(SetStretchBltMode(s.dc, 9), 0);
+  EXPECT_EQ(GetStretchBltMode(s.dc), HALFTONE);
+}
+
+TEST(Stretch, EqualSizesCopyExactly) {
+  Surface src(9, 7), dst(9, 7, 0x0000FF);
+  src.FillPattern();
+  SetStretchBltMode(dst.dc, HALFTONE);
+  ASSERT_TRUE(StretchBlt(dst.dc, 1, 2, 5, 4, src.dc, 3, 1, 5, 4, SRCCOPY));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) ASSERT_EQ(dst.At(1 + x, 2 + y), src.At(3 + x, 1 + y));
+  EXPECT_EQ(dst.At(0, 2), 0x0000FFu);
+  EXPECT_EQ(dst.At(6, 2), 0x0000FFu);
+}
+
+TEST(Stretch, HalftoneShrinkAveragesTheCoveredArea) {
+  // Three columns onto two: each destination pixel covers one and a half source pixels.
+  Surface src(3, 2), dst(2, 1);
+  const uint32_t a = 0xFF0000, b = 0x00FF00, c = 0x0000FF, d = 0x804020, e = 0x102030, f = 0xFFFFFF;
+  src.At(0, 0) = a; src.At(1, 0) = b; src.At(2, 0) = c;
+  src.At(0, 1) = d; src.At(1, 1) = e; src.At(2, 1) = f;
+  SetStretchBltMode(dst.dc, HALFTONE);
+  ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 3, 2, SRCCOPY));
+  EXPECT_EQ(dst.At(0, 0), Mix({{a, 2}, {b, 1}, {d, 2}, {e, 1}}));
+  EXPECT_EQ(dst.At(1, 0), Mix({{b, 1}, {c, 2}, {e, 1}, {f, 2}}));
+
+  // Whole blocks: 2 x 2 onto one pixel is their mean, channel by channel.
+  Surface big(4, 4), one(2, 2);
+  big.FillPattern();
+  SetStretchBltMode(one.dc, HALFTONE);
+  StretchBlt(one.dc, 0, 0, 2, 2, big.dc, 0, 0, 4, 4, SRCCOPY);
+  EXPECT_EQ(one.At(1, 0), Mix({{big.At(2, 0), 1}, {big.At(3, 0), 1}, {big.At(2, 1), 1}, {big.At(3, 1), 1}}));
+}
+
+TEST(Stretch, HalftoneShrinkKeepsFlatColoursWithoutOverflow) {
+  // Tall columns pass the point where packed row sums are flushed.
+  Surface tall(1, 20000, 0xFFFFFF), px(1, 1);
+  SetStretchBltMode(px.dc, HALFTONE);
+  StretchBlt(px.dc, 0, 0, 1, 1, tall.dc, 0, 0, 1, 20000, SRCCOPY);
+  EXPECT_EQ(px.At(0, 0), 0xFFFFFFu);
+
+  Surface photo(4000, 3000, 0xC08040), preview(240, 150);
+  SetStretchBltMode(preview.dc, HALFTONE);
+  StretchBlt(preview.dc, 0, 0, 240, 150, photo.dc, 0, 0, 4000, 3000, SRCCOPY);
+  EXPECT_EQ(preview.Count(0xC08040), 240 * 150);
+}
+
+TEST(Stretch, EnlargingRepeatsPixels) {
+  // Destination pixel d of 7 shows source pixel floor((d + 0.5) * 3 / 7).
+  Surface src(3, 2), dst(7, 4);
+  src.FillPattern();
+  SetStretchBltMode(dst.dc, HALFTONE);
+  StretchBlt(dst.dc, 0, 0, 7, 4, src.dc, 0, 0, 3, 2, SRCCOPY);
+  const int col[7] = {0, 0, 1, 1, 1, 2, 2};
+  const int row[4] = {0, 0, 1, 1};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 7; ++x) ASSERT_EQ(dst.At(x, y), src.At(col[x], row[y])) << x << "," << y;
+}
+
+TEST(Stretch, ZoomFactorFourShowsWholeImagePixels) {
+  // A 150-pixel view at factor 4 stretches 37 source columns onto 150.
+  Surface src(64, 64), dst(150, 150);
+  src.FillPattern();
+  SetStretchBltMode(dst.dc, HALFTONE);
+  StretchBlt(dst.dc, 0, 0, 150, 150, src.dc, 10, 10, 37, 37, SRCCOPY);
+  for (int x = 0; x < 150; ++x) {
+    int sx = static_cast<int>((2 * x + 1) * 37 / 300);
+    ASSERT_EQ(dst.At(x, 75), src.At(10 + sx, 10 + (151 * 37) / 300)) << x;
+  }
+}
+
+TEST(Stretch, SourceOutsideTheBitmapIsBlack) {
+  Surface src(4, 4, 0xFFFFFF), dst(8, 8, 0x123456);
+  SetStretchBltMode(dst.dc, HALFTONE);
+  StretchBlt(dst.dc, 0, 0, 8, 8, src.dc, -2, -2, 4, 4, SRCCOPY);  // enlarging
+  EXPECT_EQ(dst.At(3, 3), 0u);
+  EXPECT_EQ(dst.At(4, 0), 0u);
+  EXPECT_EQ(dst.At(4, 4), 0xFFFFFFu);
+  StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 2, 0, 4, 2, SRCCOPY);  // shrinking
+  EXPECT_EQ(dst.At(0, 0), 0xFFFFFFu);
+  EXPECT_EQ(dst.At(1, 0), 0u);
+}
+
+TEST(Stretch, DestinationIsClippedAndBadSizesAreRefused) {
+  Surface src(4, 4, 0xFFFFFF), dst(8, 8, 0x123456);
+  SetStretchBltMode(dst.dc, HALFTONE);
+  IntersectClipRect(dst.dc, 2, 2, 5, 6);
+  StretchBlt(dst.dc, -10, -10, 30, 30, src.dc, 0, 0, 4, 4, SRCCOPY);
+  EXPECT_EQ(dst.Count(0xFFFFFF), 12);
+  EXPECT_EQ(dst.At(2, 2), 0xFFFFFFu);
+  EXPECT_EQ(dst.At(5, 2), 0x123456u);
+  auto before = dst.Snapshot();
+  EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, -4, 4, src.dc, 0, 0, 4, 4, SRCCOPY));
+  EXPECT_FALSE(StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 4, 0, -4, 4, SRCCOPY));
+  EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 4, 4, src.dc, 0, 0, 0, 4, SRCCOPY));
+  EXPECT_EQ(dst.Snapshot(), before);
+}
+
+TEST(Stretch, OtherModesPickOrCombinePixels) {
+  Surface src(2, 1), dst(1, 1);
+  src.At(0, 0) = 0xFF00FF;
+  src.At(1, 0) = 0x00FFFF;
+  struct Case {
+    int mode;
+    uint32_t expected;
+  } cases[] = {{BLACKONWHITE, 0x0000FF}, {WHITEONBLACK, 0xFFFFFF}, {COLORONCOLOR, 0x00FFFF}};
+  for (const auto& c : cases) {
+    SetStretchBltMode(dst.dc, c.mode);
+    StretchBlt(dst.dc, 0, 0, 1, 1, src.dc, 0, 0, 2, 1, SRCCOPY);
+    EXPECT_EQ(dst.At(0, 0), c.expected) << c.mode;
+  }
+}
+
+}  // namespace
