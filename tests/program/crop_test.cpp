@@ -1,0 +1,195 @@
+// Cropping one image and writing it as JPEG. The sources are gradients (red along x, green along
+// y, blue constant), so a region off by one pixel, a flipped row order or swapped channels shows
+// as a large mean error even through JPEG's loss.
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "program_test.h"
+#include "trim/trim.h"
+#include "view/view.h"
+
+namespace {
+
+using namespace tavrin_test;
+
+uint32_t Gradient(int x, int y) {
+  return 0xFF000000u | (static_cast<uint32_t>(std::min(255, 9 * x)) << 16) |
+         (static_cast<uint32_t>(std::min(255, 12 * y)) << 8) | 160u;
+}
+
+// Mean absolute error of each channel of the decoded image against the expected pixels.
+std::vector<double> MeanErrors(const DecodedJpeg& image, const PixelAt& expected) {
+  std::vector<double> sums(3, 0.0);
+  for (int y = 0; y < image.height; ++y) {
+    for (int x = 0; x < image.width; ++x) {
+      uint32_t got = image.At(x, y), want = expected(x, y);
+      for (int c = 0; c < 3; ++c) {
+        int shift = 16 - 8 * c;
+        sums[c] += std::abs(static_cast<int>((got >> shift) & 0xFF) -
+                            static_cast<int>((want >> shift) & 0xFF));
+      }
+    }
+  }
+  for (double& s : sums) s /= static_cast<double>(image.width) * image.height;
+  return sums;
+}
+
+void ExpectCloseTo(const DecodedJpeg& image, const PixelAt& expected, double tolerance) {
+  std::vector<double> errors = MeanErrors(image, expected);
+  EXPECT_LT(errors[0], tolerance) << "red";
+  EXPECT_LT(errors[1], tolerance) << "green";
+  EXPECT_LT(errors[2], tolerance) << "blue";
+}
+
+class Crop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetPlatformHooks();
+    gdiplus_ = std::make_unique<GdiplusSession>();
+  }
+  void TearDown() override { gdiplus_.reset(); }
+
+  int CropAt(int left, int top, const std::string& save, const std::string& load, int width,
+             int height) {
+    viewState.cropLeft = left;
+    viewState.cropTop = top;
+    return CropAndSaveImage(folder_.WidePath(save).c_str(), folder_.WidePath(load).c_str(), width,
+                            height);
+  }
+
+  TempFolder folder_;
+  std::unique_ptr<GdiplusSession> gdiplus_;
+};
+
+TEST_F(Crop, TheRegionAtTheCropOriginLandsInTheJpeg) {
+  WritePngFile(folder_.Path("source.png"), 29, 20, Gradient);
+  ASSERT_EQ(CropAt(5, 3, "out.jpg", "source.png", 24, 16), 0);
+  DecodedJpeg out = ReadJpegFile(folder_.Path("out.jpg"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.width, 24);
+  EXPECT_EQ(out.height, 16);
+  EXPECT_EQ(out.components, 3);
+  ExpectCloseTo(out, [](int x, int y) { return Gradient(x + 5, y + 3); }, 5.0);
+}
+
+// The copy the crop relies on, checked exactly before any encoding.
+TEST_F(Crop, DrawingTheSourceRegionCopiesPixelForPixel) {
+  WritePngFile(folder_.Path("source.png"), 29, 20, Gradient);
+  std::wstring path = folder_.WidePath("source.png");
+  Gdiplus::Bitmap source(path.c_str());
+  ASSERT_EQ(source.GetLastStatus(), Gdiplus::Ok);
+  Gdiplus::Bitmap output(24, 16, PixelFormat32bppARGB);
+  output.SetResolution(source.GetHorizontalResolution(), source.GetVerticalResolution());
+  {
+    Gdiplus::Graphics graphics(&output);
+    EXPECT_EQ(graphics.DrawImage(&source, 0, 0, 5, 3, 24, 16, Gdiplus::UnitPixel), Gdiplus::Ok);
+  }
+  int wrong = 0;
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 24; ++x) {
+      Gdiplus::Color color;
+      output.GetPixel(x, y, &color);
+      if (color.GetValue() != Gradient(x + 5, y + 3)) ++wrong;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Crop, TheOutputCarriesTheSourceResolutionOnEachAxis) {
+  struct Case {
+    int dpiX, dpiY;
+  };
+  const Case cases[] = {{300, 300}, {300, 150}, {72, 200}};
+  for (const Case& c : cases) {
+    JpegOptions options;
+    options.xDensity = c.dpiX;
+    options.yDensity = c.dpiY;
+    WriteJpegFile(folder_.Path("source.jpg"), 29, 20, Gradient, options);
+    ASSERT_EQ(CropAt(0, 0, "out.jpg", "source.jpg", 10, 10), 0);
+    DecodedJpeg out = ReadJpegFile(folder_.Path("out.jpg"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_NEAR(out.dpiX, c.dpiX, 0.5) << c.dpiX << "x" << c.dpiY;
+    EXPECT_NEAR(out.dpiY, c.dpiY, 0.5) << c.dpiX << "x" << c.dpiY;
+  }
+  // A source without a resolution counts as 96 dpi.
+  WritePngFile(folder_.Path("plain.png"), 8, 8, Gradient);
+  ASSERT_EQ(CropAt(0, 0, "plain.jpg", "plain.png", 8, 8), 0);
+  DecodedJpeg plain = ReadJpegFile(folder_.Path("plain.jpg"));
+  EXPECT_NEAR(plain.dpiX, 96, 0.5);
+  EXPECT_NEAR(plain.dpiY, 96, 0.5);
+}
+
+TEST_F(Crop, ASizeOfZeroOrLessWritesNothingAndKeepsTheSource) {
+  WritePngFile(folder_.Path("source.png"), 29, 20, Gradient);
+  const std::string before = ReadBytes(folder_.Path("source.png"));
+  const int sizes[][2] = {{0, 16}, {24, 0}, {-1, 16}, {24, -5}, {0, 0}};
+  for (const auto& size : sizes) {
+    EXPECT_EQ(CropAt(5, 3, "out.jpg", "source.png", size[0], size[1]), 0);
+    EXPECT_FALSE(FileExists(folder_.Path("out.jpg"))) << size[0] << "x" << size[1];
+    EXPECT_EQ(ReadBytes(folder_.Path("source.png")), before);
+  }
+}
+
+TEST_F(Crop, ASourceThatIsNoImageGivesMinusOneAndWritesNothing) {
+  WriteBytes(folder_.Path("notes.txt"), "these are not pixels\n");
+  WriteBytes(folder_.Path("empty.jpg"), "");
+  WriteBytes(folder_.Path("fake.png"), std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
+  const char* sources[] = {"notes.txt", "empty.jpg", "fake.png", "missing.jpg", ""};
+  for (const char* source : sources) {
+    EXPECT_EQ(CropAt(0, 0, "out.jpg", source, 4, 4), -1) << source;
+    EXPECT_FALSE(FileExists(folder_.Path("out.jpg"))) << source;
+  }
+  EXPECT_EQ(ReadBytes(folder_.Path("notes.txt")), "these are not pixels\n");
+}
+
+TEST_F(Crop, APngNamedFileIsRewrittenAsJpegWithoutAlpha) {
+  // Half transparent, half opaque: the JPEG keeps colour channels only.
+  WritePngFile(folder_.Path("photo.png"), 16, 12, [](int x, int y) {
+    return x < 8 ? (Gradient(x, y) & 0x00FFFFFFu) : Gradient(x, y);
+  });
+  ASSERT_EQ(CropAt(0, 0, "trimmed.png", "photo.png", 16, 12), 0);
+  const std::string bytes = ReadBytes(folder_.Path("trimmed.png"));
+  ASSERT_GE(bytes.size(), 3u);
+  EXPECT_EQ(bytes.substr(0, 3), std::string("\xFF\xD8\xFF", 3));
+  DecodedJpeg out = ReadJpegFile(folder_.Path("trimmed.png"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.components, 3);
+  EXPECT_EQ(out.width, 16);
+  EXPECT_EQ(out.height, 12);
+}
+
+TEST_F(Crop, ARegionBeyondASmallerSourceStillHasTheRequestedSize) {
+  WritePngFile(folder_.Path("small.png"), 16, 12, Gradient);
+  ASSERT_EQ(CropAt(8, 6, "out.jpg", "small.png", 32, 24), 0);
+  DecodedJpeg out = ReadJpegFile(folder_.Path("out.jpg"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.width, 32);
+  EXPECT_EQ(out.height, 24);
+  // Where the source reaches, its pixels are there (well inside, away from the open edge).
+  uint32_t got = out.At(2, 2), want = Gradient(10, 8);
+  for (int shift : {16, 8, 0}) {
+    EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF),
+                16)
+        << shift;
+  }
+}
+
+TEST_F(Crop, AnOrientationTagIsNeitherAppliedNorCarriedOver) {
+  JpegOptions options;
+  options.exifOrientation = 6;  // "rotate 90" for viewers; the pixels are stored unrotated
+  WriteJpegFile(folder_.Path("rotated.jpg"), 29, 20, Gradient, options);
+  ASSERT_TRUE(ReadJpegFile(folder_.Path("rotated.jpg")).hasExif);
+  ASSERT_EQ(CropAt(5, 3, "out.jpg", "rotated.jpg", 24, 16), 0);
+  DecodedJpeg out = ReadJpegFile(folder_.Path("out.jpg"));
+  ASSERT_TRUE(out.ok);
+  EXPECT_EQ(out.width, 24);
+  EXPECT_EQ(out.height, 16);
+  EXPECT_FALSE(out.hasExif);
+  ExpectCloseTo(out, [](int x, int y) { return Gradient(x + 5, y + 3); }, 6.0);
+}
+
+}  // namespace
