@@ -73,9 +73,23 @@ struct Source {
   }
 };
 
-inline uint64_t Spread(uint32_t p) {
-  return (p & 0xFFu) | (static_cast<uint64_t>(p & 0xFF00u) << 13) |
-         (static_cast<uint64_t>(p & 0xFF0000u) << 26);
+// The hot loop of a shrink: kept apart so that it vectorises.
+void AddRow(const uint32_t* __restrict p, uint32_t* __restrict rb, uint32_t* __restrict g,
+            size_t n) {
+  for (size_t x = 0; x < n; ++x) {
+    uint32_t v = p[x];
+    rb[x] += v & 0xFF00FFu;
+    g[x] += v & 0xFF00u;
+  }
+}
+
+void AddRows2(const uint32_t* __restrict p, const uint32_t* __restrict q, uint32_t* __restrict rb,
+              uint32_t* __restrict g, size_t n) {
+  for (size_t x = 0; x < n; ++x) {
+    uint32_t v = p[x], w = q[x];
+    rb[x] += (v & 0xFF00FFu) + (w & 0xFF00FFu);
+    g[x] += (v & 0xFF00u) + (w & 0xFF00u);
+  }
 }
 
 // Area averaging for any mix of shrinking and enlarging axes.
@@ -87,35 +101,70 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
   // Source columns inside the bitmap; the rest stay zero (black).
   long long inLo = std::max<long long>(0, -src.x0 - sxFirst);
   long long inHi = std::min<long long>(static_cast<long long>(span), src.c->t.width - src.x0 - sxFirst);
-  std::vector<uint64_t> packed(span), b(span), g(span), r(span);
+  std::vector<uint64_t> b(span), g(span), r(span);
+  // Whole rows add into 16-bit lanes of 32-bit words (red and blue in one, green in the other),
+  // flushed into the 64-bit sums before they can overflow.
+  std::vector<uint32_t> rb(span), gg(span);
   uint64_t divisor = static_cast<uint64_t>(ax.total) * static_cast<uint64_t>(ay.total);
+  uint64_t half = divisor / 2;
+  const uint64_t full = ay.full;
+  bool wide = false;  // b, g, r hold sums
+  auto flush = [&] {
+    for (size_t k = 0; k < span; ++k) {
+      b[k] += (rb[k] & 0xFFFFu) * full;
+      r[k] += (rb[k] >> 16) * full;
+      g[k] += (gg[k] >> 8) * full;
+    }
+    std::fill(rb.begin(), rb.end(), 0);
+    std::fill(gg.begin(), gg.end(), 0);
+    wide = true;
+  };
+  // One destination row from column sums, however they are held.
+  auto emit = [&](uint32_t* out, auto sumB, auto sumG, auto sumR) {
+    for (size_t j = 0; j < ax.taps.size(); ++j) {
+      const Taps& tx = ax.taps[j];
+      uint64_t sb = 0, sg = 0, sr = 0;
+      size_t base = static_cast<size_t>(tx.first - sxFirst);
+      for (int k = 0; k < tx.count; ++k) {
+        uint64_t w = tx.weights.empty() ? 1u : tx.weights[static_cast<size_t>(k)];
+        sb += sumB(base + k) * w;
+        sg += sumG(base + k) * w;
+        sr += sumR(base + k) * w;
+      }
+      out[j] = static_cast<uint32_t>(((sr + half) / divisor) << 16 | ((sg + half) / divisor) << 8 |
+                                     ((sb + half) / divisor));
+    }
+  };
   for (size_t i = 0; i < ay.taps.size(); ++i) {
     const Taps& ty = ay.taps[i];
-    std::fill(b.begin(), b.end(), 0);
-    std::fill(g.begin(), g.end(), 0);
-    std::fill(r.begin(), r.end(), 0);
-    std::fill(packed.begin(), packed.end(), 0);
+    if (wide) {
+      std::fill(b.begin(), b.end(), 0);
+      std::fill(g.begin(), g.end(), 0);
+      std::fill(r.begin(), r.end(), 0);
+      wide = false;
+    }
     int packedRows = 0;
-    auto flush = [&] {
-      for (size_t k = 0; k < span; ++k) {
-        uint64_t v = packed[k];
-        b[k] += (v & 0x1FFFFFu) * ay.full;
-        g[k] += ((v >> 21) & 0x1FFFFFu) * ay.full;
-        r[k] += ((v >> 42) & 0x1FFFFFu) * ay.full;
-        packed[k] = 0;
-      }
-      packedRows = 0;
-    };
     for (int k = 0; k < ty.count; ++k) {
       const uint32_t* row = src.Row(ty.first + k);
       if (!row || inHi <= inLo) continue;
       const uint32_t* p = row + src.x0 + sxFirst;
       uint32_t w = ty.weights.empty() ? 1u : ty.weights[static_cast<size_t>(k)];
       if (w == ay.full) {
-        // Whole rows add into three 21-bit lanes of one word; flushed before they can overflow.
-        uint64_t* acc = packed.data();
-        for (long long x = inLo; x < inHi; ++x) acc[x] += Spread(p[x]);
-        if (++packedRows == 8000) flush();
+        size_t n = static_cast<size_t>(inHi - inLo);
+        const uint32_t* next = k + 1 < ty.count && packedRows < 255 ? src.Row(ty.first + k + 1) : nullptr;
+        uint32_t wNext = k + 1 < ty.count && !ty.weights.empty() ? ty.weights[static_cast<size_t>(k) + 1] : 1u;
+        if (next && wNext == ay.full) {
+          // Two whole rows in one pass over the sums.
+          AddRows2(p + inLo, next + src.x0 + sxFirst + inLo, rb.data() + inLo, gg.data() + inLo, n);
+          ++k;
+          ++packedRows;
+        } else {
+          AddRow(p + inLo, rb.data() + inLo, gg.data() + inLo, n);
+        }
+        if (++packedRows >= 256) {
+          flush();
+          packedRows = 0;
+        }
       } else {
         for (long long x = inLo; x < inHi; ++x) {
           uint32_t v = p[x];
@@ -123,23 +172,21 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
           g[x] += static_cast<uint64_t>((v >> 8) & 0xFFu) * w;
           r[x] += static_cast<uint64_t>((v >> 16) & 0xFFu) * w;
         }
+        wide = true;
       }
     }
-    if (packedRows) flush();
     uint32_t* out = dst.t.Pixel(dx0, dy0 + static_cast<int>(i));
-    for (size_t j = 0; j < ax.taps.size(); ++j) {
-      const Taps& tx = ax.taps[j];
-      uint64_t sb = 0, sg = 0, sr = 0;
-      size_t base = static_cast<size_t>(tx.first - sxFirst);
-      for (int k = 0; k < tx.count; ++k) {
-        uint64_t w = tx.weights.empty() ? 1u : tx.weights[static_cast<size_t>(k)];
-        sb += b[base + k] * w;
-        sg += g[base + k] * w;
-        sr += r[base + k] * w;
-      }
-      uint64_t half = divisor / 2;
-      out[j] = static_cast<uint32_t>(((sr + half) / divisor) << 16 | ((sg + half) / divisor) << 8 |
-                                     ((sb + half) / divisor));
+    if (wide) {
+      if (packedRows) flush();
+      emit(out, [&](size_t k) { return b[k]; }, [&](size_t k) { return g[k]; },
+           [&](size_t k) { return r[k]; });
+    } else {
+      // The usual case: only whole rows, still in the packed lanes.
+      emit(out, [&](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
+           [&](size_t k) { return static_cast<uint64_t>(gg[k] >> 8) * full; },
+           [&](size_t k) { return static_cast<uint64_t>(rb[k] >> 16) * full; });
+      std::fill(rb.begin(), rb.end(), 0);
+      std::fill(gg.begin(), gg.end(), 0);
     }
   }
 }

@@ -49,6 +49,14 @@ TEST(Stretch, HalftoneShrinkAveragesTheCoveredArea) {
   EXPECT_EQ(dst.At(0, 0), Mix({{a, 2}, {b, 1}, {d, 2}, {e, 1}}));
   EXPECT_EQ(dst.At(1, 0), Mix({{b, 1}, {c, 2}, {e, 1}, {f, 2}}));
 
+  // And three rows onto two.
+  Surface col(1, 3), half(1, 2);
+  col.At(0, 0) = a; col.At(0, 1) = e; col.At(0, 2) = c;
+  SetStretchBltMode(half.dc, HALFTONE);
+  StretchBlt(half.dc, 0, 0, 1, 2, col.dc, 0, 0, 1, 3, SRCCOPY);
+  EXPECT_EQ(half.At(0, 0), Mix({{a, 2}, {e, 1}}));
+  EXPECT_EQ(half.At(0, 1), Mix({{e, 1}, {c, 2}}));
+
   // Whole blocks: 2 x 2 onto one pixel is their mean, channel by channel.
   Surface big(4, 4), one(2, 2);
   big.FillPattern();
