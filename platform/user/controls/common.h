@@ -1,0 +1,113 @@
+// What the control classes share: their state in the window's extra bytes, notifications to the
+// parent, colours asked of the parent, and the font each control was given with WM_SETFONT.
+#pragma once
+
+#include <string>
+
+#include "platform/gdi/gdi.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
+#include "platform/user/user.h"
+
+namespace plat::controls {
+
+// Every class keeps one pointer to its state at offset 0 of the window's extra bytes.
+constexpr int kExtraBytes = sizeof(void*);
+
+template <class T>
+T* StateOf(HWND hwnd) {
+  return reinterpret_cast<T*>(GetWindowLongPtrW(hwnd, 0));
+}
+inline void SetStateOf(HWND hwnd, void* state) {
+  SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
+}
+
+inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
+
+// WM_COMMAND to the parent: the control's id in the low word, the code in the high word.
+inline void NotifyParent(HWND hwnd, int code) {
+  HWND parent = GetParent(hwnd);
+  if (!parent) return;
+  SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), code),
+               reinterpret_cast<LPARAM>(hwnd));
+}
+
+// The brush the parent chooses with WM_CTLCOLOR*, which also sets the DC's colours; a parent that
+// answers nothing gets the platform's default for that message.
+inline HBRUSH ControlColor(HWND hwnd, HDC dc, UINT msg) {
+  HWND parent = GetParent(hwnd);
+  HBRUSH brush = nullptr;
+  if (parent)
+    brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(parent, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+  if (!brush)
+    brush = reinterpret_cast<HBRUSH>(
+        DefWindowProcW(hwnd, msg, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(hwnd)));
+  if (!brush) {
+    bool window = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
+    SetTextColor(dc, GetSysColor(window ? COLOR_WINDOWTEXT : COLOR_BTNTEXT));
+    SetBkColor(dc, GetSysColor(window ? COLOR_WINDOW : COLOR_BTNFACE));
+    brush = GetSysColorBrush(window ? COLOR_WINDOW : COLOR_BTNFACE);
+  }
+  return brush;
+}
+
+// Selects the control's font (the DC's default, the system font, when it was given none).
+class FontScope {
+ public:
+  FontScope(HDC dc, HFONT font) : dc_(dc), old_(font ? SelectObject(dc, font) : nullptr) {}
+  ~FontScope() {
+    if (old_) SelectObject(dc_, old_);
+  }
+  FontScope(const FontScope&) = delete;
+  FontScope& operator=(const FontScope&) = delete;
+
+ private:
+  HDC dc_;
+  HGDIOBJ old_;
+};
+
+// Text metrics of a font, measured in a memory DC.
+inline TEXTMETRICW MeasureFont(HFONT font) {
+  TEXTMETRICW tm{};
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) {
+    tm.tmHeight = 16;
+    tm.tmAveCharWidth = 7;
+    return tm;
+  }
+  {
+    FontScope fs(dc, font);
+    if (!GetTextMetricsW(dc, &tm)) {
+      tm.tmHeight = 16;
+      tm.tmAveCharWidth = 7;
+    }
+  }
+  DeleteDC(dc);
+  if (tm.tmHeight <= 0) tm.tmHeight = 16;
+  return tm;
+}
+
+inline std::wstring TextOf(LPARAM lParam) {
+  const wchar_t* s = reinterpret_cast<const wchar_t*>(lParam);
+  return s ? std::wstring(s) : std::wstring();
+}
+
+// The WM_GETTEXT contract: at most cch - 1 characters and a terminator; the count copied.
+inline LRESULT CopyTextOut(const std::wstring& text, WPARAM cch, LPARAM buffer) {
+  wchar_t* out = reinterpret_cast<wchar_t*>(buffer);
+  if (!out || cch == 0) return 0;
+  size_t n = text.size() < cch - 1 ? text.size() : cch - 1;
+  text.copy(out, n);
+  out[n] = L'\0';
+  return static_cast<LRESULT>(n);
+}
+
+LRESULT CALLBACK ListBoxProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK EditProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK StaticProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ButtonProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK UpDownProc(HWND, UINT, WPARAM, LPARAM);
+LRESULT CALLBACK ProgressProc(HWND, UINT, WPARAM, LPARAM);
+
+}  // namespace plat::controls
