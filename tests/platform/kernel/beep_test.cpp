@@ -1,0 +1,27 @@
+// Beep and GetTickCount go through the backend (headless in tests: recorded beeps, a test clock).
+#include <gtest/gtest.h>
+
+#include "platform/kernel/kernel.h"
+#include "platform/testing/driver.h"
+
+namespace {
+
+TEST(Beep, SoundsThroughTheBackendWithinTheDocumentedRange) {
+  plat::testing::ClearBeeps();
+  EXPECT_TRUE(Beep(1000, 200));
+  EXPECT_FALSE(Beep(36, 200));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_FALSE(Beep(32768, 200));
+  const auto& beeps = plat::testing::Beeps();
+  ASSERT_EQ(beeps.size(), 1u);
+  EXPECT_EQ(beeps[0].freq, 1000u);
+  EXPECT_EQ(beeps[0].ms, 200u);
+}
+
+TEST(GetTickCount, FollowsTheBackendClock) {
+  DWORD before = GetTickCount();
+  plat::testing::AdvanceClock(250);
+  EXPECT_EQ(GetTickCount() - before, 250u);
+}
+
+}  // namespace
