@@ -16,7 +16,8 @@ TEST(ViewState, FitImageToViewKeepsTheAspectAndFitsTheClientArea) {
       {1920, 1080, 240, 150, 240, 135},
       {3000, 4000, 240, 150, 112, 150},
       {22, 15, 240, 150, 219, 150},     // ratio applied after forming it: one short of 220
-      {300, 200, 240, 160, 240, 160},   // equal ratios take the height-fixed branch
+      {300, 200, 240, 160, 240, 160},   // equal ratios take the height-fixed branch,
+      {490, 100, 245, 50, 245, 50},     // where the width-fixed one would give 245 x 49
       {1, 10000, 240, 150, 0, 150},     // too thin to draw
       {0, 100, 240, 150, 0, 0},
       {100, 0, 240, 150, 0, 0},
