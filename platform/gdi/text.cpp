@@ -216,10 +216,10 @@ const Glyph& FontInstance::Get(uint32_t ch) {
   auto it = glyphs.find(ch);
   if (it != glyphs.end()) return it->second;
   Glyph g;
-  FT_UInt index = FT_Get_Char_Index(face, ch);
-  if (index == 0 && ch != L'?' && ch >= 0x20) index = FT_Get_Char_Index(face, L'?');
-  if (ch < 0x20) index = 0, ch = 0;
-  if ((index || ch == 0x20) &&
+  // Control characters draw nothing; a character the face lacks draws as '?'.
+  FT_UInt index = ch < 0x20 ? 0 : FT_Get_Char_Index(face, ch);
+  if (index == 0 && ch >= 0x20) index = FT_Get_Char_Index(face, L'?');
+  if (index &&
       FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
     FT_GlyphSlot slot = face->glyph;
     if (emboldenSynth) FT_GlyphSlot_Embolden(slot);

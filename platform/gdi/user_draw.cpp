@@ -1,5 +1,7 @@
 // The User32 drawing helpers: FillRect, FrameRect, InvertRect, DrawEdge and DrawFocusRect, drawn
 // in the classic Windows look.
+#include <algorithm>
+
 #include "platform/gdi/gdi_internal.h"
 
 namespace plat::gdi {
@@ -130,11 +132,13 @@ BOOL WINAPI DrawFocusRect(HDC h, const RECT* rect) {
     uint32_t* px = p.c.t.Pixel(x, y);
     *px = ~*px & 0xFFFFFFu;
   };
-  for (int x = b.left; x < b.right; ++x) {
+  int xa = std::max<int>(b.left, p.c.clip.left), xb = std::min<int>(b.right, p.c.clip.right);
+  int ya = std::max<int>(b.top + 1, p.c.clip.top), yb = std::min<int>(b.bottom - 1, p.c.clip.bottom);
+  for (int x = xa; x < xb; ++x) {
     dot(x, b.top);
     if (b.bottom - 1 > b.top) dot(x, b.bottom - 1);
   }
-  for (int y = b.top + 1; y < b.bottom - 1; ++y) {
+  for (int y = ya; y < yb; ++y) {
     dot(b.left, y);
     if (b.right - 1 > b.left) dot(b.right - 1, y);
   }

@@ -193,18 +193,40 @@ TEST(UserDraw, FillRectFrameRectAndSystemColours) {
   EXPECT_EQ(GetObjectType(GetSysColorBrush(COLOR_BTNFACE)), static_cast<DWORD>(OBJ_BRUSH));
 }
 
-TEST(UserDraw, SunkenEdgeColoursAndAdjust) {
+uint32_t Sys(int index) {
+  COLORREF c = GetSysColor(index);
+  return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
+}
+
+TEST(UserDraw, EdgesTakeTheClassicColoursAndAdjust) {
   Surface s(6, 6, 0x123456);
   RECT r{0, 0, 6, 6};
   DrawEdge(s.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   EXPECT_EQ(r.left, 2);
   EXPECT_EQ(r.bottom, 4);
-  EXPECT_EQ(s.At(0, 0), 0x808080u);  // outer top-left: shadow
-  EXPECT_EQ(s.At(5, 5), 0xFFFFFFu);  // outer bottom-right: highlight
-  EXPECT_EQ(s.At(5, 0), 0xFFFFFFu);  // the top-right corner belongs to the dark side's ring
-  EXPECT_EQ(s.At(1, 1), 0x000000u);  // inner top-left: dark shadow
-  EXPECT_EQ(s.At(4, 4), 0xDFDFDFu);  // inner bottom-right: light
-  EXPECT_EQ(s.At(2, 2), 0x123456u);  // the middle is left alone
+  EXPECT_EQ(s.At(0, 0), Sys(COLOR_BTNSHADOW));     // outer top-left
+  EXPECT_EQ(s.At(5, 5), Sys(COLOR_BTNHIGHLIGHT));  // outer bottom-right
+  EXPECT_EQ(s.At(5, 0), Sys(COLOR_BTNHIGHLIGHT));  // the dark side's ring takes the corner
+  EXPECT_EQ(s.At(0, 5), Sys(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(s.At(1, 1), Sys(COLOR_3DDKSHADOW));    // inner top-left
+  EXPECT_EQ(s.At(4, 4), Sys(COLOR_3DLIGHT));       // inner bottom-right
+  EXPECT_EQ(s.At(2, 2), 0x123456u);                // the middle is left alone
+
+  Surface b(6, 6, 0x123456);
+  RECT all{0, 0, 6, 6};
+  DrawEdge(b.dc, &all, EDGE_RAISED, BF_RECT | BF_MIDDLE);
+  EXPECT_EQ(b.At(0, 0), Sys(COLOR_3DLIGHT));
+  EXPECT_EQ(b.At(5, 5), Sys(COLOR_3DDKSHADOW));
+  EXPECT_EQ(b.At(1, 1), Sys(COLOR_BTNHIGHLIGHT));
+  EXPECT_EQ(b.At(4, 4), Sys(COLOR_BTNSHADOW));
+  EXPECT_EQ(b.At(2, 3), Sys(COLOR_BTNFACE));
+  EXPECT_EQ(all.left, 0);  // no BF_ADJUST
+  RECT top{0, 0, 6, 6};
+  Surface t(6, 6, 0x123456);
+  DrawEdge(t.dc, &top, BDR_SUNKENOUTER, BF_TOP | BF_ADJUST);
+  EXPECT_EQ(top.top, 1);
+  EXPECT_EQ(top.left, 0);
+  EXPECT_EQ(t.Count(Sys(COLOR_BTNSHADOW)), 5);  // the top line stops short of the right column
 }
 
 TEST(UserDraw, FocusRectIsDottedAndUndoesItself) {
