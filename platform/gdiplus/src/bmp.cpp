@@ -130,6 +130,7 @@ Status DecodeBmp(const uint8_t* d, size_t n, Decoded* out) {
     out->dpiX = float(dpiX);
     out->dpiY = float(dpiY);
   }
+  out->opaque = !alphaChannel;
   out->format = alphaChannel ? PixelFormat32bppARGB
                 : bpp == 32  ? PixelFormat32bppRGB
                 : bpp == 24  ? PixelFormat24bppRGB

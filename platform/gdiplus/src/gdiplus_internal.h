@@ -33,6 +33,7 @@ struct Decoded {
   float dpiX = 96.0f, dpiY = 96.0f;
   Gdiplus::PixelFormat format = PixelFormat32bppARGB;
   GUID rawFormat{};
+  bool opaque = false;  // every alpha byte is 255 (indexed formats may still hold transparency)
 };
 
 // Each decoder reads a whole file held in memory. Ok with every pixel filled, or a failure status.
@@ -62,6 +63,7 @@ struct ImageObject : GpBitmap {
   float dpiX = 96.0f, dpiY = 96.0f;
   PixelFormat format = PixelFormat32bppARGB;
   GUID rawFormat{};
-  bool HasAlpha() const { return (format & PixelFormatAlpha) != 0; }
+  bool opaque = false;  // alpha bytes are not looked at: they count as 255
+  bool HasAlpha() const { return !opaque; }
 };
 }  // namespace Gdiplus

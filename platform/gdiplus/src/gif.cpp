@@ -69,7 +69,8 @@ Status DecodeGif(const uint8_t* data, size_t size, Decoded* out) {
   Status s = AllocPixels(cw, ch, true, &out->pixels);
   if (s != Ok) return s;
   Pixels& px = *out->pixels;
-  std::vector<GifByteType> line(size_t(d.Width));
+  std::vector<GifByteType> line(static_cast<size_t>(d.Width));
+  bool seenTransparent = false;
   static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
   int passes = d.Interlace ? 4 : 1;
   for (int pass = 0; pass < passes; ++pass) {
@@ -86,7 +87,10 @@ Status DecodeGif(const uint8_t* data, size_t size, Decoded* out) {
         int x = d.Left + i;
         if (x < 0 || x >= cw) continue;
         int idx = line[size_t(i)];
-        if (idx == transparent) continue;
+        if (idx == transparent) {
+          seenTransparent = true;
+          continue;
+        }
         if (idx >= map->ColorCount) {
           o[x] = 0xff000000;
           continue;
@@ -96,6 +100,8 @@ Status DecodeGif(const uint8_t* data, size_t size, Decoded* out) {
       }
     }
   }
+  bool covers = d.Left <= 0 && d.Top <= 0 && d.Left + d.Width >= cw && d.Top + d.Height >= ch;
+  out->opaque = !seenTransparent && covers;
   out->format = PixelFormat8bppIndexed;
   out->rawFormat = ImageFormatGIF;
   return Ok;

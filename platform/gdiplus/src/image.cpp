@@ -128,6 +128,7 @@ Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
   img->dpiY = dec.dpiY;
   img->format = dec.format;
   img->rawFormat = dec.rawFormat;
+  img->opaque = dec.opaque;
   *bitmap = img;
   return Ok;
 }
@@ -328,6 +329,7 @@ GpStatus WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, Pix
   if (!img) return OutOfMemory;
   img->pixels = std::move(px);
   img->format = format;
+  img->opaque = format != PixelFormat32bppARGB;
   img->rawFormat = ImageFormatMemoryBMP;
   *bitmap = img;
   return Ok;

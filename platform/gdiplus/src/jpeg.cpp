@@ -117,6 +117,7 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out) {
     std::memset(px.Row(int(y)), 0, size_t(px.width) * 4);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  out->opaque = true;
   out->format = PixelFormat24bppRGB;
   out->rawFormat = ImageFormatJPEG;
   return Ok;

@@ -67,6 +67,7 @@ Status Run(PngState& st, Decoded* out) {
   st.rows.resize(h);
   for (png_uint_32 y = 0; y < h; ++y) st.rows[y] = reinterpret_cast<png_bytep>(out->pixels->Row(int(y)));
   png_read_image(st.png, st.rows.data());
+  out->opaque = !alpha;
   out->format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
   out->rawFormat = ImageFormatPNG;
   return Ok;

@@ -85,6 +85,7 @@ Status DecodeTiff(const uint8_t* data, size_t size, Decoded* out) {
           out->dpiX = rx * k;
           out->dpiY = ry * k;
         }
+        out->opaque = !alpha;
         out->format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
         out->rawFormat = ImageFormatTIFF;
         result = Ok;

@@ -50,6 +50,7 @@ Status DecodeWebp(const uint8_t* data, size_t size, Decoded* out) {
   }
   WebPDemuxDelete(demux);
   if (s != Ok) return s;
+  out->opaque = !alpha;
   out->format = alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
   out->rawFormat = ImageFormatUndefined;
   return Ok;
