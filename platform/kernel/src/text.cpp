@@ -2,9 +2,10 @@
 // wchar_t holds one UTF-32 code point here; anything that is not a Unicode scalar value becomes
 // U+FFFD on the way out, and malformed UTF-8 becomes U+FFFD on the way in.
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <string>
-#include <vector>
 
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/sys.h"
@@ -181,25 +182,28 @@ HRESULT StringCchPrintfW(LPWSTR dst, size_t cch, LPCWSTR format, ...) {
     dst[0] = 0;
     return STRSAFE_E_INVALID_PARAMETER;
   }
-  // The host's vswprintf reports truncation only as failure, so format in full into a buffer that
-  // grows, then copy what fits.
-  std::vector<wchar_t> buf(256);
-  for (;;) {
+  // The host's vswprintf reports truncation only as failure, so the whole result is formatted
+  // into a growing memory stream and what fits is copied; -1 there is a genuine error.
+  wchar_t* text = nullptr;
+  size_t textLen = 0;
+  FILE* stream = open_wmemstream(&text, &textLen);
+  int n = -1;
+  if (stream) {
     va_list ap;
     va_start(ap, format);
-    int n = std::vswprintf(buf.data(), buf.size(), hostFormat.c_str(), ap);
+    n = std::vfwprintf(stream, hostFormat.c_str(), ap);
     va_end(ap);
-    if (n >= 0) {
-      size_t len = static_cast<size_t>(n);
-      size_t keep = len < cch ? len : cch - 1;
-      std::wmemcpy(dst, buf.data(), keep);
-      dst[keep] = 0;
-      return keep == len ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
-    }
-    if (buf.size() >= (size_t{1} << 24)) {  // an encoding error rather than a long result
-      dst[0] = 0;
-      return STRSAFE_E_INVALID_PARAMETER;
-    }
-    buf.resize(buf.size() * 4);
+    if (std::fclose(stream) != 0) n = -1;
   }
+  HRESULT hr = STRSAFE_E_INVALID_PARAMETER;
+  size_t keep = 0;
+  if (n >= 0 && text) {
+    size_t len = static_cast<size_t>(n);
+    keep = len < cch ? len : cch - 1;
+    std::wmemcpy(dst, text, keep);
+    hr = keep == len ? S_OK : STRSAFE_E_INSUFFICIENT_BUFFER;
+  }
+  dst[keep] = 0;
+  std::free(text);
+  return hr;
 }

@@ -83,6 +83,9 @@ TEST(StringCchPrintfW, RefusesBadArguments) {
   EXPECT_EQ(StringCchPrintfW(buf, 8, L"ab%n", &count), STRSAFE_E_INVALID_PARAMETER);
   EXPECT_EQ(count, 0);
   EXPECT_EQ(buf[0], L'\0');
+  std::wmemcpy(buf, L"keep", 5);
+  EXPECT_EQ(StringCchPrintfW(buf, 8, L"%hs", "\xFF"), STRSAFE_E_INVALID_PARAMETER);  // not text
+  EXPECT_EQ(buf[0], L'\0');
 }
 
 TEST(StringCchCopyW, CopiesTruncatesAndRefuses) {
