@@ -1,0 +1,224 @@
+// New bitmaps, resolution, and drawing: a whole image into a DIB section through a device context,
+// a region copied into a bitmap.
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image_files.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+using namespace gdiplus_test;
+
+namespace {
+
+class GdiplusDrawTest : public GdiplusTest {};
+
+// A 32-bit DIB section selected into a memory DC, filled with one colour.
+struct Dib {
+  HDC dc = nullptr;
+  HBITMAP bmp = nullptr;
+  HGDIOBJ old = nullptr;
+  uint32_t* bits = nullptr;
+  int w, h;
+  bool bottomUp;
+  Dib(int w_, int h_, bool bottomUp_, uint32_t fill) : w(w_), h(h_), bottomUp(bottomUp_) {
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = bottomUp ? h : -h;
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* p = nullptr;
+    bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+    bits = static_cast<uint32_t*>(p);
+    dc = CreateCompatibleDC(nullptr);
+    old = SelectObject(dc, bmp);
+    for (int i = 0; i < w * h; ++i) bits[i] = fill;
+  }
+  ~Dib() {
+    SelectObject(dc, old);
+    DeleteObject(bmp);
+    DeleteDC(dc);
+  }
+  uint32_t At(int x, int y) const { return bits[(bottomUp ? h - 1 - y : y) * w + x]; }
+};
+
+TEST_F(GdiplusDrawTest, WholeImageLandsOneToOneInADibSection) {
+  WritePng(Path("a.png"), 7, 5, Distinct, PngKind::Rgb8);
+  std::wstring path = WPath("a.png");
+  for (bool bottomUp : {true, false}) {
+    SCOPED_TRACE(bottomUp ? "bottom-up" : "top-down");
+    Dib dib(7, 5, bottomUp, 0x00123456);
+    ASSERT_TRUE(dib.bits);
+    Bitmap image(path.c_str());
+    ASSERT_EQ(Ok, image.GetLastStatus());
+    Graphics g(dib.dc);
+    ASSERT_EQ(Ok, g.GetLastStatus());
+    EXPECT_EQ(Ok, g.DrawImage(&image, 0, 0, int(image.GetWidth()), int(image.GetHeight())));
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 7; ++x) ASSERT_EQ(Distinct(x, y) & 0x00ffffff, dib.At(x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(GdiplusDrawTest, AlphaIsCompositedOverTheDeviceContext) {
+  // Half-transparent red, fully transparent, opaque green, over blue.
+  PixelFn px = [](int x, int) { return x == 0 ? 0x80ff0000u : x == 1 ? 0x00ffffffu : 0xff00ff00u; };
+  WritePng(Path("a.png"), 3, 1, px, PngKind::Rgba8);
+  Dib dib(3, 1, true, 0x000000ff);
+  GpBitmap* b = nullptr;
+  ASSERT_EQ(Ok, GdipCreateBitmapFromFile(WPath("a.png").c_str(), &b));
+  GpGraphics* g = nullptr;
+  ASSERT_EQ(Ok, GdipCreateFromHDC(dib.dc, &g));
+  EXPECT_EQ(Ok, GdipDrawImageRectI(g, b, 0, 0, 3, 1));
+  EXPECT_TRUE(Near(0x0080007f, dib.At(0, 0), 1));
+  EXPECT_EQ(0x000000ffu, dib.At(1, 0));
+  EXPECT_EQ(0x0000ff00u, dib.At(2, 0));
+  GdipDeleteGraphics(g);
+  GdipDisposeImage(b);
+}
+
+TEST_F(GdiplusDrawTest, NewBitmapSizesFormatsAndFailures) {
+  struct Case { int w, h; PixelFormat f; Status s; ARGB first; } cases[] = {
+      {3, 2, PixelFormat32bppARGB, Ok, 0x00000000},
+      {3, 2, PixelFormat32bppRGB, Ok, 0xff000000},
+      {3, 2, PixelFormat24bppRGB, Ok, 0xff000000},
+      {0, 5, PixelFormat32bppARGB, InvalidParameter, 0},
+      {5, 0, PixelFormat32bppARGB, InvalidParameter, 0},
+      {-1, 5, PixelFormat32bppARGB, InvalidParameter, 0},
+      {5, -3, PixelFormat32bppARGB, InvalidParameter, 0},
+      {100000, 100000, PixelFormat32bppARGB, OutOfMemory, 0},
+      {1 << 30, 4, PixelFormat32bppARGB, OutOfMemory, 0},
+      {3, 2, PixelFormat8bppIndexed, NotImplemented, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " format " << std::hex << c.f);
+    GpBitmap* b = reinterpret_cast<GpBitmap*>(1);
+    EXPECT_EQ(c.s, GdipCreateBitmapFromScan0(c.w, c.h, 0, c.f, nullptr, &b));
+    if (c.s != Ok) {
+      EXPECT_EQ(nullptr, b);
+      continue;
+    }
+    UINT w = 0, h = 0;
+    GdipGetImageWidth(b, &w);
+    GdipGetImageHeight(b, &h);
+    EXPECT_EQ(UINT(c.w), w);
+    EXPECT_EQ(UINT(c.h), h);
+    ARGB px = 1;
+    EXPECT_EQ(Ok, GdipBitmapGetPixel(b, c.w - 1, c.h - 1, &px));
+    EXPECT_EQ(c.first, px);
+    EXPECT_EQ(InvalidParameter, GdipBitmapGetPixel(b, c.w, 0, &px));
+    EXPECT_EQ(InvalidParameter, GdipBitmapGetPixel(b, 0, -1, &px));
+    GdipDisposeImage(b);
+  }
+  // The wrapper, as the program makes it.
+  Bitmap bad(0, 10, PixelFormat32bppARGB);
+  EXPECT_EQ(InvalidParameter, bad.GetLastStatus());
+  EXPECT_EQ(0u, bad.GetWidth());
+}
+
+TEST_F(GdiplusDrawTest, CallersMemoryIsDrawnInto) {
+  std::vector<uint32_t> mem(4 * 3, 0xdeadbeef);
+  // Bottom-up: the first row sits at the end of the buffer, the stride is negative.
+  GpBitmap* b = nullptr;
+  ASSERT_EQ(Ok, GdipCreateBitmapFromScan0(4, 3, -16, PixelFormat32bppARGB,
+                                          reinterpret_cast<BYTE*>(&mem[8]), &b));
+  EXPECT_EQ(Ok, GdipBitmapSetPixel(b, 1, 0, 0xff112233));
+  EXPECT_EQ(0xff112233u, mem[9]);
+  EXPECT_EQ(InvalidParameter, GdipCreateBitmapFromScan0(4, 3, 6, PixelFormat32bppARGB,
+                                                        reinterpret_cast<BYTE*>(mem.data()), &b));
+  GdipDisposeImage(b);
+}
+
+TEST_F(GdiplusDrawTest, SetResolution) {
+  Bitmap b(4, 4);
+  EXPECT_FLOAT_EQ(96.0f, b.GetHorizontalResolution());
+  EXPECT_EQ(Ok, b.SetResolution(300.0f, 150.5f));
+  EXPECT_FLOAT_EQ(300.0f, b.GetHorizontalResolution());
+  EXPECT_FLOAT_EQ(150.5f, b.GetVerticalResolution());
+  for (REAL bad : {0.0f, -72.0f, NAN, INFINITY}) {
+    EXPECT_EQ(InvalidParameter, b.SetResolution(bad, 96.0f));
+    EXPECT_EQ(InvalidParameter, b.SetResolution(96.0f, bad));
+  }
+  EXPECT_FLOAT_EQ(300.0f, b.GetHorizontalResolution());
+}
+
+TEST_F(GdiplusDrawTest, RegionCopiedPixelForPixel) {
+  WritePng(Path("src.png"), 7, 5, Distinct, PngKind::Rgb8);
+  std::wstring path = WPath("src.png");
+  struct Case { int sx, sy, w, h; } cases[] = {
+      {2, 1, 3, 2},    // inside
+      {0, 0, 7, 5},    // the whole image
+      {5, 3, 4, 4},    // reaching past the right and bottom edges
+      {-1, -2, 3, 4},  // starting before the left and top edges
+      {9, 9, 2, 2},    // entirely outside
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.sx << "," << c.sy << " " << c.w << "x" << c.h);
+    Bitmap src(path.c_str());
+    ASSERT_EQ(Ok, src.GetLastStatus());
+    Bitmap out(c.w, c.h, PixelFormat32bppARGB);
+    out.SetResolution(src.GetHorizontalResolution(), src.GetVerticalResolution());
+    Graphics g(&out);
+    ASSERT_EQ(Ok, g.GetLastStatus());
+    EXPECT_EQ(Ok, g.DrawImage(&src, 0, 0, c.sx, c.sy, c.w, c.h, UnitPixel));
+    for (int y = 0; y < c.h; ++y)
+      for (int x = 0; x < c.w; ++x) {
+        int sx = c.sx + x, sy = c.sy + y;
+        bool covered = sx >= 0 && sy >= 0 && sx < 7 && sy < 5;
+        Color got;
+        ASSERT_EQ(Ok, out.GetPixel(x, y, &got));
+        // Pixels no source pixel covers stay transparent black.
+        ASSERT_EQ(covered ? Distinct(sx, sy) : 0u, got.GetValue()) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(GdiplusDrawTest, RegionSizeFollowsTheResolutions) {
+  // 300 x 150 dpi source.
+  WritePng(Path("src.png"), 12, 6, Distinct, PngKind::Rgb8, false, 1, 11811, 5906);
+  std::wstring path = WPath("src.png");
+  Bitmap src(path.c_str());
+  ASSERT_NEAR(300.0, src.GetHorizontalResolution(), 0.01);
+  {  // given the source's resolution before the context is made: one to one on each axis
+    Bitmap out(12, 6);
+    out.SetResolution(src.GetHorizontalResolution(), src.GetVerticalResolution());
+    Graphics g(&out);
+    g.DrawImage(&src, 0, 0, 0, 0, 12, 6, UnitPixel);
+    Color c;
+    out.GetPixel(11, 5, &c);
+    EXPECT_EQ(Distinct(11, 5), c.GetValue());
+  }
+  {  // left at 96 dpi: the region is drawn at its physical size, about a third and two thirds
+    Bitmap out(12, 6);
+    Graphics g(&out);
+    g.DrawImage(&src, 0, 0, 0, 0, 12, 6, UnitPixel);
+    Color inside, outside;
+    out.GetPixel(3, 3, &inside);
+    out.GetPixel(4, 4, &outside);
+    EXPECT_EQ(0xffu, inside.GetAlpha());
+    EXPECT_EQ(0u, outside.GetValue());
+  }
+}
+
+TEST_F(GdiplusDrawTest, BadDrawingArguments) {
+  Bitmap out(4, 4);
+  Bitmap src(2, 2);
+  Graphics g(&out);
+  GpGraphics* none = nullptr;
+  EXPECT_EQ(InvalidParameter, GdipDrawImageRectI(none, nullptr, 0, 0, 1, 1));
+  EXPECT_EQ(InvalidParameter, g.DrawImage(nullptr, 0, 0, 2, 2));
+  EXPECT_EQ(NotImplemented, g.DrawImage(&src, 0, 0, 0, 0, 2, 2, UnitInch));
+  EXPECT_EQ(Ok, g.DrawImage(&src, 0, 0, 0, 0));  // nothing to draw
+  // A context on a bitmap that could not be made fails, and so does drawing with it.
+  Bitmap failed(0, 0, PixelFormat32bppARGB);
+  Graphics onFailed(&failed);
+  EXPECT_NE(Ok, onFailed.GetLastStatus());
+  EXPECT_NE(Ok, onFailed.DrawImage(&src, 0, 0, 0, 0, 2, 2, UnitPixel));
+  GpGraphics* fromNull = nullptr;
+  EXPECT_NE(Ok, GdipCreateFromHDC(nullptr, &fromNull));
+}
+
+}  // namespace
