@@ -32,7 +32,9 @@ static ModuleState modules[kModuleCount] = {{L"ntdll"}, {L"user32"}, {L"shcore"}
 static DWORD osMajor = 10, osMinor = 0, osBuild = 19045;
 static UINT dpiX = 96, dpiY = 96;
 static DpiCallLog calls;
-static thread_local DPI_AWARENESS_CONTEXT threadContext = DPI_AWARENESS_CONTEXT_UNAWARE;
+// Per thread on the platform; the layer runs its windows on one thread, so one value serves, and a
+// test can reset it from whichever thread the test runs on.
+static DPI_AWARENESS_CONTEXT threadContext = DPI_AWARENESS_CONTEXT_UNAWARE;
 static bool processSystemAware = false;
 
 static HMODULE HandleOf(int m) { return reinterpret_cast<HMODULE>(&modules[m].handle); }
