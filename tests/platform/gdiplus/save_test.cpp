@@ -1,0 +1,166 @@
+// Saving as JPEG, and the whole crop-and-save sequence as the program makes it.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "image_files.h"
+
+using namespace Gdiplus;
+using namespace Gdiplus::DllExports;
+using namespace gdiplus_test;
+
+namespace {
+
+const CLSID kJpeg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const CLSID kPng = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const CLSID kUnknown = {0x12345678, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+
+class GdiplusSaveTest : public GdiplusTest {
+ protected:
+  std::vector<std::string> Entries() const {
+    std::vector<std::string> names;
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+// The program's crop and save of one file, call for call.
+int CropAndSave(const std::wstring& save, const std::wstring& load, int w, int h, int left, int top) {
+  Bitmap* src = new Bitmap(load.c_str(), FALSE);
+  if (!src) return -1;
+  if (src->GetLastStatus() != Ok) {
+    delete src;
+    return -1;
+  }
+  REAL hr = src->GetHorizontalResolution();
+  REAL vr = src->GetVerticalResolution();
+  Bitmap* out = new Bitmap(w, h, PixelFormat32bppARGB);
+  out->SetResolution(hr, vr);
+  Graphics* g = Graphics::FromImage(out);
+  g->DrawImage(src, 0, 0, left, top, w, h, UnitPixel);
+  delete src;
+  out->Save(save.c_str(), &kJpeg, nullptr);
+  delete out;  // the image goes before its context, as in the program
+  delete g;
+  return 0;
+}
+
+// First luminance quantiser of the file (8 at quality 75, from the standard table's 16).
+int FirstQuantiser(const std::string& path) {
+  std::vector<uint8_t> b = ReadBytes(path);
+  for (size_t i = 2; i + 5 < b.size(); ++i)
+    if (b[i] == 0xff && b[i + 1] == 0xdb) return b[i + 5];
+  return -1;
+}
+
+TEST_F(GdiplusSaveTest, CropAndSaveWritesTheRegionWithResolutionAndNothingElse) {
+  // 96 x 64 blocks at 300 x 150 dpi, with an EXIF block (orientation 6).
+  JpegOptions o;
+  o.quality = 98;
+  o.densityUnit = 1, o.xDensity = 300, o.yDensity = 150;
+  o.app1 = ExifBlock(true, 300, 1, 150, 1, 2, 6);
+  PixelFn src = [](int x, int y) { return Blocks(x, y); };
+  WriteJpeg(Path("backup.jpg"), 96, 64, src, o);
+  std::vector<uint8_t> before = ReadBytes(Path("backup.jpg"));
+
+  ASSERT_EQ(0, CropAndSave(WPath("photo.png"), WPath("backup.jpg"), 48, 32, 16, 16));
+  EXPECT_EQ(before, ReadBytes(Path("backup.jpg")));  // the source is untouched
+  JpegInfo j = InspectJpeg(Path("photo.png"));       // JPEG whatever the name says
+  ASSERT_TRUE(j.ok);
+  EXPECT_EQ(48, j.width);
+  EXPECT_EQ(32, j.height);
+  EXPECT_EQ(3, j.components);
+  EXPECT_EQ(2, j.hSamp);  // 4:2:0
+  EXPECT_EQ(2, j.vSamp);
+  EXPECT_TRUE(j.jfif);
+  EXPECT_EQ(1, j.densityUnit);
+  EXPECT_EQ(300, j.xDensity);
+  EXPECT_EQ(150, j.yDensity);
+  for (int m : j.markers) EXPECT_TRUE(m == 0xe0 || m < 0xe1 || m > 0xef) << std::hex << m;  // no APPn but JFIF
+  EXPECT_EQ(8, FirstQuantiser(Path("photo.png")));  // quality 75
+  // The blocks, shifted by the crop origin (block edges fall mid-way in the output).
+  for (int y = 0; y < 32; y += 16)
+    for (int x = 0; x < 48; x += 16) EXPECT_TRUE(Near(Blocks(16 + x + 8, 16 + y + 8), j.At(x + 8, y + 8), 16)) << x << "," << y;
+  EXPECT_EQ(std::vector<std::string>({"backup.jpg", "photo.png"}), Entries());
+}
+
+TEST_F(GdiplusSaveTest, CropAndSaveFailures) {
+  WriteBytes(Path("notes.txt"), {'h', 'i', '\n'});
+  EXPECT_EQ(-1, CropAndSave(WPath("out.jpg"), WPath("notes.txt"), 4, 4, 0, 0));
+  EXPECT_EQ(-1, CropAndSave(WPath("out.jpg"), WPath("missing.jpg"), 4, 4, 0, 0));
+  WritePng(Path("a.png"), 7, 5, Distinct, PngKind::Rgb8);
+  std::vector<uint8_t> before = ReadBytes(Path("a.png"));
+  for (auto wh : {std::pair<int, int>{0, 5}, {5, 0}, {-3, 5}}) {
+    EXPECT_EQ(0, CropAndSave(WPath("out.jpg"), WPath("a.png"), wh.first, wh.second, 0, 0));
+    EXPECT_FALSE(Exists(Path("out.jpg")));
+  }
+  EXPECT_EQ(before, ReadBytes(Path("a.png")));
+  EXPECT_EQ(std::vector<std::string>({"a.png", "notes.txt"}), Entries());
+}
+
+TEST_F(GdiplusSaveTest, AlphaIsDroppedAndUncoveredPixelsAreBlack) {
+  // 32 x 16: left half opaque red, right half red at alpha 0x40; the region reaches 16 px past
+  // the right edge and 8 past the bottom.
+  PixelFn px = [](int x, int) { return x < 16 ? 0xffff0000u : 0x40ff0000u; };
+  WritePng(Path("a.png"), 32, 16, px, PngKind::Rgba8);
+  ASSERT_EQ(0, CropAndSave(WPath("out.jpg"), WPath("a.png"), 48, 24, 0, 0));
+  JpegInfo j = InspectJpeg(Path("out.jpg"));
+  ASSERT_TRUE(j.ok);
+  EXPECT_EQ(48, j.width);
+  EXPECT_EQ(24, j.height);
+  EXPECT_EQ(3, j.components);
+  EXPECT_TRUE(Near(0xffff0000, j.At(4, 4), 16));
+  EXPECT_TRUE(Near(0xffff0000, j.At(20, 4), 16));  // colour kept as stored, not faded
+  EXPECT_TRUE(Near(0xff000000, j.At(44, 4), 16));  // past the right edge
+  EXPECT_TRUE(Near(0xff000000, j.At(4, 22), 16));  // past the bottom edge
+}
+
+TEST_F(GdiplusSaveTest, EncoderChoiceAndQuality) {
+  Bitmap b(32, 32, PixelFormat32bppRGB);
+  EXPECT_EQ(NotImplemented, b.Save(WPath("a.png").c_str(), &kPng));
+  EXPECT_NE(Ok, b.Save(WPath("b.jpg").c_str(), &kUnknown));
+  EXPECT_EQ(InvalidParameter, b.Save(WPath("c.jpg").c_str(), nullptr));
+  EXPECT_TRUE(Entries().empty());
+
+  struct Case { LONG quality; Status status; int q0; } cases[] = {
+      {90, Ok, 3}, {100, Ok, 1}, {101, InvalidParameter, -1}, {-1, InvalidParameter, -1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.quality);
+    EncoderParameters params;
+    LONG q = c.quality;
+    params.Count = 1;
+    params.Parameter[0] = {EncoderQuality, 1, EncoderParameterValueTypeLong, &q};
+    std::remove(Path("q.jpg").c_str());
+    EXPECT_EQ(c.status, b.Save(WPath("q.jpg").c_str(), &kJpeg, &params));
+    EXPECT_EQ(c.q0, FirstQuantiser(Path("q.jpg")));
+  }
+  EXPECT_EQ(Ok, b.Save(WPath("q.jpg").c_str(), &kJpeg));
+  EXPECT_EQ(8, FirstQuantiser(Path("q.jpg")));
+}
+
+TEST_F(GdiplusSaveTest, FailedSaveLeavesNoFileAndReplacingWorks) {
+  Bitmap b(16, 16, PixelFormat32bppRGB);
+  EXPECT_NE(Ok, b.Save(WPath("no such folder/a.jpg").c_str(), &kJpeg));
+  // The target is a folder: the rename fails and the temporary file goes again.
+  ASSERT_EQ(0, mkdir(Path("taken").c_str(), 0755));
+  EXPECT_NE(Ok, b.Save(WPath("taken").c_str(), &kJpeg));
+  EXPECT_EQ(std::vector<std::string>({"taken"}), Entries());
+  // An existing file is replaced whole.
+  WriteBytes(Path("old.jpg"), std::vector<uint8_t>(100000, 'x'));
+  EXPECT_EQ(Ok, b.Save(WPath("old.jpg").c_str(), &kJpeg));
+  JpegInfo j = InspectJpeg(Path("old.jpg"));
+  EXPECT_TRUE(j.ok);
+  EXPECT_EQ(16, j.width);
+  EXPECT_LT(ReadBytes(Path("old.jpg")).size(), 100000u);
+  EXPECT_EQ(std::vector<std::string>({"old.jpg", "taken"}), Entries());
+}
+
+}  // namespace
