@@ -38,8 +38,7 @@ void Paint(HWND hwnd, const Button* b) {
   if (b->pushed) {
     FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
   } else {
-    RECT e = r;
-    DrawEdge(dc, &e, EDGE_RAISED, BF_RECT);
+    DrawButtonEdge(dc, r);
   }
   int len = GetWindowTextLengthW(hwnd);
   std::wstring text(static_cast<size_t>(len) + 1, L'\0');

@@ -88,6 +88,26 @@ inline TEXTMETRICW MeasureFont(HFONT font) {
   return tm;
 }
 
+// The classic raised push-button edge (two pixels: highlight and light at the top-left, dark shadow
+// and shadow at the bottom-right); returns the rectangle inside it.
+inline RECT DrawButtonEdge(HDC dc, RECT r) {
+  auto line = [dc](int l, int t, int rr, int b, int color) {
+    RECT x{l, t, rr, b};
+    FillRect(dc, &x, GetSysColorBrush(color));
+  };
+  const int outer[2] = {COLOR_BTNHIGHLIGHT, COLOR_3DDKSHADOW};
+  const int inner[2] = {COLOR_3DLIGHT, COLOR_BTNSHADOW};
+  for (const int* c : {outer, inner}) {
+    if (r.right - r.left < 2 || r.bottom - r.top < 2) break;
+    line(r.left, r.bottom - 1, r.right, r.bottom, c[1]);
+    line(r.right - 1, r.top, r.right, r.bottom, c[1]);
+    line(r.left, r.top, r.right - 1, r.top + 1, c[0]);
+    line(r.left, r.top, r.left + 1, r.bottom - 1, c[0]);
+    InflateRect(&r, -1, -1);
+  }
+  return r;
+}
+
 inline std::wstring TextOf(LPARAM lParam) {
   const wchar_t* s = reinterpret_cast<const wchar_t*>(lParam);
   return s ? std::wstring(s) : std::wstring();

@@ -268,8 +268,8 @@ void Paint(HWND hwnd, const UpDown* u) {
     RECT r = i == 0 ? first : second;
     bool pressed = u->pressed == (horz ? (i == 0 ? kDown : kUp) : (i == 0 ? kUp : kDown));
     FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    RECT e = r;
-    DrawEdge(dc, &e, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+    if (pressed) FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
+    else DrawButtonEdge(dc, r);
     RECT a = r;
     InflateRect(&a, -2, -2);
     if (pressed) OffsetRect(&a, 1, 1);
