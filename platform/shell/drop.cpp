@@ -13,9 +13,10 @@ struct Drop {
   POINT pt{0, 0};
 };
 
+// Never destroyed, so a drop finished during shutdown still finds the table.
 std::unordered_map<HDROP, std::unique_ptr<Drop>>& Drops() {
-  static std::unordered_map<HDROP, std::unique_ptr<Drop>> drops;
-  return drops;
+  static auto* drops = new std::unordered_map<HDROP, std::unique_ptr<Drop>>();
+  return *drops;
 }
 
 Drop* Find(HDROP h) {

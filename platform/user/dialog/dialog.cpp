@@ -13,9 +13,10 @@ namespace {
 
 const wchar_t kDialogClass[] = L"#32770";
 
+// Never destroyed: windows may still be torn down by other static destructors at exit.
 std::unordered_map<HWND, std::shared_ptr<DialogState>>& States() {
-  static std::unordered_map<HWND, std::shared_ptr<DialogState>> states;
-  return states;
+  static auto* states = new std::unordered_map<HWND, std::shared_ptr<DialogState>>();
+  return *states;
 }
 
 // The dialog being created: DefDlgProcW adopts it on the first message the new window receives,
