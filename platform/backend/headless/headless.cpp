@@ -1,0 +1,120 @@
+// Everything in memory: nothing is shown, input comes only from the test driver's steps, and time
+// is a clock that moves a little for each wait and as far as a test tells it to.
+#include "platform/backend/headless/headless.h"
+
+#include "platform/backend/common/backends.h"
+#include "platform/win32.h"
+
+namespace plat::headless {
+namespace {
+
+struct Surface {
+  HWND hwnd;
+  int x, y, w, h;
+  std::wstring title;
+  bool visible = false, enabled = true;
+};
+
+std::function<bool()> stepHook;
+uint32_t clock = 0;
+std::vector<std::pair<unsigned, unsigned>> beeps;
+backend::Cursor cursor = backend::Cursor::Arrow;
+std::wstring clipboard;
+bool hasClipboard = false;
+int dpi = 96;
+int presents = 0;
+
+const uint32_t kStart = 100000;  // never 0, so "no time yet" is told apart
+const uint32_t kStepTime = 10;
+
+Surface* Of(backend::Window* w) { return reinterpret_cast<Surface*>(w); }
+
+bool Init() {
+  if (clock == 0) clock = kStart;
+  return true;
+}
+void Quit() {}
+
+backend::Window* Create(HWND hwnd, int x, int y, int w, int h, const wchar_t* title) {
+  return reinterpret_cast<backend::Window*>(new Surface{hwnd, x, y, w, h, title ? title : L""});
+}
+void Destroy(backend::Window* w) { delete Of(w); }
+void SetTitle(backend::Window* w, const wchar_t* t) { Of(w)->title = t ? t : L""; }
+void SetBounds(backend::Window* w, int x, int y, int width, int height) {
+  Surface* s = Of(w);
+  s->x = x, s->y = y, s->w = width, s->h = height;
+}
+void Show(backend::Window* w, bool v) { Of(w)->visible = v; }
+void Minimize(backend::Window*) {}
+void SetEnabled(backend::Window* w, bool e) { Of(w)->enabled = e; }
+void Present(backend::Window*, const uint32_t*, int, int, int, RECT) { ++presents; }
+
+bool WaitEvents(int timeoutMs) {
+  clock += kStepTime;
+  if (stepHook) return stepHook();
+  (void)timeoutMs;
+  PostQuitMessage(0);
+  return false;
+}
+
+void SetCursor(backend::Cursor c) { cursor = c; }
+void Beep(unsigned f, unsigned ms) { beeps.emplace_back(f, ms); }
+int Dpi(backend::Window*) { return dpi; }
+bool SetClip(const std::wstring& t) {
+  clipboard = t;
+  hasClipboard = true;
+  return true;
+}
+bool GetClip(std::wstring* t) {
+  if (!hasClipboard || !t) return false;
+  *t = clipboard;
+  return true;
+}
+uint32_t Tick() {
+  if (clock == 0) clock = kStart;
+  return clock;
+}
+
+}  // namespace
+
+void SetStepHook(std::function<bool()> hook) { stepHook = std::move(hook); }
+void AdvanceClock(uint32_t ms) { clock += ms; }
+void Reset() {
+  clock = kStart;
+  beeps.clear();
+  cursor = backend::Cursor::Arrow;
+  clipboard.clear();
+  hasClipboard = false;
+  dpi = 96;
+  presents = 0;
+}
+const std::vector<std::pair<unsigned, unsigned>>& Beeps() { return beeps; }
+void ClearBeeps() { beeps.clear(); }
+backend::Cursor CurrentCursor() { return cursor; }
+void SetDpi(int d) { dpi = d; }
+int PresentCount() { return presents; }
+
+}  // namespace plat::headless
+
+namespace plat::backend {
+const Backend headlessBackend = {
+    "headless",
+    plat::headless::Init,
+    plat::headless::Quit,
+    plat::headless::Create,
+    plat::headless::Destroy,
+    plat::headless::SetTitle,
+    plat::headless::SetBounds,
+    plat::headless::Show,
+    plat::headless::Minimize,
+    plat::headless::SetEnabled,
+    plat::headless::Present,
+    plat::headless::WaitEvents,
+    plat::headless::SetCursor,
+    plat::headless::Beep,
+    plat::headless::Dpi,
+    plat::headless::SetClip,
+    plat::headless::GetClip,
+    plat::headless::Tick,
+};
+}  // namespace plat::backend

@@ -1,0 +1,27 @@
+// The headless backend: top-level surfaces kept in memory, a virtual clock, recorded beeps and
+// cursor, and a hook that the test driver sets to run its next step whenever the program waits.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/backend/backend.h"
+
+namespace plat::headless {
+
+// Called from WaitEvents; returns false when there was nothing left to do. Without a hook the
+// program is told to quit (nothing can ever arrive).
+void SetStepHook(std::function<bool()> hook);
+void AdvanceClock(uint32_t ms);
+// Clock back to its start, beeps and cursor cleared, clipboard emptied, 96 dpi.
+void Reset();
+const std::vector<std::pair<unsigned, unsigned>>& Beeps();  // (frequency, milliseconds)
+void ClearBeeps();
+backend::Cursor CurrentCursor();
+void SetDpi(int dpi);
+int PresentCount();  // how many times pixels were handed over, for tests of the message loop
+
+}  // namespace plat::headless
