@@ -320,9 +320,12 @@ class Reader {
     bool IsOp(const char* op) const {
       return Peek() && Peek()->kind == Tok::Punct && Peek()->text == op;
     }
+    int depth = 0;
     int64_t Primary() {
       const Token* k = Peek();
       if (!k) Fail(where, "incomplete #if expression");
+      if (++depth > 256) Fail(where, "#if expression nested too deeply");
+      struct Leave { int& d; ~Leave() { --d; } } leave{depth};
       ++p;
       if (k->kind == Tok::Number) return k->value;
       if (k->kind == Tok::Name) return 0;
@@ -626,6 +629,7 @@ class Parser {
  private:
   const std::vector<Token>& t_;
   size_t p_ = 0;
+  int depth_ = 0;
 
   bool AtEnd() const { return p_ >= t_.size(); }
   const Token& Cur() const {
@@ -669,6 +673,8 @@ class Parser {
   // Operands: numbers, names the system headers define, parenthesised expressions.
   int64_t Primary(const char* what) {
     const Token& k = Cur();
+    if (++depth_ > 256) Fail(k.where, std::string(what) + " nested too deeply");
+    struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
     ++p_;
     if (k.kind == Tok::Number) return k.value;
     if (k.kind == Tok::Name) {

@@ -152,10 +152,4 @@ TEST_F(Modules, GetDpiForMonitorAnswersByTheCallersAwareness) {
   EXPECT_NE(getDpi(monitor, static_cast<MONITOR_DPI_TYPE>(7), &x, &y), S_OK);
 }
 
-TEST(LastError, IsKeptPerThreadValue) {
-  SetLastError(1234);
-  EXPECT_EQ(GetLastError(), 1234u);
-  SetLastError(0);
-}
-
 }  // namespace

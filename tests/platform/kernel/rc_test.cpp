@@ -182,6 +182,7 @@ TEST(RcCompile, RefusesWhatItCannotCompileWithTheLine) {
       {"#pragma code_page(932)\n", "t.rc:1: error: only UTF-8"},
       {"#if 1\n", "#if without #endif"},
       {head + "CAPTION \"\xFF\"\nBEGIN\nEND\n", "not UTF-8"},
+      {head + "STYLE " + std::string(100000, '(') + "\nBEGIN\nEND\n", "nested too deeply"},
   };
   for (const Row& row : rows) {
     ToolRun run = RunTool(row.script);
