@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <cwctype>
 #include <map>
@@ -81,7 +82,12 @@ struct FontFile {
 
 FontFile Match(const std::string& pattern) {
   FontFile f;
-  static bool inited = FcInit() == FcTrue;
+  // fontconfig's configuration is released at exit, so leak checkers see nothing outstanding.
+  static bool inited = [] {
+    bool ok = FcInit() == FcTrue;
+    if (ok) std::atexit([] { FcFini(); });
+    return ok;
+  }();
   if (!inited) return f;
   FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
   if (!p) return f;

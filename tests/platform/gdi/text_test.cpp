@@ -125,6 +125,21 @@ TEST(Text, GetObjectGivesBackTheLogfont) {
   EXPECT_EQ(lf.lfWeight, FW_BOLD);
   EXPECT_STREQ(lf.lfFaceName, L"MS Shell Dlg");
   EXPECT_EQ(GetObjectW(f, 0, nullptr), static_cast<int>(sizeof lf));
+
+  // A font made from the edited record is that font at the new size.
+  lf.lfHeight = -15 * 150 / 100;
+  HFONT scaled = CreateFontIndirectW(&lf);
+  Surface s(4, 4);
+  HGDIOBJ old = SelectObject(s.dc, f);
+  TEXTMETRICW small{}, large{};
+  GetTextMetricsW(s.dc, &small);
+  SelectObject(s.dc, scaled);
+  GetTextMetricsW(s.dc, &large);
+  EXPECT_EQ(large.tmHeight - large.tmInternalLeading, 22);
+  EXPECT_GT(large.tmAveCharWidth, small.tmAveCharWidth);
+  EXPECT_EQ(large.tmWeight, FW_BOLD);
+  SelectObject(s.dc, old);
+  DeleteObject(scaled);
   DeleteObject(f);
 }
 
