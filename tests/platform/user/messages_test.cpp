@@ -1,0 +1,179 @@
+// Windows and messages: creation and destruction sequences, sending and posting, window longs.
+#include <gtest/gtest.h>
+
+#include "test_window.h"
+
+using namespace usertest;
+
+namespace {
+
+Handler Logger(std::vector<std::string>* log, const std::string& who) {
+  return [log, who](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    switch (m) {
+      case WM_NCCREATE: case WM_NCCALCSIZE: case WM_CREATE: case WM_SIZE: case WM_MOVE:
+      case WM_DESTROY: case WM_NCDESTROY:
+        log->push_back(who + ":" + Name(m));
+    }
+    return std::nullopt;
+  };
+}
+
+TEST(Windows, CreationSendsTheSequenceAndZeroesExtraBytes) {
+  std::vector<std::string> log;
+  InLayer([&] {
+    HWND w = Make(Logger(&log, "w"), WS_POPUP, 0, 10, 20, 100, 50);
+    EXPECT_NE(w, nullptr);
+    EXPECT_EQ(log, (std::vector<std::string>{"w:NCCREATE", "w:NCCALCSIZE", "w:CREATE", "w:SIZE", "w:MOVE"}));
+    EXPECT_EQ(GetWindowLongPtrW(w, 0), 0);
+    EXPECT_EQ(GetWindowLongPtrW(w, 8), 0);
+    SetWindowLongPtrW(w, 8, 77);
+    EXPECT_EQ(GetWindowLongPtrW(w, 8), 77);
+    EXPECT_EQ(GetWindowLongPtrW(w, 16), 0) << "out of the extra bytes";
+  });
+}
+
+TEST(Windows, ClassLookupIgnoresCaseAndTakesTheAtom) {
+  InLayer([&] {
+    RegisterTestClasses();
+    WNDCLASSW wc{};
+    EXPECT_TRUE(GetClassInfoW(nullptr, L"usertest", &wc));
+    WNDCLASSEXW ex{};
+    ATOM atom = (ATOM)GetClassInfoExW(nullptr, L"UserTest", &ex);
+    ASSERT_NE(atom, 0);
+    HWND w = CreateWindowExW(0, MAKEINTRESOURCEW(atom), L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    wchar_t name[5];
+    EXPECT_EQ(GetClassNameW(w, name, 5), 4);
+    EXPECT_STREQ(name, L"User") << "cut to the buffer";
+    EXPECT_EQ(CreateWindowExW(0, L"NoSuchClass", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr), nullptr);
+    EXPECT_EQ(RegisterClassW(&wc), 0) << "registered twice";
+  });
+}
+
+TEST(Windows, CreationAbortsOnRefusal) {
+  struct Case { UINT refuse; LRESULT result; std::vector<std::string> log; };
+  const Case cases[] = {
+      {WM_NCCREATE, FALSE, {"w:NCCREATE", "w:NCDESTROY"}},
+      {WM_CREATE, -1, {"w:NCCREATE", "w:NCCALCSIZE", "w:CREATE", "w:DESTROY", "w:NCDESTROY"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> log;
+    InLayer([&] {
+      auto logger = Logger(&log, "w");
+      HWND w = Make([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+        logger(h, m, wp, lp);
+        if (m == c.refuse) return c.result;
+        return std::nullopt;
+      }, WS_POPUP, 0, 0, 0, 10, 10);
+      EXPECT_EQ(w, nullptr);
+      EXPECT_EQ(log, c.log);
+    });
+  }
+}
+
+TEST(Windows, DestroyReachesParentFirstAndFinishesChildrenFirst) {
+  std::vector<std::string> log;
+  InLayer([&] {
+    HWND p = Make(Logger(&log, "p"), WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 100);
+    HWND c = Make(Logger(&log, "c"), WS_CHILD | WS_VISIBLE, 0, 0, 0, 10, 10, p, 5);
+    SetFocus(c);
+    SetCapture(c);
+    log.clear();
+    EXPECT_TRUE(DestroyWindow(p));
+    EXPECT_EQ(log, (std::vector<std::string>{"p:DESTROY", "c:DESTROY", "c:NCDESTROY", "p:NCDESTROY"}));
+    EXPECT_FALSE(IsWindow(p));
+    EXPECT_FALSE(IsWindow(c));
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_EQ(GetCapture(), nullptr);
+  });
+}
+
+TEST(Messages, SendMessageRunsTheProcedureAtOnceAndNests) {
+  std::vector<std::string> log;
+  InLayer([&] {
+    HWND b = Make([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_USER) { log.push_back("b"); return 7; }
+      return std::nullopt;
+    }, WS_POPUP, 0, 0, 0, 10, 10);
+    HWND a = Make([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m != WM_USER) return std::nullopt;
+      log.push_back("a in");
+      LRESULT r = SendMessageW(b, WM_USER, 0, 0);
+      log.push_back("a got " + std::to_string(r));
+      return r + 1;
+    }, WS_POPUP, 0, 0, 0, 10, 10);
+    EXPECT_EQ(SendMessageW(a, WM_USER, 0, 0), 8);
+    EXPECT_EQ(log, (std::vector<std::string>{"a in", "b", "a got 7"}));
+    EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(0x1234), WM_USER, 0, 0), 0) << "not a window";
+  });
+}
+
+TEST(Messages, PostedMessagesComeInOrderThenPaintThenTheStep) {
+  std::vector<std::string> log;
+  auto r = RunLoop([&] {
+    HWND w = Make([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_USER) log.push_back("user " + std::to_string(wp));
+      if (m == WM_PAINT) log.push_back("paint");
+      return std::nullopt;
+    }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 50, 50);
+    log.clear();
+    InvalidateRect(w, nullptr, FALSE);
+    for (int i = 1; i <= 3; ++i) PostMessageW(w, WM_USER, i, 0);
+  }, {[&] { log.push_back("step"); }});
+  EXPECT_EQ(log, (std::vector<std::string>{"user 1", "user 2", "user 3", "paint", "step"}));
+  EXPECT_TRUE(r.ranDry);
+  EXPECT_EQ(r.stepsRun, 1);
+}
+
+TEST(Messages, QuitEndsTheLoopWithItsCode) {
+  auto r = RunLoop([&] {
+    PostMessageW(nullptr, WM_USER, 0, 0);
+    PostQuitMessage(42);
+  }, {});
+  EXPECT_EQ(r.exitCode, 42);
+  EXPECT_FALSE(r.ranDry) << "the program quit by itself";
+}
+
+TEST(Messages, SubclassingThroughTheWindowProcedure) {
+  static WNDPROC original;
+  static std::vector<UINT> seen;
+  seen.clear();
+  InLayer([&] {
+    HWND w = Make(nullptr, WS_POPUP, 0, 0, 0, 10, 10, nullptr, 0, L"UserTest", L"abc");
+    original = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(
+        +[](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+          seen.push_back(m);
+          return CallWindowProcW(original, h, m, wp, lp);
+        })));
+    EXPECT_EQ(original, &TestProc);
+    wchar_t buf[3];
+    EXPECT_EQ(GetWindowTextW(w, buf, 3), 2);
+    EXPECT_STREQ(buf, L"ab");
+    EXPECT_EQ(GetWindowTextLengthW(w), 3);
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_GETTEXT, WM_GETTEXTLENGTH}));
+  });
+}
+
+TEST(Windows, TreeIdsAndEnumeration) {
+  InLayer([&] {
+    HWND p = Make(nullptr, WS_POPUP, 0, 0, 0, 100, 100);
+    HWND a = Make(nullptr, WS_CHILD, 0, 0, 0, 10, 10, p, 11);
+    HWND b = Make(nullptr, WS_CHILD, 0, 0, 0, 10, 10, p, 12);
+    HWND a1 = Make(nullptr, WS_CHILD, 0, 0, 0, 5, 5, a, 13);
+    EXPECT_EQ(GetWindow(p, GW_CHILD), a) << "the first created child is first";
+    EXPECT_EQ(GetWindow(a, GW_HWNDNEXT), b);
+    EXPECT_EQ(GetDlgItem(p, 12), b);
+    EXPECT_EQ(GetDlgCtrlID(a1), 13);
+    EXPECT_EQ(GetParent(a1), a);
+    EXPECT_TRUE(IsChild(p, a1));
+    EXPECT_EQ(GetAncestor(a1, GA_ROOT), p);
+    std::vector<HWND> seen;
+    EnumChildWindows(p, [](HWND h, LPARAM lp) -> BOOL {
+      reinterpret_cast<std::vector<HWND>*>(lp)->push_back(h);
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&seen));
+    EXPECT_EQ(seen, (std::vector<HWND>{a, a1, b})) << "every depth, depth first";
+  });
+}
+
+}  // namespace
