@@ -162,8 +162,7 @@ TEST_F(StaticTest, SetTextRepaintsOnTheParentsBackground) {
          SetWindowTextW(label, L"WWW");
        },
        [&] { inkAfter = ink(); }});
-  COLORREF face = GetSysColor(COLOR_BTNFACE);  // 0x00BBGGRR; pixels are 0x00RRGGBB
-  EXPECT_EQ(background, (uint32_t)(GetRValue(face) << 16 | GetGValue(face) << 8 | GetBValue(face)));
+  EXPECT_EQ(background, Pixel(GetSysColor(COLOR_BTNFACE)));
   EXPECT_EQ(inkBefore, 0);
   EXPECT_GT(inkAfter, 0) << "the new text was painted";
 }

@@ -27,6 +27,8 @@ struct ParentState {
   LRESULT vkeyReply = -1;
   LRESULT deltaReply = 0;
   HWND lastVKeyList = nullptr;
+  std::vector<UINT> colorAsks;   // WM_CTLCOLOR* messages received
+  HBRUSH colorBrush = nullptr;   // answer to every WM_CTLCOLOR* when set
 };
 
 inline ParentState& Parent() {
@@ -62,11 +64,23 @@ inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
       p.lastVKeyList = reinterpret_cast<HWND>(lParam);
       p.events.push_back({msg, 0, LOWORD(wParam), HIWORD(wParam), L""});
       return p.vkeyReply;
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+      p.colorAsks.push_back(msg);
+      if (p.colorBrush) return reinterpret_cast<LRESULT>(p.colorBrush);
+      break;
     case WM_LBUTTONDOWN:
       p.events.push_back({msg, 0, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam), L""});
       return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A COLORREF (0x00BBGGRR) as a screen pixel (0x00RRGGBB).
+inline uint32_t Pixel(COLORREF c) {
+  return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
 }
 
 inline std::vector<int> Codes(UINT msg) {

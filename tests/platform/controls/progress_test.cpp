@@ -71,8 +71,7 @@ TEST_F(ProgressTest, HalfwayFillsTheLeftHalf) {
         right = plat::testing::ClientPixel(bar_, 190, 9);
         face = plat::testing::ClientPixel(bar_, 0, 0);
       }});
-  COLORREF hl = GetSysColor(COLOR_HIGHLIGHT);
-  EXPECT_EQ(left, (uint32_t)(GetRValue(hl) << 16 | GetGValue(hl) << 8 | GetBValue(hl)));
+  EXPECT_EQ(left, Pixel(GetSysColor(COLOR_HIGHLIGHT)));
   EXPECT_EQ(right, face);
   EXPECT_NE(left, face);
 }
