@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #include "platform/gdiplus/gdiplus.h"
 
@@ -29,7 +30,9 @@ constexpr uint64_t kMaxPixelBytes = uint64_t(1) << 31;
 Gdiplus::Status AllocPixels(int width, int height, bool zero, std::shared_ptr<Pixels>* out);
 
 struct Decoded {
-  std::shared_ptr<Pixels> pixels;
+  std::shared_ptr<Pixels> pixels;  // null when decoding was deferred
+  int width = 0, height = 0;
+  bool deferred = false;
   float dpiX = 96.0f, dpiY = 96.0f;
   Gdiplus::PixelFormat format = PixelFormat32bppARGB;
   GUID rawFormat{};
@@ -37,7 +40,15 @@ struct Decoded {
 };
 
 // Each decoder reads a whole file held in memory. Ok with every pixel filled, or a failure status.
-Gdiplus::Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out);
+// A single-scan JPEG may instead be only checked up to its image data (allowDefer): Ok, the size
+// and resolution filled in, deferred set, and the pixels left for DecodeJpeg or DecodeJpegRows.
+Gdiplus::Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out, bool allowDefer = false);
+// Decodes only source rows y0..y1-1 and columns x0..x1-1 (clipped to the image by the caller),
+// handing each row to sink(y, pixels of columns x0..x1-1). The pixels are those a full decode
+// gives (the crop keeps a margin around the region, so edge filtering sees the same neighbours).
+using RowSink = void (*)(void* ctx, int y, const uint32_t* row);
+Gdiplus::Status DecodeJpegRows(const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
+                               RowSink sink, void* ctx);
 Gdiplus::Status DecodePng(const uint8_t* data, size_t size, Decoded* out);
 Gdiplus::Status DecodeGif(const uint8_t* data, size_t size, Decoded* out);
 Gdiplus::Status DecodeTiff(const uint8_t* data, size_t size, Decoded* out);
@@ -59,7 +70,9 @@ bool Started();
 // The objects behind the handles. Every image is a bitmap.
 namespace Gdiplus {
 struct ImageObject : GpBitmap {
-  std::shared_ptr<plat::gdiplus::Pixels> pixels;
+  std::shared_ptr<plat::gdiplus::Pixels> pixels;  // null while a JPEG waits to be decoded
+  std::vector<uint8_t> jpeg;                       // that JPEG file
+  int width = 0, height = 0;
   float dpiX = 96.0f, dpiY = 96.0f;
   PixelFormat format = PixelFormat32bppARGB;
   GUID rawFormat{};

@@ -109,27 +109,48 @@ Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
   if (!filename || !bitmap) return InvalidParameter;
   *bitmap = nullptr;
   if (!Started()) return GdiplusNotInitialized;
+  auto* img = new (std::nothrow) ImageObject;
+  if (!img) return OutOfMemory;
   Decoded dec;
+  Status s;
   {
     std::vector<uint8_t> data;
-    Status s = ReadWholeFile(filename, &data);
-    if (s != Ok) return s;
+    s = ReadWholeFile(filename, &data);
     try {
-      s = DecodeAny(data, &dec);
+      // Like the platform, a JPEG is decoded when its pixels are first needed, and then only as
+      // far as a drawing needs it.
+      bool jpeg = data.size() >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+      if (s == Ok) s = jpeg ? DecodeJpeg(data.data(), data.size(), &dec, true) : DecodeAny(data, &dec);
+      if (s == Ok && dec.deferred) img->jpeg = std::move(data);
     } catch (const std::bad_alloc&) {
       s = OutOfMemory;
     }
-    if (s != Ok) return s;
   }
-  auto* img = new (std::nothrow) ImageObject;
-  if (!img) return OutOfMemory;
+  if (s != Ok) {
+    delete img;
+    return s;
+  }
   img->pixels = std::move(dec.pixels);
+  img->width = img->pixels ? img->pixels->width : dec.width;
+  img->height = img->pixels ? img->pixels->height : dec.height;
   img->dpiX = dec.dpiX;
   img->dpiY = dec.dpiY;
   img->format = dec.format;
   img->rawFormat = dec.rawFormat;
   img->opaque = dec.opaque;
   *bitmap = img;
+  return Ok;
+}
+
+// The pixels, decoding a deferred JPEG whole first.
+Status Ready(ImageObject* img) {
+  if (img->pixels) return Ok;
+  if (img->jpeg.empty()) return GenericError;
+  Decoded dec;
+  Status s = DecodeJpeg(img->jpeg.data(), img->jpeg.size(), &dec, false);
+  if (s != Ok) return s;
+  img->pixels = std::move(dec.pixels);
+  std::vector<uint8_t>().swap(img->jpeg);
   return Ok;
 }
 
@@ -204,20 +225,47 @@ inline uint32_t Over(uint32_t s, uint32_t d, DestKind kind) {
 // Draws source rectangle (sx, sy, sw, sh) of src onto (dx, dy, dw, dh), nearest pixel when the
 // sizes differ. Destination pixels whose source pixel lies outside the image are left alone.
 // Alpha: source over the destination, as the platform's default compositing mode.
-void DrawScaled(const Dest& d, const ImageObject& src, int sx, int sy, int sw, int sh, int dx,
-                int dy, int dw, int dh) {
-  const Pixels& sp = *src.pixels;
+struct RowsTarget {
+  const Dest* d;
+  int64_t ox, oy;  // buffer position of source pixel (0, 0)
+  int first, count;
+};
+
+void PutRow(void* ctx, int y, const uint32_t* row) {
+  auto* t = static_cast<RowsTarget*>(ctx);
+  uint32_t* o = t->d->row0 + t->d->rowStep * (y + t->oy) + (t->first + t->ox);
+  if (t->d->kind == DestKind::Dc) {
+    for (int i = 0; i < t->count; ++i) o[i] = row[i] & 0x00ffffff;
+  } else {
+    std::memcpy(o, row, size_t(t->count) * 4);  // JPEG pixels are opaque already
+  }
+}
+
+Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int sh, int dx,
+                  int dy, int dw, int dh) {
   bool srcOpaque = !src.HasAlpha();
   int64_t bx0 = int64_t(dx) + d.origin.x, by0 = int64_t(dy) + d.origin.y;
   int64_t x0 = std::max<int64_t>(bx0, d.clip.left), x1 = std::min<int64_t>(bx0 + dw, d.clip.right);
   int64_t y0 = std::max<int64_t>(by0, d.clip.top), y1 = std::min<int64_t>(by0 + dh, d.clip.bottom);
-  if (x0 >= x1 || y0 >= y1) return;
+  if (x0 >= x1 || y0 >= y1) return Ok;
   bool oneToOne = (dw == sw);
   if (oneToOne) {  // keep only the columns whose source pixel exists
     x0 = std::max<int64_t>(x0, bx0 - sx);
-    x1 = std::min<int64_t>(x1, bx0 - sx + sp.width);
-    if (x0 >= x1) return;
+    x1 = std::min<int64_t>(x1, bx0 - sx + src.width);
+    if (x0 >= x1) return Ok;
   }
+  if (!src.pixels && oneToOne && dh == sh) {
+    // A JPEG not decoded yet: decode just the rows and columns drawn, straight into place.
+    int64_t ox = bx0 - sx, oy = by0 - sy;
+    int64_t r0 = std::max<int64_t>(y0 - oy, 0), r1 = std::min<int64_t>(y1 - oy, src.height);
+    if (r0 >= r1) return Ok;
+    RowsTarget t{&d, ox, oy, int(x0 - ox), int(x1 - x0)};
+    return DecodeJpegRows(src.jpeg.data(), src.jpeg.size(), int(x0 - ox), int(x1 - ox), int(r0),
+                          int(r1), PutRow, &t);
+  }
+  Status ready = Ready(&src);
+  if (ready != Ok) return ready;
+  const Pixels& sp = *src.pixels;
   std::vector<int> colMap;
   if (!oneToOne) {
     colMap.resize(size_t(x1 - x0));
@@ -252,6 +300,7 @@ void DrawScaled(const Dest& d, const ImageObject& src, int sx, int sy, int sw, i
       drow[x] = Over(s, drow[x], d.kind);
     }
   }
+  return Ok;
 }
 
 Status DrawChecked(GpGraphics* graphics, GpImage* image, int sx, int sy, int sw, int sh, int dx,
@@ -262,8 +311,7 @@ Status DrawChecked(GpGraphics* graphics, GpImage* image, int sx, int sy, int sw,
   if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return Ok;
   Dest d;
   if (!DestOf(static_cast<GraphicsObject*>(graphics), &d)) return GenericError;
-  DrawScaled(d, *Obj(image), sx, sy, sw, sh, dx, dy, dw, dh);
-  return Ok;
+  return DrawScaled(d, *Obj(image), sx, sy, sw, sh, dx, dy, dw, dh);
 }
 
 bool IsEncoder(const CLSID& c, uint32_t last) {
@@ -328,6 +376,8 @@ GpStatus WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, Pix
   auto* img = new (std::nothrow) ImageObject;
   if (!img) return OutOfMemory;
   img->pixels = std::move(px);
+  img->width = width;
+  img->height = height;
   img->format = format;
   img->opaque = format != PixelFormat32bppARGB;
   img->rawFormat = ImageFormatMemoryBMP;
@@ -347,13 +397,13 @@ GpStatus WINAPI GdipDisposeImage(GpImage* image) {
 
 GpStatus WINAPI GdipGetImageWidth(GpImage* image, UINT* width) {
   CHECK_IMAGE(image, width);
-  *width = UINT(Obj(image)->pixels->width);
+  *width = UINT(Obj(image)->width);
   return Ok;
 }
 
 GpStatus WINAPI GdipGetImageHeight(GpImage* image, UINT* height) {
   CHECK_IMAGE(image, height);
-  *height = UINT(Obj(image)->pixels->height);
+  *height = UINT(Obj(image)->height);
   return Ok;
 }
 
@@ -393,6 +443,7 @@ GpStatus WINAPI GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi) 
 
 GpStatus WINAPI GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) {
   CHECK_IMAGE(bitmap, color);
+  if (GpStatus s = plat::gdiplus::Ready(Obj(bitmap))) return s;
   const auto& p = *Obj(bitmap)->pixels;
   if (x < 0 || y < 0 || x >= p.width || y >= p.height) return InvalidParameter;
   uint32_t v = p.Row(y)[x];
@@ -403,6 +454,7 @@ GpStatus WINAPI GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color) 
 GpStatus WINAPI GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
   if (!bitmap) return InvalidParameter;
   if (!Started()) return GdiplusNotInitialized;
+  if (GpStatus s = plat::gdiplus::Ready(Obj(bitmap))) return s;
   const auto& p = *Obj(bitmap)->pixels;
   if (x < 0 || y < 0 || x >= p.width || y >= p.height) return InvalidParameter;
   p.Row(y)[x] = Obj(bitmap)->HasAlpha() ? color : (color | 0xff000000);
@@ -433,6 +485,7 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
       }
     }
   }
+  if (GpStatus r = Ready(Obj(image))) return r;
   std::string path = plat::kernel::ToNativePath(filename);
   if (path.empty()) return FileNotFound;
   // A temporary file beside the target, renamed into place: a failed save leaves no partial file.
@@ -450,7 +503,7 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
     ::unlink(name.data());
     return Win32Error;
   }
-  const ImageObject& img = *Obj(image);
+  ImageObject& img = *Obj(image);
   Status s = EncodeJpeg(*img.pixels, img.dpiX, img.dpiY, quality, f);
   if (std::fflush(f) != 0 && s == Ok) s = Win32Error;
   if (std::fclose(f) != 0 && s == Ok) s = Win32Error;
@@ -480,6 +533,7 @@ GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
 GpStatus WINAPI GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
   CHECK_IMAGE(image, graphics);
   *graphics = nullptr;
+  if (GpStatus s = plat::gdiplus::Ready(Obj(image))) return s;
   auto* g = new (std::nothrow) plat::gdiplus::GraphicsObject;
   if (!g) return OutOfMemory;
   g->pixels = Obj(image)->pixels;
@@ -500,8 +554,9 @@ GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics) {
 GpStatus WINAPI GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width,
                                    INT height) {
   if (!graphics || !image) return InvalidParameter;
-  const auto& p = *Obj(image)->pixels;
-  return plat::gdiplus::DrawChecked(graphics, image, 0, 0, p.width, p.height, x, y, width, height);
+  const auto* img = Obj(image);
+  return plat::gdiplus::DrawChecked(graphics, image, 0, 0, img->width, img->height, x, y, width,
+                                    height);
 }
 
 GpStatus WINAPI GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, INT x, INT y,

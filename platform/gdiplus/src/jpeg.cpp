@@ -35,6 +35,15 @@ uint32_t Get32(const uint8_t* p, bool le) {
             : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
 }
 
+void CmykToBgra(const JSAMPLE* c, uint32_t* o, JDIMENSION n, bool inverted) {
+  for (JDIMENSION x = 0; x < n; ++x, c += 4) {
+    unsigned C = c[0], M = c[1], Y = c[2], K = c[3];
+    if (!inverted) C = 255 - C, M = 255 - M, Y = 255 - Y, K = 255 - K;
+    unsigned r = (C * K + 127) / 255, g = (M * K + 127) / 255, b = (Y * K + 127) / 255;
+    o[x] = 0xff000000u | r << 16 | g << 8 | b;
+  }
+}
+
 // What the decoder fills in; kept outside the function that calls setjmp.
 struct DecodeState {
   jpeg_decompress_struct cinfo;
@@ -43,7 +52,7 @@ struct DecodeState {
   std::vector<JSAMPLE> cmykRow;
 };
 
-Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out) {
+Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool allowDefer) {
   jpeg_decompress_struct& cinfo = st.cinfo;
   cinfo.err = jpeg_std_error(&st.err.pub);
   st.err.pub.error_exit = OnError;
@@ -82,6 +91,17 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out) {
     out->dpiX = dx;
     out->dpiY = dy;
   }
+  out->width = int(cinfo.image_width);
+  out->height = int(cinfo.image_height);
+  out->format = PixelFormat24bppRGB;
+  out->rawFormat = ImageFormatJPEG;
+  out->opaque = true;
+  // A multi-scan file is read whole by jpeg_start_decompress, so its errors show now: decode it now.
+  if (allowDefer && !jpeg_has_multiple_scans(&cinfo)) {
+    jpeg_destroy_decompress(&cinfo);
+    out->deferred = true;
+    return Ok;
+  }
 
   Status s = AllocPixels(int(cinfo.image_width), int(cinfo.image_height), false, &out->pixels);
   if (s != Ok) {
@@ -103,23 +123,73 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out) {
     }
     st.rows[0] = st.cmykRow.data();
     if (jpeg_read_scanlines(&cinfo, st.rows, 1) != 1) break;
-    uint32_t* o = px.Row(int(y));
-    const JSAMPLE* c = st.cmykRow.data();
-    for (JDIMENSION x = 0; x < cinfo.output_width; ++x, c += 4) {
-      unsigned C = c[0], M = c[1], Y = c[2], K = c[3];
-      if (!inverted) C = 255 - C, M = 255 - M, Y = 255 - Y, K = 255 - K;
-      unsigned r = (C * K + 127) / 255, g = (M * K + 127) / 255, b = (Y * K + 127) / 255;
-      o[x] = 0xff000000u | r << 16 | g << 8 | b;
-    }
+    CmykToBgra(st.cmykRow.data(), px.Row(int(y)), cinfo.output_width, inverted);
   }
   // Rows libjpeg could not deliver (it stops early only on a fatal error) stay defined.
   for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
     std::memset(px.Row(int(y)), 0, size_t(px.width) * 4);
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
-  out->opaque = true;
-  out->format = PixelFormat24bppRGB;
-  out->rawFormat = ImageFormatJPEG;
+  return Ok;
+}
+
+struct RowsState {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  std::vector<JSAMPLE> buf;   // up to 16 decoded rows
+  std::vector<uint32_t> bgra; // one CMYK row converted
+};
+
+// Rows of a region: skip to a little above it, crop to a little more than its columns.
+constexpr JDIMENSION kMargin = 16;
+
+Status RunRows(RowsState& st, const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
+               RowSink sink, void* ctx) {
+  jpeg_decompress_struct& cinfo = st.cinfo;
+  cinfo.err = jpeg_std_error(&st.err.pub);
+  st.err.pub.error_exit = OnError;
+  st.err.pub.emit_message = OnMessage;
+  st.err.pub.output_message = OnOutput;
+  if (setjmp(st.err.jump)) {
+    jpeg_destroy_decompress(&cinfo);
+    return GenericError;
+  }
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, data, (unsigned long)size);
+  jpeg_read_header(&cinfo, TRUE);
+  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
+  jpeg_start_decompress(&cinfo);
+  JDIMENSION W = cinfo.output_width, H = cinfo.output_height;
+  JDIMENSION cx = JDIMENSION(x0) > kMargin ? JDIMENSION(x0) - kMargin : 0;
+  JDIMENSION cw = std::min<JDIMENSION>(W, JDIMENSION(x1) + kMargin) - cx;
+  if (cx > 0 || cw < W) jpeg_crop_scanline(&cinfo, &cx, &cw);  // widens to iMCU boundaries
+  JDIMENSION skip = JDIMENSION(y0) > kMargin ? JDIMENSION(y0) - kMargin : 0;
+  if (skip > 0) jpeg_skip_scanlines(&cinfo, skip);
+  JDIMENSION stride = cinfo.output_width * 4;
+  st.buf.resize(size_t(stride) * 16);
+  if (cmyk) st.bgra.resize(cinfo.output_width);
+  bool inverted = cinfo.saw_Adobe_marker;
+  JSAMPROW rows[16];
+  while (cinfo.output_scanline < JDIMENSION(y1) && cinfo.output_scanline < H) {
+    JDIMENSION first = cinfo.output_scanline;
+    JDIMENSION want = std::min<JDIMENSION>(16, JDIMENSION(y1) - first);
+    for (JDIMENSION i = 0; i < want; ++i) rows[i] = st.buf.data() + size_t(stride) * i;
+    JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, want);
+    if (got == 0) break;
+    for (JDIMENSION i = 0; i < got; ++i) {
+      int y = int(first + i);
+      if (y < y0) continue;
+      const uint32_t* row = reinterpret_cast<const uint32_t*>(rows[i]);
+      if (cmyk) {
+        CmykToBgra(rows[i], st.bgra.data(), cinfo.output_width, inverted);
+        row = st.bgra.data();
+      }
+      sink(ctx, y, row + (JDIMENSION(x0) - cx));
+    }
+  }
+  jpeg_abort_decompress(&cinfo);  // the rows below the region are not needed
+  jpeg_destroy_decompress(&cinfo);
   return Ok;
 }
 
@@ -204,12 +274,20 @@ bool ExifResolution(const uint8_t* t, size_t n, float* dpiX, float* dpiY) {
   return true;
 }
 
-Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out) {
+Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out, bool allowDefer) {
   auto st = std::make_unique<DecodeState>();
   std::memset(&st->cinfo, 0, sizeof st->cinfo);
-  Status s = Run(*st, data, size, out);
+  Status s = Run(*st, data, size, out, allowDefer);
   if (s != Ok) out->pixels.reset();
   return s;
+}
+
+Status DecodeJpegRows(const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
+                      RowSink sink, void* ctx) {
+  if (x0 >= x1 || y0 >= y1) return Ok;
+  auto st = std::make_unique<RowsState>();
+  std::memset(&st->cinfo, 0, sizeof st->cinfo);
+  return RunRows(*st, data, size, x0, x1, y0, y1, sink, ctx);
 }
 
 Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f) {

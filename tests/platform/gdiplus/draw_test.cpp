@@ -203,6 +203,54 @@ TEST_F(GdiplusDrawTest, RegionSizeFollowsTheResolutions) {
   }
 }
 
+// Smooth colours with fine detail, so chroma filtering at region edges would show.
+uint32_t Photo(int x, int y) {
+  uint32_t r = uint32_t(128 + 100 * std::sin(x / 9.0 + y / 17.0)), g = uint32_t((x * 7 + y * 3) & 255);
+  uint32_t b = uint32_t(128 + 90 * std::cos((x - y) / 5.0));
+  return 0xff000000u | r << 16 | g << 8 | b;
+}
+
+TEST_F(GdiplusDrawTest, PartialJpegDecodingMatchesAFullDecode) {
+  JpegOptions s420, s422, s444, gray, cmyk;
+  s422.vSamp = 1;
+  s444.hSamp = s444.vSamp = 1;
+  gray.grayscale = true;
+  cmyk.adobeCmyk = true;
+  struct Kind { const char* name; JpegOptions o; } kinds[] = {
+      {"4:2:0", s420}, {"4:2:2", s422}, {"4:4:4", s444}, {"gray", gray}, {"cmyk", cmyk}};
+  struct Region { int x, y, w, h; } regions[] = {
+      {37, 23, 101, 77}, {0, 0, 203, 149}, {1, 1, 2, 2}, {150, 100, 90, 90}, {17, 33, 186, 116}};
+  for (const auto& k : kinds) {
+    WriteJpeg(Path("p.jpg"), 203, 149, Photo, k.o);
+    std::wstring path = WPath("p.jpg");
+    for (const auto& r : regions) {
+      SCOPED_TRACE(testing::Message() << k.name << " " << r.x << "," << r.y << " " << r.w << "x" << r.h);
+      Bitmap partial(path.c_str()), full(path.c_str());
+      Color c;
+      ASSERT_EQ(Ok, full.GetPixel(0, 0, &c));  // decodes the whole image first
+      Bitmap a(r.w, r.h), b(r.w, r.h);
+      Graphics ga(&a), gb(&b);
+      ASSERT_EQ(Ok, ga.DrawImage(&partial, 0, 0, r.x, r.y, r.w, r.h, UnitPixel));
+      ASSERT_EQ(Ok, gb.DrawImage(&full, 0, 0, r.x, r.y, r.w, r.h, UnitPixel));
+      for (int y = 0; y < r.h; ++y)
+        for (int x = 0; x < r.w; ++x) {
+          Color ca, cb;
+          a.GetPixel(x, y, &ca);
+          b.GetPixel(x, y, &cb);
+          ASSERT_EQ(cb.GetValue(), ca.GetValue()) << x << "," << y;
+        }
+    }
+    // The preview's whole-image draw into a DIB section, too.
+    Dib da(203, 149, true, 0), db(203, 149, true, 0);
+    Bitmap partial(path.c_str()), full(path.c_str());
+    Color c;
+    full.GetPixel(0, 0, &c);
+    Graphics(da.dc).DrawImage(&partial, 0, 0, 203, 149);
+    Graphics(db.dc).DrawImage(&full, 0, 0, 203, 149);
+    for (int i = 0; i < 203 * 149; ++i) ASSERT_EQ(db.bits[i], da.bits[i]) << k.name << " " << i;
+  }
+}
+
 TEST_F(GdiplusDrawTest, BadDrawingArguments) {
   Bitmap out(4, 4);
   Bitmap src(2, 2);

@@ -66,6 +66,10 @@ void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const J
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, o.quality, TRUE);
   if (o.progressive) jpeg_simple_progression(&c);
+  if (!o.grayscale && !o.adobeCmyk) {
+    c.comp_info[0].h_samp_factor = o.hSamp;
+    c.comp_info[0].v_samp_factor = o.vSamp;
+  }
   c.write_JFIF_header = o.jfif ? TRUE : FALSE;
   c.density_unit = UINT8(o.densityUnit);
   c.X_density = UINT16(o.xDensity);

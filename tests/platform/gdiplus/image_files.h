@@ -32,6 +32,7 @@ struct JpegOptions {
   bool grayscale = false;
   bool adobeCmyk = false;       // inverted CMYK with an Adobe marker
   bool jfif = true;
+  int hSamp = 2, vSamp = 2;     // luma sampling factors (2, 2 is 4:2:0; 2, 1 is 4:2:2)
   int densityUnit = 0;          // 0 none, 1 dpi, 2 dots/cm
   int xDensity = 1, yDensity = 1;
   std::vector<uint8_t> app1;    // an APP1 payload (for instance "Exif\0\0" + TIFF block)
