@@ -29,15 +29,19 @@ struct Axis {
 
 long long Nearest(long long d, long long n, long long m) { return ((2 * d + 1) * m) / (2 * n); }
 
-// Destination indices [d0, d1) of an axis of n destination and m source pixels.
-Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average) {
+// Destination indices [d0, d1) (within [0, n)) of an axis of n destination and m source pixels.
+// Only source indices in [validLo, validHi), the ones inside the bitmap, become taps: the rest
+// are black and add nothing, so an absurd source rectangle costs no more than the bitmap.
+Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average,
+              long long validLo, long long validHi) {
   Axis a;
   a.taps.resize(static_cast<size_t>(d1 - d0));
   if (!average || n >= m) {
     for (long long d = d0; d < d1; ++d) {
       Taps& t = a.taps[static_cast<size_t>(d - d0)];
-      t.first = static_cast<int>(n == m ? d : Nearest(d, n, m));
-      t.count = 1;
+      long long s = n == m ? d : Nearest(d, n, m);
+      t.first = static_cast<int>(std::max(validLo, std::min(s, validHi)));
+      t.count = s >= validLo && s < validHi ? 1 : 0;
     }
     return a;
   }
@@ -47,9 +51,9 @@ Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average
   for (long long d = d0; d < d1; ++d) {
     Taps& t = a.taps[static_cast<size_t>(d - d0)];
     long long lo = d * m, hi = (d + 1) * m;
-    long long s0 = lo / n, s1 = (hi + n - 1) / n;
-    t.first = static_cast<int>(s0);
-    t.count = static_cast<int>(s1 - s0);
+    long long s0 = std::max(lo / n, validLo), s1 = std::min((hi + n - 1) / n, validHi);
+    t.first = static_cast<int>(std::max(validLo, std::min(s0, validHi)));
+    t.count = static_cast<int>(std::max(0LL, s1 - s0));
     for (long long s = s0; s < s1; ++s) {
       long long w = std::min(hi, (s + 1) * n) - std::max(lo, s * n);
       t.weights.push_back(static_cast<uint32_t>(w));
@@ -95,18 +99,21 @@ void AddRows2(const uint32_t* __restrict p, const uint32_t* __restrict q, uint32
 // Area averaging for any mix of shrinking and enlarging axes.
 void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& dst, int dx0,
              int dy0) {
-  int sxFirst = ax.taps.front().first;
-  int sxLast = ax.taps.back().first + ax.taps.back().count;
+  int sxFirst = INT32_MAX, sxLast = INT32_MIN;
+  for (const Taps& t : ax.taps) {
+    if (t.count == 0) continue;
+    sxFirst = std::min(sxFirst, t.first);
+    sxLast = std::max(sxLast, t.first + t.count);
+  }
+  if (sxLast < sxFirst) sxFirst = sxLast = 0;  // every column lies outside the bitmap
   size_t span = static_cast<size_t>(sxLast - sxFirst);
-  // Source columns inside the bitmap; the rest stay zero (black).
-  long long inLo = std::max<long long>(0, -src.x0 - sxFirst);
-  long long inHi = std::min<long long>(static_cast<long long>(span), src.c->t.width - src.x0 - sxFirst);
+  long long inLo = 0, inHi = static_cast<long long>(span);
   std::vector<uint64_t> b(span), g(span), r(span);
   // Whole rows add into 16-bit lanes of 32-bit words (red and blue in one, green in the other),
   // flushed into the 64-bit sums before they can overflow.
   std::vector<uint32_t> rb(span), gg(span);
-  uint64_t divisor = static_cast<uint64_t>(ax.total) * static_cast<uint64_t>(ay.total);
-  uint64_t half = divisor / 2;
+  unsigned __int128 divisor = static_cast<unsigned __int128>(ax.total) * static_cast<uint64_t>(ay.total);
+  unsigned __int128 half = divisor / 2;
   const uint64_t full = ay.full;
   bool wide = false;  // b, g, r hold sums
   auto flush = [&] {
@@ -119,21 +126,28 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
     std::fill(gg.begin(), gg.end(), 0);
     wide = true;
   };
-  // One destination row from column sums, however they are held.
-  auto emit = [&](uint32_t* out, auto sumB, auto sumG, auto sumR) {
+  // One destination row from column sums, however they are held. Sums reach 255 times both
+  // axes' totals, which only absurd source sizes push past 64 bits.
+  const bool narrow = divisor <= (~uint64_t{0}) / 256;
+  auto emitIn = [&](auto zero, uint32_t* out, auto sumB, auto sumG, auto sumR) {
+    using Acc = decltype(zero);
+    const Acc div = static_cast<Acc>(divisor), hf = static_cast<Acc>(half);
     for (size_t j = 0; j < ax.taps.size(); ++j) {
       const Taps& tx = ax.taps[j];
-      uint64_t sb = 0, sg = 0, sr = 0;
+      Acc sb = 0, sg = 0, sr = 0;
       size_t base = static_cast<size_t>(tx.first - sxFirst);
       for (int k = 0; k < tx.count; ++k) {
-        uint64_t w = tx.weights.empty() ? 1u : tx.weights[static_cast<size_t>(k)];
-        sb += sumB(base + k) * w;
-        sg += sumG(base + k) * w;
-        sr += sumR(base + k) * w;
+        Acc w = tx.weights.empty() ? 1u : tx.weights[static_cast<size_t>(k)];
+        sb += static_cast<Acc>(sumB(base + k)) * w;
+        sg += static_cast<Acc>(sumG(base + k)) * w;
+        sr += static_cast<Acc>(sumR(base + k)) * w;
       }
-      out[j] = static_cast<uint32_t>(((sr + half) / divisor) << 16 | ((sg + half) / divisor) << 8 |
-                                     ((sb + half) / divisor));
+      out[j] = static_cast<uint32_t>(((sr + hf) / div) << 16 | ((sg + hf) / div) << 8 | ((sb + hf) / div));
     }
+  };
+  auto emit = [&](uint32_t* out, auto sumB, auto sumG, auto sumR) {
+    if (narrow) emitIn(uint64_t{0}, out, sumB, sumG, sumR);
+    else emitIn(static_cast<unsigned __int128>(0), out, sumB, sumG, sumR);
   };
   for (size_t i = 0; i < ay.taps.size(); ++i) {
     const Taps& ty = ay.taps[i];
@@ -195,44 +209,52 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
 void Pick(const Source& src, long long n, long long m, long long h, long long hs, int x0, int x1,
           int y0, int y1, long long dxBuf, long long dyBuf, const Canvas& dst, int mode) {
   bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
-  auto range = [](long long d, long long dn, long long sm, long long* lo, long long* hi) {
-    if (dn >= sm) {
-      *lo = Nearest(d, dn, sm);
-      *hi = *lo + 1;
-    } else {
-      *lo = d * sm / dn;
-      *hi = (d + 1) * sm / dn;
-    }
+  // Source indices [lo, hi) that destination index d takes, limited to those inside the bitmap
+  // ([vlo, vhi)); 'outside' records that black pixels beyond it took part.
+  struct Range {
+    long long lo, hi;
+    bool outside;
   };
-  std::vector<long long> sx(static_cast<size_t>(x1 - x0)), sxEnd(sx.size());
-  for (int x = x0; x < x1; ++x) {
+  auto range = [&](long long d, long long dn, long long sm, long long vlo, long long vhi) {
     long long lo, hi;
-    if (combine) range(x - dxBuf, n, m, &lo, &hi);
-    else lo = n == m ? x - dxBuf : Nearest(x - dxBuf, n, m), hi = lo + 1;
-    sx[static_cast<size_t>(x - x0)] = lo;
-    sxEnd[static_cast<size_t>(x - x0)] = hi;
-  }
+    if (!combine || dn >= sm) {
+      lo = dn == sm ? d : Nearest(d, dn, sm);
+      hi = lo + 1;
+    } else {
+      lo = d * sm / dn;
+      hi = (d + 1) * sm / dn;
+    }
+    Range r{std::max(lo, vlo), std::min(hi, vhi), lo < vlo || hi > vhi};
+    if (r.hi < r.lo) r.hi = r.lo;
+    return r;
+  };
+  long long vx0 = -src.x0, vx1 = src.c->t.width - src.x0;
+  long long vy0 = -src.y0, vy1 = src.c->t.height - src.y0;
+  std::vector<Range> cols(static_cast<size_t>(x1 - x0));
+  for (int x = x0; x < x1; ++x) cols[static_cast<size_t>(x - x0)] = range(x - dxBuf, n, m, vx0, vx1);
   for (int y = y0; y < y1; ++y) {
-    long long lo, hi;
-    if (combine) range(y - dyBuf, h, hs, &lo, &hi);
-    else lo = h == hs ? y - dyBuf : Nearest(y - dyBuf, h, hs), hi = lo + 1;
+    Range ry = range(y - dyBuf, h, hs, vy0, vy1);
     uint32_t* out = dst.t.Pixel(0, y);
-    const uint32_t* picked = combine ? nullptr : src.Row(lo);
     for (int x = x0; x < x1; ++x) {
-      size_t k = static_cast<size_t>(x - x0);
-      uint32_t v = mode == BLACKONWHITE ? 0xFFFFFFu : 0u;
+      const Range& rx = cols[static_cast<size_t>(x - x0)];
+      bool black = rx.outside || ry.outside || rx.hi == rx.lo || ry.hi == ry.lo;
+      uint32_t v;
       if (!combine) {
-        v = src.Pixel(picked, sx[k]);
+        v = black ? 0u : src.Row(ry.lo)[src.x0 + rx.lo] & 0xFFFFFFu;
+      } else if (mode == BLACKONWHITE) {
+        v = black ? 0u : 0xFFFFFFu;
+        for (long long sy = ry.lo; sy < ry.hi && v; ++sy) {
+          const uint32_t* row = src.Row(sy) + src.x0;
+          for (long long s = rx.lo; s < rx.hi; ++s) v &= row[s];
+        }
       } else {
-        for (long long sy = lo; sy < hi; ++sy) {
-          const uint32_t* row = src.Row(sy);
-          for (long long s = sx[k]; s < sxEnd[k]; ++s) {
-            uint32_t p = src.Pixel(row, s);
-            v = mode == BLACKONWHITE ? (v & p) : (v | p);
-          }
+        v = 0;
+        for (long long sy = ry.lo; sy < ry.hi && v != 0xFFFFFFu; ++sy) {
+          const uint32_t* row = src.Row(sy) + src.x0;
+          for (long long s = rx.lo; s < rx.hi; ++s) v |= row[s] & 0xFFFFFFu;
         }
       }
-      out[x] = v;
+      out[x] = v & 0xFFFFFFu;
     }
   }
 }
@@ -283,8 +305,10 @@ BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src,
   int mode = d->s.stretchMode;
   bool shrinks = wDst < wSrc || hDst < hSrc;
   if (mode == HALFTONE && shrinks) {
-    Axis ax = MakeAxis(wDst, wSrc, x0 - dxBuf, x1 - dxBuf, true);
-    Axis ay = MakeAxis(hDst, hSrc, y0 - dyBuf, y1 - dyBuf, true);
+    Axis ax = MakeAxis(wDst, wSrc, x0 - dxBuf, x1 - dxBuf, true, std::max(0LL, -from.x0),
+                       std::min<long long>(wSrc, sourceCanvas.t.width - from.x0));
+    Axis ay = MakeAxis(hDst, hSrc, y0 - dyBuf, y1 - dyBuf, true, std::max(0LL, -from.y0),
+                       std::min<long long>(hSrc, sourceCanvas.t.height - from.y0));
     Average(from, ax, ay, dc, x0, y0);
   } else {
     Pick(from, wDst, wSrc, hDst, hSrc, x0, x1, y0, y1, dxBuf, dyBuf, dc,

@@ -129,6 +129,27 @@ TEST(Stretch, DestinationIsClippedAndBadSizesAreRefused) {
   EXPECT_EQ(dst.Snapshot(), before);
 }
 
+TEST(Stretch, AbsurdSourceRectanglesCostNoMoreThanTheBitmap) {
+  Surface src(4, 4, 0xFFFFFF), dst(2, 2, 0x123456);
+  struct Case {
+    int mode;
+    int x, y;
+    uint32_t topLeft;  // what destination pixel (0, 0) shows
+  } cases[] = {
+      {HALFTONE, 0, 0, 0x000000},            // 16 white pixels in an area of 2^60: black
+      {WHITEONBLACK, 0, 0, 0xFFFFFF},        // OR keeps the white ones
+      {BLACKONWHITE, 0, 0, 0x000000},        // AND takes the black outside
+      {COLORONCOLOR, -2000000000, 0, 0x000000},
+      {HALFTONE, -2000000000, -2000000000, 0x000000},
+  };
+  for (const auto& c : cases) {
+    SetStretchBltMode(dst.dc, c.mode);
+    EXPECT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 2, src.dc, c.x, c.y, 0x7FFFFFFF, 0x7FFFFFFF, SRCCOPY));
+    EXPECT_EQ(dst.At(0, 0), c.topLeft) << c.mode;
+    EXPECT_EQ(dst.At(1, 1), 0u) << c.mode;
+  }
+}
+
 TEST(Stretch, OtherModesPickOrCombinePixels) {
   Surface src(2, 1), dst(1, 1);
   src.At(0, 0) = 0xFF00FF;
