@@ -1,6 +1,7 @@
 // The single-line edit control ("Edit"): text with a caret and a selection, keyboard and mouse
 // editing, the clipboard through the backend, ES_NUMBER, ES_READONLY, ES_PASSWORD, ES_UPPERCASE/
-// ES_LOWERCASE, horizontal scrolling that keeps the caret in view, one level of undo, and
+// ES_LOWERCASE, horizontal scrolling that keeps the caret in view (ES_AUTOHSCROLL; without it the
+// text is held to the control's width), one level of undo, and
 // EN_UPDATE then EN_CHANGE to the parent, inside the call, for every change of the text.
 // ES_MULTILINE is not implemented: such an edit behaves as a single-line one.
 #include <algorithm>
@@ -122,8 +123,20 @@ void ReplaceSelection(HWND hwnd, Edit* e, std::wstring text) {
     if (cut) NotifyParent(hwnd, EN_MAXTEXT);
     return;
   }
+  std::wstring next = e->text;
+  next.replace(start, end - start, text);
+  if (!(StyleOf(hwnd) & ES_AUTOHSCROLL) && !text.empty()) {
+    // Without ES_AUTOHSCROLL the text must fit the control's width; an insertion that would not
+    // fit is refused with EN_MAXTEXT, as documented for that notification.
+    Edit probe = *e;
+    probe.text = next;
+    if (Offsets(hwnd, &probe).back() > TextWidth(hwnd)) {
+      NotifyParent(hwnd, EN_MAXTEXT);
+      return;
+    }
+  }
   SaveUndo(e);
-  e->text.replace(start, end - start, text);
+  e->text = std::move(next);
   e->anchor = e->caret = start + text.size();
   e->modified = true;
   Changed(hwnd, e);

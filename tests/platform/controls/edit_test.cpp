@@ -152,6 +152,22 @@ TEST_F(EditTest, LimitStopsTypingButNotSetText) {
   EXPECT_EQ(SendMessageW(edit_, EM_GETLIMITTEXT, 0, 0), 3);
 }
 
+TEST_F(EditTest, WithoutAutoHScrollTypingStopsAtTheWidth) {
+  std::wstring typed;
+  RunSteps(
+      [&] {
+        MakeParent();
+        edit_ = Child(L"EDIT", L"", 0, 10, 10, 40, 22, kEdit);
+        SetFocus(edit_);
+      },
+      {[&] { Clear(); Type(L"WWWWWWWWWWWWWWWWWWWW"); },
+       [&] { typed = WindowText(edit_); }});
+  EXPECT_GT(typed.size(), 0u);
+  EXPECT_LT(typed.size(), 20u);
+  std::vector<int> codes = Codes(WM_COMMAND);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), static_cast<long>(20 - typed.size()));
+}
+
 TEST_F(EditTest, ClipboardCopyCutPaste) {
   std::wstring clip, afterCut, afterPaste;
   RunSteps(
