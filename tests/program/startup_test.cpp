@@ -104,15 +104,20 @@ TEST_F(Startup, ArgumentsFromTheShellReachTheListAsTheUserTypedThem) {
 }
 
 TEST_F(Startup, EscCloseBoxAndWindowManagerCloseEndWithExitCodeZero) {
-  const std::function<void(HWND)> closers[] = {
-      [](HWND) { driver::Key(VK_ESCAPE); },
-      [](HWND dialog) { driver::ClickCloseBox(dialog); },
-      [](HWND dialog) { driver::RequestClose(dialog); },
-      [](HWND dialog) { driver::Click(GetDlgItem(dialog, IDCANCEL)); },
+  struct Closer {
+    const char* what;
+    std::function<void(HWND)> close;
   };
-  for (const auto& close : closers) {
-    driver::RunResult run =
-        driver::RunWinMain(L"", {[&] { close(MainDialog()); }, [] { ADD_FAILURE() << "still open"; }});
+  const Closer closers[] = {
+      {"Esc", [](HWND) { driver::Key(VK_ESCAPE); }},
+      {"close box", [](HWND dialog) { driver::ClickCloseBox(dialog); }},
+      {"window manager", [](HWND dialog) { driver::RequestClose(dialog); }},
+      {"Cancel button", [](HWND dialog) { driver::Click(GetDlgItem(dialog, IDCANCEL)); }},
+  };
+  for (const Closer& closer : closers) {
+    SCOPED_TRACE(closer.what);
+    driver::RunResult run = driver::RunWinMain(
+        L"", {[&] { closer.close(MainDialog()); }, [] { ADD_FAILURE() << "still open"; }});
     EXPECT_EQ(run.exitCode, 0);
     // The program ended inside the first step's consequences: the second step never ran.
     EXPECT_EQ(run.stepsRun, 1);
