@@ -222,6 +222,28 @@ TEST_F(EditTest, MouseClickPlacesCaretDragSelectsDoubleClickSelectsWord) {
   EXPECT_EQ(afterDouble, (std::pair<DWORD, DWORD>{6, 10}));
 }
 
+TEST_F(EditTest, CaretIsShownOnlyWhileFocused) {
+  HWND other = nullptr;
+  uint32_t focused = 0, unfocused = 0;
+  RunSteps(
+      [&] {
+        MakeEdit();
+        other = Child(L"BUTTON", L"", 0, 10, 50, 50, 20, kEdit + 1);
+        SetFocus(edit_);
+      },
+      {[&] {
+         int x = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 0, 0));
+         focused = plat::testing::ClientPixel(edit_, x, 11);
+         SetFocus(other);
+       },
+       [&] {
+         int x = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 0, 0));
+         unfocused = plat::testing::ClientPixel(edit_, x, 11);
+       }});
+  EXPECT_EQ(focused, Pixel(GetSysColor(COLOR_WINDOWTEXT)));
+  EXPECT_EQ(unfocused, Pixel(GetSysColor(COLOR_WINDOW)));
+}
+
 TEST_F(EditTest, FocusNotificationsAndDialogCode) {
   MakeEdit();
   HWND other = Child(L"EDIT", L"", 0, 10, 40, 50, 20, kEdit + 1);
