@@ -72,7 +72,9 @@ bool ReturnsDirectly(UINT msg) {
 
 void RestoreFocus(HWND dlg, DialogState* st) {
   HWND f = st ? st->lastFocus : nullptr;
-  if (f && IsWindow(f) && IsChild(dlg, f) && IsWindowVisible(f) && IsWindowEnabled(f)) SetFocus(f);
+  if (!f || !IsWindow(f) || !IsChild(dlg, f)) return;
+  LONG s = GetWindowLongW(f, GWL_STYLE);
+  if ((s & WS_VISIBLE) && !(s & WS_DISABLED)) SetFocus(f);
 }
 
 void SaveFocus(HWND dlg, DialogState* st) {

@@ -23,7 +23,11 @@ int IndexOf(const std::vector<HWND>& v, HWND w) {
 
 LONG StyleOf(HWND w) { return GetWindowLongW(w, GWL_STYLE); }
 
-bool Usable(HWND w) { return IsWindowVisible(w) && IsWindowEnabled(w); }
+// The control's own styles: the dialog itself may still be hidden (during WM_INITDIALOG).
+bool Usable(HWND w) {
+  LONG s = StyleOf(w);
+  return (s & WS_VISIBLE) && !(s & WS_DISABLED);
+}
 
 UINT DlgCode(HWND w, WPARAM wp = 0, LPARAM lp = 0) {
   return static_cast<UINT>(SendMessageW(w, WM_GETDLGCODE, wp, lp));

@@ -74,7 +74,8 @@ TEST(MessageBox, EnterEscapeAndCloseBox) {
   };
   for (const Case& c : cases) {
     bool openAfter = false;
-    int r = Show(c.type, {c.act,
+    // The empty step lets a caption button's click be acted on before looking.
+    int r = Show(c.type, {c.act, [] {},
                           [&] {
                             openAfter = Box() != nullptr;
                             if (openAfter) t::Click(GetDlgItem(Box(), IDNO));
