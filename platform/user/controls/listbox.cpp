@@ -23,7 +23,8 @@ struct ListBox {
   int caret = 0;
   int top = 0;
   int itemHeight = 16;
-  int requestedHeight = 0;  // the window height asked for at creation
+  int requestedHeight = 0;  // the window height last asked for (creation, or a move by others)
+  bool adjusting = false;   // inside our own integral-height resize
   bool vscroll = false;     // created with WS_VSCROLL
   bool focused = false;
   bool tracking = false;
@@ -138,9 +139,12 @@ void ApplyIntegralHeight(HWND hwnd, ListBox* l) {
   int client = l->requestedHeight - frame;
   if (client <= l->itemHeight) return;
   int height = client / l->itemHeight * l->itemHeight + frame;
-  if (height != wr.bottom - wr.top)
+  if (height != wr.bottom - wr.top) {
+    l->adjusting = true;
     SetWindowPos(hwnd, nullptr, 0, 0, wr.right - wr.left, height,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    l->adjusting = false;
+  }
 }
 
 // The default action of a navigation key, taken from item 'from'. False for other keys.
@@ -261,6 +265,15 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
       delete l;
       return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_SIZE:
+      // A size set from outside is the new height asked for; it is trimmed to whole items too.
+      if (!l->adjusting) {
+        RECT wr;
+        GetWindowRect(hwnd, &wr);
+        if (wr.bottom - wr.top != l->requestedHeight) {
+          l->requestedHeight = wr.bottom - wr.top;
+          ApplyIntegralHeight(hwnd, l);
+        }
+      }
       UpdateScroll(hwnd, l);
       return 0;
     case WM_GETDLGCODE:

@@ -154,6 +154,25 @@ TEST_F(ListBoxTest, IntegralHeightTrimsToWholeItems) {
   }
 }
 
+// Moving the list (as the dialog's rescaling does) asks for a new height; a later font change
+// trims from that height, not from the one at creation.
+TEST_F(ListBoxTest, IntegralHeightFollowsAMoveAndAFontChange) {
+  MakeList(kFileListStyle, 125);
+  int item = static_cast<int>(Send(LB_GETITEMHEIGHT));
+  MoveWindow(list_, 10, 10, 160, 301, TRUE);
+  RECT rc;
+  GetClientRect(list_, &rc);
+  EXPECT_EQ(rc.bottom, 301 / item * item);
+  HFONT font = CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
+  SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  int bigItem = static_cast<int>(Send(LB_GETITEMHEIGHT));
+  EXPECT_GT(bigItem, item);
+  GetClientRect(list_, &rc);
+  EXPECT_EQ(rc.bottom, 301 / bigItem * bigItem);
+  DestroyWindow(parent_);
+  DeleteObject(font);
+}
+
 TEST_F(ListBoxTest, ScrollBarOnlyWhenItemsDoNotFitAndSelectionScrollsIntoView) {
   MakeList(kFileListStyle, 100);
   RECT rc;
