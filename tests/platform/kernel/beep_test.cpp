@@ -6,7 +6,13 @@
 
 namespace {
 
-TEST(Beep, SoundsThroughTheBackendWithinTheDocumentedRange) {
+// Headless even when run by hand on a desktop (ctest asks for it too).
+class BackendClock : public ::testing::Test {
+ protected:
+  void SetUp() override { plat::backend::Select("headless"); }
+};
+
+TEST_F(BackendClock, BeepSoundsThroughTheBackendWithinTheDocumentedRange) {
   plat::testing::ClearBeeps();
   EXPECT_TRUE(Beep(1000, 200));
   EXPECT_FALSE(Beep(36, 200));
@@ -18,7 +24,7 @@ TEST(Beep, SoundsThroughTheBackendWithinTheDocumentedRange) {
   EXPECT_EQ(beeps[0].ms, 200u);
 }
 
-TEST(GetTickCount, FollowsTheBackendClock) {
+TEST_F(BackendClock, GetTickCountFollowsTheBackendClock) {
   DWORD before = GetTickCount();
   plat::testing::AdvanceClock(250);
   EXPECT_EQ(GetTickCount() - before, 250u);
