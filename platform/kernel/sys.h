@@ -21,7 +21,7 @@ std::string ToNativePath(const wchar_t* path);
 
 // The command line a Windows program is handed after its own name, rebuilt from main's arguments
 // (those after the program's name): joined by single blanks, an argument that holds a blank or a
-// tab, or is empty, enclosed in double quotes (as Wine hands them to a Windows program).
+// tab, or is empty, enclosed in double quotes, so a quoted path with blanks arrives in its quotes.
 std::wstring BuildCommandLine(const std::vector<std::string>& args);
 
 // The instance handle main hands to wWinMain (fixed, not null); GetModuleHandleW(nullptr) gives it.
