@@ -147,6 +147,7 @@ RECT ScrollBarRect(Wnd* w, int bar);  // window coordinates
 void PaintScrollBars(Wnd* w, Canvas& c);
 void ScrollBarMouse(Wnd* w, int bar, POINT windowPt, UINT msg);  // down/move/up while tracking
 bool ScrollTracking(Wnd** w);
+int ScrollTrackingHit();         // HTVSCROLL or HTHSCROLL of the bar being tracked
 void ResetScroll();
 
 // Helpers.

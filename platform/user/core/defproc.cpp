@@ -58,6 +58,18 @@ LRESULT WINAPI DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         Activate(w, WA_CLICKACTIVE);
       if (FromHandle(h)) NcLButton(w, (int)wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, true);
       return 0;
+    case WM_NCLBUTTONUP:
+    case WM_NCMOUSEMOVE: {
+      POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+      Wnd* t = nullptr;
+      if (ScrollTracking(&t) && t == w) {
+        POINT o = WindowOrigin(w);
+        ScrollBarMouse(w, -1, {pt.x - o.x, pt.y - o.y}, msg == WM_NCLBUTTONUP ? WM_LBUTTONUP : WM_MOUSEMOVE);
+      } else if (msg == WM_NCLBUTTONUP) {
+        NcLButton(w, (int)wp, pt, false);
+      }
+      return 0;
+    }
     case WM_NCLBUTTONDBLCLK:
       if (wp == HTSYSMENU) Send(TopOf(w), WM_SYSCOMMAND, SC_CLOSE, lp);
       return 0;

@@ -93,19 +93,23 @@ void CookMouse(const Raw& r) {
   bool isButton = r.kind == Kind::Button;
   if (isButton) SetKeyState(ButtonVk(r.button), r.down, false);
 
+  // While a caption button or a scroll bar is held, the mouse belongs to that window's frame; the
+  // action happens when the window handles the message, as in the platform's tracking loop.
+  LPARAM screenLp = MAKELPARAM((WORD)(short)screen.x, (WORD)(short)screen.y);
   if (Wnd* t = FromHandle(ncTrack)) {
     if (isButton && !r.down && r.button == input::Button::Left) {
       ncTrack = nullptr;
-      NcLButton(t, (int)NcHitTest(t, screen), screen, false);
+      cooked.push_back(MSG{t->hwnd, WM_NCLBUTTONUP, (WPARAM)NcHitTest(t, screen), screenLp, r.time, screen});
     }
     return;
   }
   ncTrack = nullptr;
   Wnd* sw = nullptr;
   if (ScrollTracking(&sw)) {
-    POINT wo = WindowOrigin(sw);
-    UINT m = !isButton ? WM_MOUSEMOVE : (r.down ? WM_LBUTTONDOWN : WM_LBUTTONUP);
-    if (!isButton || r.button == input::Button::Left) ScrollBarMouse(sw, -1, {screen.x - wo.x, screen.y - wo.y}, m);
+    if (isButton && r.button != input::Button::Left) return;
+    if (isButton && r.down) return;
+    cooked.push_back(MSG{sw->hwnd, isButton ? (UINT)WM_NCLBUTTONUP : (UINT)WM_NCMOUSEMOVE,
+                         (WPARAM)ScrollTrackingHit(), screenLp, r.time, screen});
     return;
   }
 

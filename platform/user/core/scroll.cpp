@@ -139,6 +139,8 @@ bool ScrollTracking(Wnd** w) {
 
 void ResetScroll() { track = Track{}; }
 
+int ScrollTrackingHit() { return track.bar == SB_VERT ? HTVSCROLL : HTHSCROLL; }
+
 void ScrollBarMouse(Wnd* w, int bar, POINT p, UINT msg) {
   HWND h = w->hwnd;
   if (msg == WM_LBUTTONDOWN) {
