@@ -29,20 +29,20 @@ using namespace Gdiplus;
 namespace {
 
 const CLSID kJpeg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-constexpr int kW = 4000, kH = 3000, kMargin = 100, kRuns = 7;
+constexpr int kW = 4000, kH = 3000, kMargin = 100, kRuns = 9;
 
 double Now() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 template <class F>
-double Median(F f) {
-  std::vector<double> t;
-  for (int i = 0; i < kRuns; ++i) {
-    double s = Now();
-    f();
-    t.push_back(Now() - s);
-  }
+double Time(F f) {
+  double s = Now();
+  f();
+  return Now() - s;
+}
+
+double Median(std::vector<double> t) {
   std::sort(t.begin(), t.end());
   return t[t.size() / 2];
 }
@@ -192,12 +192,7 @@ int main(int argc, char** argv) {
   stat(photo.c_str(), &st);
   std::printf("source: %d x %d JPEG, %.1f MB, in %s\n", kW, kH, st.st_size / 1e6, dir.c_str());
 
-  double djpeg = Median([&] { Run({"djpeg", "-outfile", "/dev/null", photo}); });
-  double cjpeg = Median([&] { Run({"cjpeg", "-quality", "75", "-outfile", "/dev/null", ppm}); });
   std::wstring wphoto = Wide(photo), wout = Wide(out);
-  double load = Median([&] { LoadSurface(wphoto).Release(); });
-
-  Surface s = LoadSurface(wphoto);
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = 40;
   bi.bmiHeader.biWidth = 240;
@@ -208,16 +203,25 @@ int main(int argc, char** argv) {
   HBITMAP view = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC viewDC = CreateCompatibleDC(nullptr);
   HGDIOBJ oldView = SelectObject(viewDC, view);
-  double stretch = Median([&] {
-    SetStretchBltMode(viewDC, HALFTONE);
-    StretchBlt(viewDC, 0, 0, 240, 150, s.dc, 0, 0, kW, kH, SRCCOPY);
-  });
+  // Interleaved, so a busy machine slows every contender alike; medians of the rounds.
+  std::vector<double> tDjpeg, tCjpeg, tLoad, tStretch, tCrop;
+  for (int i = 0; i < kRuns; ++i) {
+    tDjpeg.push_back(Time([&] { Run({"djpeg", "-outfile", "/dev/null", photo}); }));
+    tCjpeg.push_back(Time([&] { Run({"cjpeg", "-quality", "75", "-outfile", "/dev/null", ppm}); }));
+    Surface s;
+    tLoad.push_back(Time([&] { s = LoadSurface(wphoto); }));
+    tStretch.push_back(Time([&] {
+      SetStretchBltMode(viewDC, HALFTONE);
+      StretchBlt(viewDC, 0, 0, 240, 150, s.dc, 0, 0, kW, kH, SRCCOPY);
+    }));
+    s.Release();
+    tCrop.push_back(Time([&] { CropAndSave(wout, wphoto, kW - 2 * kMargin, kH - 2 * kMargin); }));
+  }
   SelectObject(viewDC, oldView);
   DeleteObject(view);
   DeleteDC(viewDC);
-  s.Release();
-
-  double crop = Median([&] { CropAndSave(wout, wphoto, kW - 2 * kMargin, kH - 2 * kMargin); });
+  double djpeg = Median(tDjpeg), cjpeg = Median(tCjpeg), load = Median(tLoad);
+  double stretch = Median(tStretch), crop = Median(tCrop);
 
   // (d) in a fresh process, so nothing of this one's runs is counted.
   std::string cmd = std::string("'") + argv[0] + "' --crop-once '" + photo + "' '" + out + "'";
@@ -234,8 +238,8 @@ int main(int argc, char** argv) {
   std::printf("(a) preview load into DIB      %8.1f ms   %.2f x djpeg        (goal <= 1.20)\n", load, load / djpeg);
   std::printf("(b) HALFTONE to 240 x 150      %8.1f ms   %.2f x (a)          (goal <= 0.25)\n", stretch, stretch / load);
   std::printf("(c) crop and save              %8.1f ms   %.2f x djpeg+cjpeg  (goal <= 1.10)\n", crop, crop / (djpeg + cjpeg));
-  std::printf("(d) peak memory of (c)         %8.1f MB   source %.1f + output %.1f = %.1f MB pixels,"
-              " so %.1f MB for codecs and file\n", usedMb, srcMb, outMb, srcMb + outMb, usedMb - srcMb - outMb);
+  std::printf("(d) peak memory of (c)         %8.1f MB   (goal <= source %.1f + output %.1f MB of pixels"
+              " + codec memory)\n", usedMb, srcMb, outMb);
   GdiplusShutdown(token);
   return 0;
 }

@@ -206,9 +206,11 @@ void WINAPI GdipFree(void* ptr);
 GpStatus WINAPI GdipGetImageEncodersSize(UINT* numEncoders, UINT* size);
 GpStatus WINAPI GdipGetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo* encoders);
 
-// Decoding reads the whole file at once; the file is not held open afterwards. The format is
-// taken from the content, never from the name. No embedded colour profile is applied (also by
-// the ICM variant) and no orientation tag: pixels come in their stored order.
+// The whole file is read at once and not held open afterwards. The format is taken from the
+// content, never from the name. No embedded colour profile is applied (also by the ICM variant)
+// and no orientation tag: pixels come in their stored order. Like the platform, a single-scan
+// JPEG is checked up to its image data at once and decoded when its pixels are first needed,
+// then only as far as a drawing reads it.
 GpStatus WINAPI GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus WINAPI GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus WINAPI GdipLoadImageFromFile(const WCHAR* filename, GpImage** image);

@@ -18,6 +18,7 @@ struct Pixels {
   ptrdiff_t rowStep = 0;     // pixels from one row to the next one down
   int width = 0, height = 0;
   void* owned = nullptr;     // freed with the store; null for a caller's buffer
+  size_t mapped = 0;         // bytes of owned when it was mapped rather than allocated
   uint32_t* Row(int y) const { return row0 + rowStep * y; }
   ~Pixels();
 };
@@ -46,9 +47,12 @@ Gdiplus::Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out, bool 
 // Decodes only source rows y0..y1-1 and columns x0..x1-1 (clipped to the image by the caller),
 // handing each row to sink(y, pixels of columns x0..x1-1). The pixels are those a full decode
 // gives (the crop keeps a margin around the region, so edge filtering sees the same neighbours).
+// When the region is the full width, place(ctx, y) may instead give the memory row y is to be
+// decoded into (x1 - x0 pixels); sink then gets that same pointer once the row is there.
 using RowSink = void (*)(void* ctx, int y, const uint32_t* row);
+using RowPlace = uint32_t* (*)(void* ctx, int y);
 Gdiplus::Status DecodeJpegRows(const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
-                               RowSink sink, void* ctx);
+                               RowSink sink, RowPlace place, void* ctx);
 Gdiplus::Status DecodePng(const uint8_t* data, size_t size, Decoded* out);
 Gdiplus::Status DecodeGif(const uint8_t* data, size_t size, Decoded* out);
 Gdiplus::Status DecodeTiff(const uint8_t* data, size_t size, Decoded* out);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,15 +22,31 @@ using namespace Gdiplus;
 
 namespace plat::gdiplus {
 
-Pixels::~Pixels() { std::free(owned); }
+Pixels::~Pixels() {
+  if (mapped) munmap(owned, mapped);
+  else std::free(owned);
+}
 
 Status AllocPixels(int width, int height, bool zero, std::shared_ptr<Pixels>* out) {
   if (width <= 0 || height <= 0) return InvalidParameter;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
   if (bytes > kMaxPixelBytes) return OutOfMemory;
-  void* mem = zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes));
-  if (!mem) return OutOfMemory;
   auto p = std::make_shared<Pixels>();
+  void* mem = nullptr;
+  constexpr uint64_t kLarge = uint64_t(4) << 20, kHuge = uint64_t(2) << 20;
+  if (bytes >= kLarge) {
+    // Large stores in huge pages where the system allows it: a photograph's pixels then cost a
+    // few dozen page faults instead of thousands. Mapped memory comes zeroed.
+    size_t len = size_t((bytes + kHuge - 1) / kHuge * kHuge);
+    void* m = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m != MAP_FAILED) {
+      madvise(m, len, MADV_HUGEPAGE);
+      mem = m;
+      p->mapped = len;
+    }
+  }
+  if (!mem) mem = zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes));
+  if (!mem) return OutOfMemory;
   p->owned = mem;
   p->row0 = static_cast<uint32_t*>(mem);
   p->rowStep = width;
@@ -231,12 +248,17 @@ struct RowsTarget {
   int first, count;
 };
 
+uint32_t* PlaceRow(void* ctx, int y) {
+  auto* t = static_cast<RowsTarget*>(ctx);
+  return t->d->row0 + t->d->rowStep * (y + t->oy) + (t->first + t->ox);
+}
+
 void PutRow(void* ctx, int y, const uint32_t* row) {
   auto* t = static_cast<RowsTarget*>(ctx);
-  uint32_t* o = t->d->row0 + t->d->rowStep * (y + t->oy) + (t->first + t->ox);
+  uint32_t* o = PlaceRow(ctx, y);
   if (t->d->kind == DestKind::Dc) {
     for (int i = 0; i < t->count; ++i) o[i] = row[i] & 0x00ffffff;
-  } else {
+  } else if (o != row) {
     std::memcpy(o, row, size_t(t->count) * 4);  // JPEG pixels are opaque already
   }
 }
@@ -261,7 +283,7 @@ Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int s
     if (r0 >= r1) return Ok;
     RowsTarget t{&d, ox, oy, int(x0 - ox), int(x1 - x0)};
     return DecodeJpegRows(src.jpeg.data(), src.jpeg.size(), int(x0 - ox), int(x1 - ox), int(r0),
-                          int(r1), PutRow, &t);
+                          int(r1), PutRow, PlaceRow, &t);
   }
   Status ready = Ready(&src);
   if (ready != Ok) return ready;

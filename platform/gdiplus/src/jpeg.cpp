@@ -144,7 +144,7 @@ struct RowsState {
 constexpr JDIMENSION kMargin = 16;
 
 Status RunRows(RowsState& st, const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
-               RowSink sink, void* ctx) {
+               RowSink sink, RowPlace place, void* ctx) {
   jpeg_decompress_struct& cinfo = st.cinfo;
   cinfo.err = jpeg_std_error(&st.err.pub);
   st.err.pub.error_exit = OnError;
@@ -171,10 +171,14 @@ Status RunRows(RowsState& st, const uint8_t* data, size_t size, int x0, int x1, 
   if (cmyk) st.bgra.resize(cinfo.output_width);
   bool inverted = cinfo.saw_Adobe_marker;
   JSAMPROW rows[16];
+  bool direct = place && !cmyk && cx == 0 && cinfo.output_width == W && x0 == 0 && JDIMENSION(x1) == W;
   while (cinfo.output_scanline < JDIMENSION(y1) && cinfo.output_scanline < H) {
     JDIMENSION first = cinfo.output_scanline;
     JDIMENSION want = std::min<JDIMENSION>(16, JDIMENSION(y1) - first);
-    for (JDIMENSION i = 0; i < want; ++i) rows[i] = st.buf.data() + size_t(stride) * i;
+    for (JDIMENSION i = 0; i < want; ++i) {
+      uint32_t* to = direct && int(first + i) >= y0 ? place(ctx, int(first + i)) : nullptr;
+      rows[i] = to ? reinterpret_cast<JSAMPROW>(to) : st.buf.data() + size_t(stride) * i;
+    }
     JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, want);
     if (got == 0) break;
     for (JDIMENSION i = 0; i < got; ++i) {
@@ -283,11 +287,11 @@ Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out, bool allowDefe
 }
 
 Status DecodeJpegRows(const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
-                      RowSink sink, void* ctx) {
+                      RowSink sink, RowPlace place, void* ctx) {
   if (x0 >= x1 || y0 >= y1) return Ok;
   auto st = std::make_unique<RowsState>();
   std::memset(&st->cinfo, 0, sizeof st->cinfo);
-  return RunRows(*st, data, size, x0, x1, y0, y1, sink, ctx);
+  return RunRows(*st, data, size, x0, x1, y0, y1, sink, place, ctx);
 }
 
 Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f) {
