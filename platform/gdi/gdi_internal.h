@@ -72,8 +72,19 @@ struct Canvas {
   RECT clip{0, 0, 0, 0};  // buffer coordinates, inside the buffer; may be empty
   int offX = 0, offY = 0;
   int devX = 0, devY = 0;  // buffer x = device x + devX (the DC's origin in the buffer)
-  bool Contains(int x, int y) const {
+  bool Contains(long long x, long long y) const {
     return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
+  }
+  long long X(long long logical) const { return logical + offX; }
+  long long Y(long long logical) const { return logical + offY; }
+  // A logical rectangle in buffer coordinates, clamped so that no later sum overflows.
+  RECT ToBuffer(long long l, long long t, long long r, long long b) const {
+    return RECT{Clamp(X(l)), Clamp(Y(t)), Clamp(X(r)), Clamp(Y(b))};
+  }
+  RECT ToBuffer(const RECT& r) const { return ToBuffer(r.left, r.top, r.right, r.bottom); }
+  static LONG Clamp(long long v) {
+    const long long lim = 1LL << 30;
+    return static_cast<LONG>(v < -lim ? -lim : v > lim ? lim : v);
   }
 };
 

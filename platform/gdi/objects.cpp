@@ -246,8 +246,8 @@ bool MakeCanvas(Dc* dc, Canvas* out) {
   c.devX = c.t.origin.x;
   c.devY = c.t.origin.y;
   POINT d = DeviceOffset(dc->s);
-  c.offX = c.devX + d.x;
-  c.offY = c.devY + d.y;
+  c.offX = Canvas::Clamp(static_cast<long long>(c.devX) + d.x);
+  c.offY = Canvas::Clamp(static_cast<long long>(c.devY) + d.y);
   c.clip = c.t.clip;
   Intersect(&c.clip, RECT{0, 0, c.t.width, c.t.height});
   if (dc->s.hasClip) {

@@ -79,9 +79,9 @@ void DrawLine(const Canvas& c, int rop2, uint32_t color, long long x0, long long
   long long i1 = std::min(steps, static_cast<long long>(std::ceil(hi)) + 1);
   auto at = [&](long long p0, long long d, long long i) {
     // Nearest pixel to p0 + d * i / steps, halves rounded down.
-    long long num = 2 * d * i + steps;
-    long long q = num >= 0 ? num / (2 * steps) : -((-num + 2 * steps - 1) / (2 * steps));
-    return p0 + q;
+    __int128 num = static_cast<__int128>(2 * d) * i + steps, den = 2 * static_cast<__int128>(steps);
+    __int128 q = num >= 0 ? num / den : -((-num + den - 1) / den);
+    return p0 + static_cast<long long>(q);
   };
   for (long long i = i0; i < i1; ++i) {
     long long x = at(x0, dx, i), y = at(y0, dy, i);
@@ -136,15 +136,16 @@ BOOL WINAPI PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
   if (UsesSource(t)) return FALSE;
   Canvas c;
   if (!MakeCanvas(dc, &c)) return TRUE;
-  if (w < 0) {
-    x += w;
-    w = -w;
+  long long lx = x, ly = y, lw = w, lh = hgt;
+  if (lw < 0) {
+    lx += lw;
+    lw = -lw;
   }
-  if (hgt < 0) {
-    y += hgt;
-    hgt = -hgt;
+  if (lh < 0) {
+    ly += lh;
+    lh = -lh;
   }
-  RECT r{x + c.offX, y + c.offY, x + c.offX + w, y + c.offY + hgt};
+  RECT r = c.ToBuffer(lx, ly, lx + lw, ly + lh);
   int rop2 = Rop3ToRop2(t);
   // Operations that ignore the pattern work with any brush, the null brush included.
   bool usesPattern = ((t >> 4) & 0x0Fu) != (t & 0x0Fu);
@@ -217,9 +218,9 @@ BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y
 COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) {
   Canvas c;
   if (!MakeCanvas(FindDc(h), &c)) return CLR_INVALID;
-  int bx = x + c.offX, by = y + c.offY;
+  long long bx = c.X(x), by = c.Y(y);
   if (!c.Contains(bx, by)) return CLR_INVALID;
-  *c.t.Pixel(bx, by) = ToPixel(color & 0xFFFFFFu);
+  *c.t.Pixel(static_cast<int>(bx), static_cast<int>(by)) = ToPixel(color & 0xFFFFFFu);
   return color & 0xFFFFFFu;
 }
 
@@ -230,9 +231,9 @@ BOOL WINAPI SetPixelV(HDC h, int x, int y, COLORREF color) {
 COLORREF WINAPI GetPixel(HDC h, int x, int y) {
   Canvas c;
   if (!MakeCanvas(FindDc(h), &c)) return CLR_INVALID;
-  int bx = x + c.offX, by = y + c.offY;
+  long long bx = c.X(x), by = c.Y(y);
   if (!c.Contains(bx, by)) return CLR_INVALID;
-  return ToColorref(*c.t.Pixel(bx, by));
+  return ToColorref(*c.t.Pixel(static_cast<int>(bx), static_cast<int>(by)));
 }
 
 BOOL WINAPI MoveToEx(HDC h, int x, int y, LPPOINT old) {
@@ -258,8 +259,7 @@ BOOL WINAPI LineTo(HDC h, int x, int y) {
   Canvas c;
   const Object* pen = DrawingPen(dc->s);
   if (!pen || !MakeCanvas(dc, &c)) return TRUE;
-  DrawLine(c, dc->s.rop2, ToPixel(pen->color), from.x + c.offX, from.y + c.offY, x + c.offX,
-           y + c.offY);
+  DrawLine(c, dc->s.rop2, ToPixel(pen->color), c.X(from.x), c.Y(from.y), c.X(x), c.Y(y));
   return TRUE;
 }
 
@@ -270,8 +270,8 @@ BOOL WINAPI Polyline(HDC h, const POINT* pts, int count) {
   const Object* pen = DrawingPen(dc->s);
   if (!pen || !MakeCanvas(dc, &c)) return TRUE;
   for (int i = 0; i + 1 < count; ++i)
-    DrawLine(c, dc->s.rop2, ToPixel(pen->color), pts[i].x + c.offX, pts[i].y + c.offY,
-             pts[i + 1].x + c.offX, pts[i + 1].y + c.offY);
+    DrawLine(c, dc->s.rop2, ToPixel(pen->color), c.X(pts[i].x), c.Y(pts[i].y), c.X(pts[i + 1].x),
+             c.Y(pts[i + 1].y));
   return TRUE;
 }
 
@@ -284,17 +284,10 @@ BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
   if (!dc) return FALSE;
   Canvas c;
   if (!MakeCanvas(dc, &c)) return TRUE;
-  long long l = std::min(left, right), r = std::max(left, right);
-  long long t = std::min(top, bottom), b = std::max(top, bottom);
-  l += c.offX;
-  r += c.offX;
-  t += c.offY;
-  b += c.offY;
-  auto clampRect = [&](long long a, long long bb, long long cc, long long dd) {
-    auto cl = [](long long v) {
-      return static_cast<LONG>(std::max<long long>(INT32_MIN / 2, std::min<long long>(INT32_MAX / 2, v)));
-    };
-    return RECT{cl(a), cl(bb), cl(cc), cl(dd)};
+  long long l = c.X(std::min(left, right)), r = c.X(std::max(left, right));
+  long long t = c.Y(std::min(top, bottom)), b = c.Y(std::max(top, bottom));
+  auto clampRect = [](long long a, long long bb, long long cc, long long dd) {
+    return RECT{Canvas::Clamp(a), Canvas::Clamp(bb), Canvas::Clamp(cc), Canvas::Clamp(dd)};
   };
   const Object* pen = DrawingPen(dc->s);
   if (!pen) {
@@ -304,7 +297,6 @@ BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
   if (r <= l || b <= t) return TRUE;
   FillBufferRect(c, dc->s, dc->s.brush, dc->s.rop2, clampRect(l + 1, t + 1, r - 1, b - 1));
   // The frame, each pixel once so an XOR frame also undoes itself.
-  uint32_t color = ToPixel(pen->color);
   RECT rows[2] = {clampRect(l, t, r, t + 1), clampRect(l, b - 1, r, b)};
   RECT cols[2] = {clampRect(l, t + 1, l + 1, b - 1), clampRect(r - 1, t + 1, r, b - 1)};
   int nrows = b - 1 > t ? 2 : 1, ncols = r - 1 > l ? 2 : 1;
@@ -313,7 +305,6 @@ BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
   solid.color = pen->color;
   for (int i = 0; i < nrows; ++i) FillBufferRect(c, dc->s, &solid, dc->s.rop2, rows[i]);
   for (int i = 0; i < ncols; ++i) FillBufferRect(c, dc->s, &solid, dc->s.rop2, cols[i]);
-  (void)color;
   return TRUE;
 }
 
@@ -330,8 +321,8 @@ BOOL WINAPI Polygon(HDC h, const POINT* pts, int count) {
     minY = std::min<long long>(minY, pts[i].y);
     maxY = std::max<long long>(maxY, pts[i].y);
   }
-  long long y0 = std::max<long long>(minY + c.offY, c.clip.top);
-  long long y1 = std::min<long long>(maxY + c.offY, c.clip.bottom);
+  long long y0 = std::max<long long>(c.Y(minY), c.clip.top);
+  long long y1 = std::min<long long>(c.Y(maxY), c.clip.bottom);
   struct Cross {
     double x;
     int dir;
@@ -373,8 +364,7 @@ BOOL WINAPI Polygon(HDC h, const POINT* pts, int count) {
     for (int i = 0; i < count; ++i) {
       const POINT& a = pts[i];
       const POINT& b = pts[(i + 1) % count];
-      DrawLine(c, dc->s.rop2, ToPixel(pen->color), a.x + c.offX, a.y + c.offY, b.x + c.offX,
-               b.y + c.offY);
+      DrawLine(c, dc->s.rop2, ToPixel(pen->color), c.X(a.x), c.Y(a.y), c.X(b.x), c.Y(b.y));
     }
   }
   return TRUE;

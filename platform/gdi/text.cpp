@@ -430,9 +430,9 @@ BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPC
   if (align & TA_UPDATECP) dc->s.pos.x += width;
   if (!canDraw) return TRUE;
   RECT r{};
-  if (rect) r = RECT{rect->left + c.offX, rect->top + c.offY, rect->right + c.offX, rect->bottom + c.offY};
+  if (rect) r = c.ToBuffer(*rect);
   if ((options & ETO_OPAQUE) && rect) FillColor(c, r, dc->s.bkColor);
-  int bx = x + c.offX, by = y + c.offY;
+  int bx = Canvas::Clamp(c.X(x)), by = Canvas::Clamp(c.Y(y));
   if ((align & TA_CENTER) == TA_CENTER) bx -= width / 2;
   else if (align & TA_RIGHT) bx -= width;
   if ((align & TA_BASELINE) == TA_BASELINE) by -= f->ascent;
@@ -561,7 +561,7 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
     lines.back().text += ch;
   }
 
-  int width = rect->right - rect->left;
+  int width = Canvas::Clamp(static_cast<long long>(rect->right) - rect->left);
   if ((format & DT_WORDBREAK) && !single) {
     std::vector<Line> wrapped;
     for (const Line& l : lines) {
@@ -581,14 +581,15 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
     widths.push_back(Extent(f, l.text.data(), l.text.size()));
     maxW = std::max(maxW, widths.back());
   }
-  int top = rect->top;
+  int top = Canvas::Clamp(rect->top);
   if (single) {
-    if (format & DT_VCENTER) top = rect->top + (rect->bottom - rect->top - lineH) / 2;
-    else if (format & DT_BOTTOM) top = rect->bottom - lineH;
+    long long height = static_cast<long long>(rect->bottom) - rect->top;
+    if (format & DT_VCENTER) top = Canvas::Clamp(rect->top + (height - lineH) / 2);
+    else if (format & DT_BOTTOM) top = Canvas::Clamp(static_cast<long long>(rect->bottom) - lineH);
   }
   if (format & DT_CALCRECT) {
-    rect->right = rect->left + maxW;
-    rect->bottom = rect->top + textH;
+    rect->right = Canvas::Clamp(static_cast<long long>(rect->left) + maxW);
+    rect->bottom = Canvas::Clamp(static_cast<long long>(rect->top) + textH);
     return textH;
   }
 
@@ -596,15 +597,14 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
   if (MakeCanvas(dc, &c)) {
     RECT clip = (format & DT_NOCLIP)
                     ? kNoClip
-                    : RECT{rect->left + c.offX, rect->top + c.offY, rect->right + c.offX,
-                           rect->bottom + c.offY};
+                    : c.ToBuffer(*rect);
     uint32_t fg = ToPixel(dc->s.textColor & 0xFFFFFFu);
     for (size_t i = 0; i < lines.size(); ++i) {
       const Line& l = lines[i];
-      int x = rect->left;
-      if (format & DT_CENTER) x = rect->left + (width - widths[i]) / 2;
-      else if (format & DT_RIGHT) x = rect->right - widths[i];
-      int bx = x + c.offX, by = top + static_cast<int>(i) * lineH + c.offY;
+      int x = Canvas::Clamp(rect->left);
+      if (format & DT_CENTER) x = Canvas::Clamp(static_cast<long long>(x) + (width - widths[i]) / 2);
+      else if (format & DT_RIGHT) x = Canvas::Clamp(static_cast<long long>(rect->right) - widths[i]);
+      int bx = Canvas::Clamp(c.X(x)), by = Canvas::Clamp(c.Y(top) + static_cast<long long>(i) * lineH);
       if (!(format & DT_PREFIXONLY)) {
         if (dc->s.bkMode == OPAQUE && widths[i] > 0) {
           RECT cell{bx, by, bx + widths[i], by + f->height};
@@ -624,5 +624,5 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
       }
     }
   }
-  return (top - rect->top) + textH;
+  return Canvas::Clamp(static_cast<long long>(top) - rect->top + textH);
 }

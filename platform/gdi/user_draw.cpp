@@ -14,14 +14,17 @@ Object* ResolveBrush(HBRUSH b) {
   return FindObject(b, Kind::Brush);
 }
 
+RECT ClampRect(const RECT& r) {
+  return RECT{Canvas::Clamp(r.left), Canvas::Clamp(r.top), Canvas::Clamp(r.right),
+              Canvas::Clamp(r.bottom)};
+}
+
 struct Painter {
   Dc* dc = nullptr;
   Canvas c;
   bool ok = false;
   explicit Painter(HDC h) : dc(FindDc(h)) { ok = MakeCanvas(dc, &c); }
-  RECT ToBuffer(const RECT& r) const {
-    return RECT{r.left + c.offX, r.top + c.offY, r.right + c.offX, r.bottom + c.offY};
-  }
+  RECT ToBuffer(const RECT& r) const { return c.ToBuffer(r); }
   void Fill(const RECT& logical, const Object* brush, int rop2 = R2_COPYPEN) {
     FillBufferRect(c, dc->s, brush, rop2, ToBuffer(logical));
   }
@@ -50,7 +53,7 @@ int WINAPI FrameRect(HDC h, const RECT* rect, HBRUSH brush) {
   Painter p(h);
   Object* b = ResolveBrush(brush);
   if (!p.dc || !rect || !b) return 0;
-  const RECT& r = *rect;
+  RECT r = ClampRect(*rect);
   if (!p.ok || r.right <= r.left || r.bottom <= r.top) return 1;
   p.Fill(RECT{r.left, r.top, r.right, r.top + 1}, b);
   if (r.bottom - 1 > r.top) p.Fill(RECT{r.left, r.bottom - 1, r.right, r.bottom}, b);
@@ -73,7 +76,7 @@ BOOL WINAPI InvertRect(HDC h, const RECT* rect) {
 BOOL WINAPI DrawEdge(HDC h, LPRECT rect, UINT edge, UINT flags) {
   Painter p(h);
   if (!p.dc || !rect) return FALSE;
-  RECT r = *rect;
+  RECT r = ClampRect(*rect);
   struct Ring {
     int light, dark;
   };

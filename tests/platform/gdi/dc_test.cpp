@@ -242,4 +242,29 @@ TEST(UserDraw, FocusRectIsDottedAndUndoesItself) {
   EXPECT_EQ(s.Snapshot(), before);
 }
 
+TEST(Dc, ExtremeCoordinatesAreClippedWithoutOverflow) {
+  Surface s(4, 4, 0x000000);
+  const int big = 0x7FFFFFFF, small = -0x7FFFFFFF - 1;
+  RECT huge{small, small, big, big};
+  HBRUSH white = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  EXPECT_TRUE(FillRect(s.dc, &huge, white));
+  EXPECT_EQ(s.Count(0xFFFFFF), 16);
+  FrameRect(s.dc, &huge, white);
+  RECT edge = huge;
+  DrawEdge(s.dc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
+  DrawFocusRect(s.dc, &huge);
+  PatBlt(s.dc, big, big, big, big, PATCOPY);
+  PatBlt(s.dc, small, small, small, small, PATCOPY);
+  EXPECT_EQ(SetPixel(s.dc, big, small, 0), CLR_INVALID);
+  EXPECT_EQ(GetPixel(s.dc, small, big), CLR_INVALID);
+  SetViewportOrgEx(s.dc, big, big, nullptr);
+  EXPECT_TRUE(FillRect(s.dc, &huge, white));
+  MoveToEx(s.dc, small, small, nullptr);
+  LineTo(s.dc, big, big);
+  RECT text = huge;
+  DrawTextW(s.dc, L"x", 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  DrawTextW(s.dc, L"x y", 3, &text, DT_CALCRECT | DT_WORDBREAK);
+  ExtTextOutW(s.dc, big, big, ETO_OPAQUE | ETO_CLIPPED, &huge, L"x", 1, nullptr);
+}
+
 }  // namespace
