@@ -102,8 +102,8 @@ static bool TranslateFormat(const wchar_t* f, std::wstring* out) {
       if (*f == L'*') out->push_back(*f++);
       else while (*f >= L'0' && *f <= L'9') out->push_back(*f++);
     }
-    enum { kNone, kShort, kLong, kWide, kLongLong, kSize } size = kNone;
-    if (f[0] == L'h' && f[1] == L'h') { size = kShort; f += 2; out->append(L"hh"); }
+    enum { kNone, kChar, kShort, kLong, kWide, kLongLong, kSize } size = kNone;
+    if (f[0] == L'h' && f[1] == L'h') { size = kChar; f += 2; }
     else if (*f == L'h') { size = kShort; ++f; }
     else if (f[0] == L'l' && f[1] == L'l') { size = kLongLong; f += 2; }
     else if (*f == L'l') { size = kLong; ++f; }
@@ -116,13 +116,14 @@ static bool TranslateFormat(const wchar_t* f, std::wstring* out) {
     ++f;
     switch (conv) {
       case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
-        if (size == kShort) out->push_back(L'h');
+        if (size == kChar) out->append(L"hh");
+        else if (size == kShort) out->push_back(L'h');
         else if (size == kLongLong) out->append(L"ll");
         else if (size == kSize) out->push_back(L'z');
         out->push_back(conv);
         break;
       case L's': case L'c':
-        if (size != kShort) out->push_back(L'l');
+        if (size != kShort && size != kChar) out->push_back(L'l');
         out->push_back(conv);
         break;
       case L'S': case L'C':

@@ -33,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoInts{L"%0.4d", 0, 0, L"0000"},
                       TwoInts{L"%%%i%%", 5, 0, L"%5%"},
                       TwoInts{L"[%5d][%-4d]", 42, 7, L"[   42][7   ]"},
-                      TwoInts{L"%x %X", 255, 2001, L"ff 7D1"}));
+                      TwoInts{L"%x %X", 255, 2001, L"ff 7D1"},
+                      TwoInts{L"%hd %hhu", 65537, 257, L"1 1"}));
 
 TEST(StringCchPrintfW, WideStringsAndCharactersAreWide) {
   wchar_t buf[260];
