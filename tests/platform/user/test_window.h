@@ -26,7 +26,10 @@ inline Handler& Creating() {
 
 inline LRESULT CALLBACK TestProc(HWND h, UINT m, WPARAM w, LPARAM l) {
   auto it = Handlers().find(h);
-  if (it == Handlers().end() && Creating()) it = Handlers().emplace(h, Creating()).first;
+  // A window takes the creating handler with its first message; others (a parent told of the
+  // new child) keep what they have.
+  if (it == Handlers().end())
+    it = Handlers().emplace(h, m == WM_NCCREATE ? Creating() : Handler{}).first;
   if (it != Handlers().end() && it->second) {
     Handler copy = it->second;  // the handler may replace itself
     if (auto r = copy(h, m, w, l)) return *r;
