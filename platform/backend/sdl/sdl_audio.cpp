@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -35,13 +36,19 @@ bool OpenAudio() {
   return true;
 }
 
+// Milliseconds still to wait until 'end' (a whole-millisecond clock would end up to 1 ms early).
+Uint32 Remaining(std::chrono::steady_clock::time_point end) {
+  auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
+  return left <= 0 ? 0 : static_cast<Uint32>(std::min<long long>((left + 999) / 1000, 10));
+}
+
 }  // namespace
 
 void PlayTone(unsigned freq, unsigned ms) {
-  const Uint64 start = SDL_GetTicks64();
-  const Uint64 end = start + ms;
-  if (freq == 0 || !OpenAudio()) {
-    while (SDL_GetTicks64() < end) SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - SDL_GetTicks64(), 100)));
+  const bool sound = freq != 0 && OpenAudio();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  if (!sound) {
+    while (Uint32 wait = Remaining(end)) SDL_Delay(wait);
     return;
   }
   const Uint64 total = static_cast<Uint64>(sampleRate) * ms / 1000;
@@ -65,9 +72,9 @@ void PlayTone(unsigned freq, unsigned ms) {
       }
       made += n;
     }
-    Uint64 now = SDL_GetTicks64();
-    if (now >= end) break;
-    SDL_Delay(static_cast<Uint32>(std::min<Uint64>(end - now, 10)));
+    Uint32 wait = Remaining(end);
+    if (wait == 0) break;
+    SDL_Delay(wait);
   }
   SDL_PauseAudioDevice(device, 1);
   SDL_ClearQueuedAudio(device);

@@ -1,0 +1,617 @@
+// The SDL backend on a real X display: each run starts its own Xvfb, shows real windows through the
+// layer, drives them with xdotool and SDL's own event queue, and reads the screen back from the X
+// server. Skipped when Xvfb or xdotool is not installed.
+#include <SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/backend.h"
+#include "platform/win32.h"
+// After the layer's headers: Xlib's macros (Status, Bool ...) would rename the platform's types.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool OnPath(const char* tool) {
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  while (start <= dirs.size()) {
+    size_t end = dirs.find(':', start);
+    if (end == std::string::npos) end = dirs.size();
+    std::string candidate = dirs.substr(start, end - start) + "/" + tool;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// An Xvfb of our own; it picks a free display number itself (-displayfd) and dies with us.
+class Xvfb {
+ public:
+  bool Start(std::string* why) {
+    int fds[2];
+    if (pipe(fds) != 0) return *why = "pipe failed", false;
+    pid_ = fork();
+    if (pid_ < 0) return *why = "fork failed", false;
+    if (pid_ == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      close(fds[0]);
+      int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) {
+        dup2(null, 1);
+        dup2(null, 2);
+      }
+      std::string fd = std::to_string(fds[1]);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
+             "-dpi", "96", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    auto deadline = Clock::now() + std::chrono::seconds(15);
+    while (Clock::now() < deadline && number.find('\n') == std::string::npos) {
+      if (poll(&p, 1, 200) <= 0) continue;
+      char buf[16];
+      ssize_t n = read(fds[0], buf, sizeof buf);
+      if (n <= 0) break;
+      number.append(buf, static_cast<size_t>(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+      Stop();
+      return *why = "Xvfb did not report a display", false;
+    }
+    display_ = ":" + number.substr(0, number.find('\n'));
+    return true;
+  }
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Reads pixels of the X screen itself (libX11 is loaded at run time: SDL loads it the same way).
+class Screen {
+ public:
+  bool Open(const std::string& display) {
+    lib_ = dlopen("libX11.so.6", RTLD_NOW | RTLD_LOCAL);
+    if (!lib_) return false;
+    open_ = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib_, "XOpenDisplay"));
+    close_ = reinterpret_cast<int (*)(Display*)>(dlsym(lib_, "XCloseDisplay"));
+    getImage_ = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+        dlsym(lib_, "XGetImage"));
+    if (!open_ || !close_ || !getImage_) return false;
+    dpy_ = open_(display.c_str());
+    return dpy_ != nullptr;
+  }
+  ~Screen() {
+    if (dpy_) close_(dpy_);
+    if (lib_) dlclose(lib_);
+  }
+  // 0x00RRGGBB at screen point (x, y); ~0 when it cannot be read.
+  uint32_t Pixel(int x, int y) {
+    XImage* img = getImage_(dpy_, DefaultRootWindow(dpy_), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img) return ~0u;
+    uint32_t v = static_cast<uint32_t>(XGetPixel(img, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(img);
+    return v;
+  }
+
+ private:
+  void* lib_ = nullptr;
+  Display* dpy_ = nullptr;
+  Display* (*open_)(const char*) = nullptr;
+  int (*close_)(Display*) = nullptr;
+  XImage* (*getImage_)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int) = nullptr;
+};
+
+// What the probe window's procedure saw.
+struct Seen {
+  std::vector<POINT> downs, ups, moves;  // client coordinates
+  std::vector<POINT> hitTests;           // screen coordinates asked with WM_NCHITTEST
+  std::vector<UINT> keyDowns, keyUps;
+  std::wstring chars;
+  std::vector<std::vector<std::wstring>> drops;
+  int closes = 0;
+  bool captureOnDown = false;
+  void Clear() { *this = Seen{}; }
+};
+Seen seen;
+
+const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0, 255);
+
+// Client area: blue, a red block at the top left (a third wide, a quarter high) and a green block
+// at the bottom right, so a flip, a swap of red and blue or a shift by one pixel shows.
+void PaintProbe(HDC dc, const RECT& client) {
+  int w = client.right, h = client.bottom;
+  HBRUSH blue = CreateSolidBrush(kBlue), red = CreateSolidBrush(kRed), green = CreateSolidBrush(kGreen);
+  RECT all{0, 0, w, h}, topLeft{0, 0, w / 3, h / 4}, bottomRight{w * 2 / 3, h * 3 / 4, w, h};
+  FillRect(dc, &all, blue);
+  FillRect(dc, &topLeft, red);
+  FillRect(dc, &bottomRight, green);
+  DeleteObject(blue);
+  DeleteObject(red);
+  DeleteObject(green);
+}
+
+LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
+  switch (msg) {
+    case WM_NCHITTEST:
+      seen.hitTests.push_back(pt);
+      break;
+    case WM_LBUTTONDOWN:
+      seen.downs.push_back(pt);
+      if (seen.captureOnDown) SetCapture(hwnd);
+      return 0;
+    case WM_LBUTTONUP:
+      seen.ups.push_back(pt);
+      if (GetCapture() == hwnd) ReleaseCapture();
+      return 0;
+    case WM_MOUSEMOVE:
+      seen.moves.push_back(pt);
+      return 0;
+    case WM_KEYDOWN:
+      seen.keyDowns.push_back(static_cast<UINT>(wp));
+      return 0;
+    case WM_KEYUP:
+      seen.keyUps.push_back(static_cast<UINT>(wp));
+      return 0;
+    case WM_CHAR:
+      seen.chars += static_cast<wchar_t>(wp);
+      return 0;
+    case WM_DROPFILES: {
+      HDROP drop = reinterpret_cast<HDROP>(wp);
+      std::vector<std::wstring> files;
+      UINT n = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+      for (UINT i = 0; i < n; ++i) {
+        wchar_t path[MAX_PATH] = {};
+        DragQueryFileW(drop, i, path, MAX_PATH);
+        files.push_back(path);
+      }
+      DragFinish(drop);
+      seen.drops.push_back(files);
+      return 0;
+    }
+    case WM_CLOSE:
+      ++seen.closes;
+      return 0;  // the test decides when the window goes
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT client;
+      GetClientRect(hwnd, &client);
+      PaintProbe(dc, client);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+  }
+  return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+Xvfb* server = nullptr;
+std::string skipReason;
+
+class SdlDisplay : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!OnPath("Xvfb") || !OnPath("xdotool")) {
+      skipReason = "Xvfb and xdotool are needed for the real-display tests";
+      return;
+    }
+    server = new Xvfb;
+    if (!server->Start(&skipReason)) {
+      delete server;
+      server = nullptr;
+      return;
+    }
+    setenv("DISPLAY", server->display().c_str(), 1);
+    setenv("TAVRIN_BACKEND", "sdl", 1);
+    plat::backend::Select("sdl");
+  }
+  static void TearDownTestSuite() {
+    if (const plat::backend::Backend* b = plat::backend::Current())
+      if (std::string(b->name) == "sdl") b->Quit();
+    if (server) server->Stop();
+    delete server;
+    server = nullptr;
+  }
+
+  void SetUp() override {
+    if (!server) GTEST_SKIP() << skipReason;
+    backend_ = plat::backend::Current();
+    ASSERT_NE(backend_, nullptr) << "no backend started on " << server->display();
+    ASSERT_STREQ(backend_->name, "sdl");
+    ASSERT_TRUE(screen_.Open(server->display()));
+    seen.Clear();
+  }
+  void TearDown() override {
+    if (probe_) DestroyWindow(probe_);
+    probe_ = nullptr;
+    if (backend_) Pump();
+    if (timer_) KillTimer(nullptr, timer_);
+    timer_ = 0;
+  }
+
+  // One turn of a real message loop: GetMessageW handles input, paints and presents, and a short
+  // thread timer bounds its wait; everything queued before the tick has been dispatched.
+  void Pump() {
+    if (!timer_) timer_ = SetTimer(nullptr, 0, 10, nullptr);
+    MSG msg;
+    for (int i = 0; i < 200; ++i) {
+      if (GetMessageW(&msg, nullptr, 0, 0) <= 0) break;
+      bool tick = msg.message == WM_TIMER && msg.hwnd == nullptr && msg.wParam == timer_;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+      if (tick) break;
+    }
+  }
+  bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Pump();
+      if (done()) return true;
+      if (Clock::now() > deadline) return false;
+    }
+  }
+  // xdotool with a time limit (its --sync waits would otherwise wait for ever).
+  static int Xdotool(const std::string& args) {
+    return std::system(("timeout 10 xdotool " + args + " >/dev/null 2>&1").c_str());
+  }
+
+  HWND MakeProbe(int x = 100, int y = 80, int w = 320, int h = 240) {
+    static bool registered = false;
+    if (!registered) {
+      WNDCLASSW wc{};
+      wc.lpfnWndProc = ProbeProc;
+      wc.hInstance = GetModuleHandleW(nullptr);
+      wc.lpszClassName = L"SdlProbe";
+      wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+      registered = RegisterClassW(&wc) != 0;
+    }
+    probe_ = CreateWindowExW(WS_EX_ACCEPTFILES, L"SdlProbe", L"SDL probe", WS_CAPTION | WS_SYSMENU, x, y, w, h,
+                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (probe_) {
+      ShowWindow(probe_, SW_SHOW);
+      UpdateWindow(probe_);
+    }
+    return probe_;
+  }
+  POINT ToScreen(HWND w, int x, int y) {
+    POINT p{x, y};
+    ClientToScreen(w, &p);
+    return p;
+  }
+  std::string MoveTo(POINT screen) { return "mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y); }
+  // xdotool's choice of the real window of a process (titles set later are not found by name).
+  static std::string WindowOf(pid_t pid) { return "search --sync --onlyvisible --all --pid " + std::to_string(pid) + " --classname ."; }
+  // Hands the keyboard to the probe's real window (there is no window manager to do it).
+  void FocusProbe() {
+    ASSERT_EQ(Xdotool(WindowOf(getpid()) + " windowfocus --sync"), 0);
+  }
+
+  const plat::backend::Backend* backend_ = nullptr;
+  Screen screen_;
+  HWND probe_ = nullptr;
+  UINT_PTR timer_ = 0;
+};
+
+// Sample points of the probe's pattern in a client area of w x h, with the colour each must show.
+std::vector<std::pair<POINT, COLORREF>> ProbeSamples(int w, int h) {
+  return {{{0, 0}, kRed},
+          {{w / 3 - 1, h / 4 - 1}, kRed},
+          {{w / 3, 0}, kBlue},
+          {{0, h / 4}, kBlue},
+          {{w / 2, h / 2}, kBlue},
+          {{w * 2 / 3 - 1, h - 1}, kBlue},
+          {{w * 2 / 3, h * 3 / 4}, kGreen},
+          {{w - 1, h - 1}, kGreen}};
+}
+
+uint32_t AsPixel(COLORREF c) { return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c); }
+
+TEST_F(SdlDisplay, ScreenShowsTheLayersPixels) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  RECT client;
+  GetClientRect(w, &client);
+  auto samples = ProbeSamples(client.right, client.bottom);
+  auto matches = [&] {
+    for (auto& [pt, colour] : samples) {
+      POINT s = ToScreen(w, pt.x, pt.y);
+      if (screen_.Pixel(s.x, s.y) != AsPixel(colour)) return false;
+    }
+    return true;
+  };
+  EXPECT_TRUE(PumpUntil(matches));
+  for (auto& [pt, colour] : samples) {
+    POINT s = ToScreen(w, pt.x, pt.y);
+    EXPECT_EQ(screen_.Pixel(s.x, s.y), AsPixel(colour)) << "client point " << pt.x << "," << pt.y;
+  }
+  // The frame the layer draws is on the screen too: the window's top-left pixel is not the client's.
+  RECT wr;
+  GetWindowRect(w, &wr);
+  EXPECT_NE(screen_.Pixel(wr.left, wr.top), AsPixel(kRed));
+}
+
+TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
+  const int w = 64, h = 48, x0 = 700, y0 = 300;
+  std::vector<uint32_t> pixels(w * h);
+  auto gradient = [](int x, int y) { return static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | 0x40); };
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) pixels[y * w + x] = gradient(x, y);
+  plat::backend::Window* win = backend_->CreateWindow(nullptr, x0, y0, w, h, L"direct");
+  ASSERT_NE(win, nullptr);
+  backend_->Show(win, true);
+  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{0, 0, w, h});
+  auto shows = [&](int x, int y, uint32_t v) { return screen_.Pixel(x0 + x, y0 + y) == v; };
+  EXPECT_TRUE(PumpUntil([&] { return shows(0, 0, gradient(0, 0)) && shows(w - 1, h - 1, gradient(w - 1, h - 1)); }));
+  EXPECT_TRUE(shows(5, 40, gradient(5, 40)));
+  EXPECT_TRUE(shows(60, 3, gradient(60, 3)));
+
+  // Everything changes in memory, but only (10,10)-(20,15) and a rectangle hanging over the
+  // top-left corner are handed over.
+  std::fill(pixels.begin(), pixels.end(), 0xFFFFFFu);
+  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{10, 10, 20, 15});
+  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{-5, -5, 3, 2});
+  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{w, 0, w + 10, 5});  // wholly outside: nothing
+  EXPECT_TRUE(PumpUntil([&] { return shows(10, 10, 0xFFFFFF) && shows(19, 14, 0xFFFFFF); }));
+  EXPECT_TRUE(shows(0, 0, 0xFFFFFF));
+  EXPECT_TRUE(shows(2, 1, 0xFFFFFF));
+  EXPECT_TRUE(shows(3, 1, gradient(3, 1)));
+  EXPECT_TRUE(shows(2, 2, gradient(2, 2)));
+  EXPECT_TRUE(shows(20, 14, gradient(20, 14)));
+  EXPECT_TRUE(shows(19, 15, gradient(19, 15)));
+  EXPECT_TRUE(shows(9, 10, gradient(9, 10)));
+  EXPECT_TRUE(shows(w - 1, 0, gradient(w - 1, 0)));
+  backend_->DestroyWindow(win);
+}
+
+TEST_F(SdlDisplay, ClickKeysAndTextReachTheWindow) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+
+  POINT at = ToScreen(w, 37, 52);
+  ASSERT_EQ(Xdotool(MoveTo(at) + " click 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.ups.empty(); }));
+  ASSERT_EQ(seen.downs.size(), 1u);
+  EXPECT_EQ(seen.downs[0].x, 37);
+  EXPECT_EQ(seen.downs[0].y, 52);
+  EXPECT_EQ(seen.ups[0].x, 37);
+  EXPECT_EQ(seen.ups[0].y, 52);
+  // The caption question was asked in the layer's screen coordinates.
+  bool askedThere = false;
+  for (POINT p : seen.hitTests) askedThere |= (p.x == at.x && p.y == at.y);
+  EXPECT_TRUE(askedThere);
+
+  FocusProbe();
+  ASSERT_EQ(Xdotool("key F5 Home"), 0);
+  ASSERT_EQ(Xdotool("type 'Hi5x'"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return seen.chars.find(L"Hi5x") != std::wstring::npos; }));
+  EXPECT_NE(std::find(seen.keyDowns.begin(), seen.keyDowns.end(), VK_F5), seen.keyDowns.end());
+  EXPECT_NE(std::find(seen.keyUps.begin(), seen.keyUps.end(), VK_HOME), seen.keyUps.end());
+  EXPECT_NE(std::find(seen.keyDowns.begin(), seen.keyDowns.end(), UINT('H')), seen.keyDowns.end());
+  EXPECT_NE(std::find(seen.keyDowns.begin(), seen.keyDowns.end(), VK_SHIFT), seen.keyDowns.end());
+  EXPECT_EQ(seen.chars.find(L"Hi5x"), seen.chars.rfind(L"Hi5x")) << "text arrived twice";
+}
+
+TEST_F(SdlDisplay, CapturedMouseFollowsOutsideTheWindow) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  seen.captureOnDown = true;
+  RECT wr;
+  GetWindowRect(w, &wr);
+  POINT inside = ToScreen(w, 20, 20);
+  POINT outside{wr.right + 40, wr.bottom + 30};
+  ASSERT_EQ(Xdotool(MoveTo(inside) + " mousedown 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.downs.empty(); }));
+  EXPECT_EQ(GetCapture(), w);
+  ASSERT_EQ(Xdotool(MoveTo(outside) + " mouseup 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.ups.empty(); }));
+  POINT expect{outside.x, outside.y};
+  ScreenToClient(w, &expect);
+  EXPECT_EQ(seen.ups[0].x, expect.x);
+  EXPECT_EQ(seen.ups[0].y, expect.y);
+  bool movedOutside = false;
+  for (POINT p : seen.moves) movedOutside |= (p.x == expect.x && p.y == expect.y);
+  EXPECT_TRUE(movedOutside);
+}
+
+TEST_F(SdlDisplay, DisabledWindowIgnoresInput) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  EnableWindow(w, FALSE);
+  ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 10, 11)) + " click 1"), 0);
+  for (int i = 0; i < 20; ++i) Pump();
+  EnableWindow(w, TRUE);
+  // The click after enabling is the first one the window sees: events keep their order, so the
+  // one sent while disabled would have come before it.
+  ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 30, 31)) + " click 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.downs.empty(); }));
+  EXPECT_EQ(seen.downs[0].x, 30);
+  EXPECT_EQ(seen.downs[0].y, 31);
+}
+
+// The first SDL window whose title is 'title' (the layer's windows are the only ones).
+SDL_Window* SdlWindowTitled(const char* title) {
+  for (Uint32 id = 1; id < 1000; ++id)
+    if (SDL_Window* s = SDL_GetWindowFromID(id))
+      if (std::string(SDL_GetWindowTitle(s)) == title) return s;
+  return nullptr;
+}
+
+void PushDrop(Uint32 type, Uint32 window, const char* file) {
+  SDL_Event e{};
+  e.type = type;
+  e.drop.windowID = window;
+  e.drop.file = file ? SDL_strdup(file) : nullptr;  // the receiver frees it, as with SDL's own drops
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(SdlDisplay, OneDropArrivesWithEveryFileInOrder) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  Pump();
+  SDL_Window* s = SdlWindowTitled("SDL probe");
+  ASSERT_NE(s, nullptr);
+  ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 60, 70))), 0);
+  Uint32 id = SDL_GetWindowID(s);
+  PushDrop(SDL_DROPBEGIN, id, nullptr);
+  PushDrop(SDL_DROPFILE, id, "/photos/b.jpg");
+  PushDrop(SDL_DROPFILE, id, "/photos/a b.png");
+  PushDrop(SDL_DROPFILE, id, "/photos/写真.jpg");
+  PushDrop(SDL_DROPCOMPLETE, id, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.drops.empty(); }));
+  for (int i = 0; i < 10; ++i) Pump();
+  ASSERT_EQ(seen.drops.size(), 1u);
+  EXPECT_EQ(seen.drops[0], (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg"}));
+
+  // A drop that never says it began is still one drop.
+  PushDrop(SDL_DROPFILE, id, "/x/1.jpg");
+  PushDrop(SDL_DROPFILE, id, "/x/2.jpg");
+  PushDrop(SDL_DROPCOMPLETE, id, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return seen.drops.size() == 2; }));
+  EXPECT_EQ(seen.drops[1], (std::vector<std::wstring>{L"/x/1.jpg", L"/x/2.jpg"}));
+}
+
+TEST_F(SdlDisplay, CloseBoxOfTheSystemAsksTheWindow) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  Pump();
+  SDL_Window* s = SdlWindowTitled("SDL probe");
+  ASSERT_NE(s, nullptr);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  e.window.windowID = SDL_GetWindowID(s);
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  EXPECT_TRUE(PumpUntil([&] { return seen.closes == 1; }));
+  EXPECT_TRUE(IsWindow(w));
+}
+
+TEST_F(SdlDisplay, TitleFollowsTheCaption) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  SetWindowTextW(w, L"トリミング");
+  Pump();
+  EXPECT_NE(SdlWindowTitled("トリミング"), nullptr);
+}
+
+TEST_F(SdlDisplay, ClipboardUsesTheSystemsNewlines) {
+  ASSERT_TRUE(backend_->SetClipboardText(L"C:\\写真\r\nold"));
+  char* raw = SDL_GetClipboardText();
+  ASSERT_NE(raw, nullptr);
+  EXPECT_STREQ(raw, "C:\\写真\nold");
+  SDL_free(raw);
+  std::wstring back;
+  ASSERT_TRUE(backend_->GetClipboardText(&back));
+  EXPECT_EQ(back, L"C:\\写真\r\nold");
+}
+
+TEST_F(SdlDisplay, BeepTakesItsTime) {
+  auto start = Clock::now();
+  backend_->Beep(1000, 120);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 120);
+}
+
+TEST_F(SdlDisplay, DpiIsTheDisplays) {
+  EXPECT_EQ(backend_->Dpi(nullptr), 96);  // the Xvfb above runs at 96 dpi
+}
+
+// The program itself, built beside the tests; run as a person would on this display.
+std::string ProgramPath() {
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  std::string self(buf, static_cast<size_t>(n));
+  return self.substr(0, self.rfind('/')) + "/../tavrin";
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  return out;
+}
+
+TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
+  std::string exe = ProgramPath();
+  if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << exe;
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 2);
+    execl(exe.c_str(), "tavrin", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  EXPECT_EQ(Xdotool(WindowOf(pid) + " windowfocus --sync"), 0);
+
+  // The dialog's own pixels are on the screen: frame, caption, face and controls, not one flat fill.
+  int x = 0, y = 0, w = 0, h = 0;
+  std::string geometry = Capture("timeout 10 xdotool " + WindowOf(pid) + " getwindowgeometry --shell 2>/dev/null");
+  sscanf(geometry.c_str() + std::min(geometry.find("X="), geometry.size()), "X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h);
+  ASSERT_GT(w, 100) << geometry;
+  ASSERT_GT(h, 100) << geometry;
+  auto colours = [&] {
+    std::vector<uint32_t> seenColours;
+    for (int gy = 1; gy < 16; ++gy)
+      for (int gx = 1; gx < 16; ++gx) {
+        uint32_t v = screen_.Pixel(x + w * gx / 16, y + h * gy / 16);
+        if (std::find(seenColours.begin(), seenColours.end(), v) == seenColours.end()) seenColours.push_back(v);
+      }
+    return seenColours.size();
+  };
+  auto deadline = Clock::now() + std::chrono::seconds(10);
+  while (colours() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_GE(colours(), 3u);
+
+  EXPECT_EQ(Xdotool("key Escape"), 0);
+  int status = -1;
+  deadline = Clock::now() + std::chrono::seconds(10);
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (Clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      FAIL() << "the program did not end on Escape";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
