@@ -329,6 +329,50 @@ TEST_F(GdiplusDecodeTest, OrientationTagsAreNotApplied) {
   GdipDisposeImage(f.bitmap);
 }
 
+TEST_F(GdiplusDecodeTest, MutatedFilesNeverCrash) {
+  JpegOptions progressive;
+  progressive.progressive = true;
+  WriteJpeg(Path("0"), 48, 32, Blocks);
+  WriteJpeg(Path("1"), 48, 32, Blocks, progressive);
+  WritePng(Path("2"), 7, 5, WithAlpha, PngKind::Rgba8, true);
+  WriteGif(Path("3"), 7, 11, WithHoles, true, 0, 0, 0, 0, true);
+  WriteTiff(Path("4"), 7, 5, Distinct);
+  WriteBmp(Path("5"), 7, 5, Distinct, 8, false);
+  WriteWebp(Path("6"), 7, 5, WithAlpha, true);
+  const CLSID jpeg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+  uint32_t seed = 20261222;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+  for (int f = 0; f < 7; ++f) {
+    std::vector<uint8_t> good = ReadBytes(Path(std::to_string(f)));
+    for (int i = 0; i < 150; ++i) {
+      std::vector<uint8_t> b = good;
+      for (uint32_t k = 0, n = 1 + next() % 4; k < n; ++k) b[next() % b.size()] = uint8_t(next());
+      if (next() % 4 == 0) b.resize(next() % b.size());
+      WriteBytes(Path("m"), b);
+      GpBitmap* img = nullptr;
+      if (GdipCreateBitmapFromFile(WPath("m").c_str(), &img) != Ok) {
+        EXPECT_EQ(nullptr, img);
+        continue;
+      }
+      // Whatever opened can be drawn from and saved.
+      UINT w = 0, h = 0;
+      EXPECT_EQ(Ok, GdipGetImageWidth(img, &w));
+      EXPECT_EQ(Ok, GdipGetImageHeight(img, &h));
+      EXPECT_GT(w, 0u);
+      EXPECT_GT(h, 0u);
+      GpBitmap* out = nullptr;
+      ASSERT_EQ(Ok, GdipCreateBitmapFromScan0(16, 16, 0, PixelFormat32bppARGB, nullptr, &out));
+      GpGraphics* g = nullptr;
+      ASSERT_EQ(Ok, GdipGetImageGraphicsContext(out, &g));
+      GdipDrawImagePointRectI(g, img, 0, 0, 3, 2, 16, 16, UnitPixel);
+      GdipDisposeImage(img);
+      EXPECT_EQ(Ok, GdipSaveImageToFile(out, WPath("out.jpg").c_str(), &jpeg, nullptr));
+      GdipDeleteGraphics(g);
+      GdipDisposeImage(out);
+    }
+  }
+}
+
 int OpenDescriptors() {
   int n = 0;
   DIR* d = opendir("/proc/self/fd");

@@ -127,9 +127,10 @@ TEST_F(GdiplusDrawTest, CallersMemoryIsDrawnInto) {
                                           reinterpret_cast<BYTE*>(&mem[8]), &b));
   EXPECT_EQ(Ok, GdipBitmapSetPixel(b, 1, 0, 0xff112233));
   EXPECT_EQ(0xff112233u, mem[9]);
+  GdipDisposeImage(b);
   EXPECT_EQ(InvalidParameter, GdipCreateBitmapFromScan0(4, 3, 6, PixelFormat32bppARGB,
                                                         reinterpret_cast<BYTE*>(mem.data()), &b));
-  GdipDisposeImage(b);
+  EXPECT_EQ(nullptr, b);
 }
 
 TEST_F(GdiplusDrawTest, SetResolution) {
