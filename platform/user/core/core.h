@@ -48,7 +48,7 @@ struct Wnd {
   bool erase = false;             // WM_ERASEBKGND pending
   bool ncPaint = false;           // WM_NCPAINT pending
   bool noRedraw = false;          // WM_SETREDRAW FALSE
-  bool inBeginPaint = false;
+  unsigned validations = 0;       // BeginPaint and ValidateRect calls, for DispatchMessageW
   // Standard scroll bars: [SB_HORZ], [SB_VERT].
   ScrollBar bars[2];
   bool dead = false;
@@ -102,6 +102,9 @@ void NcLButton(Wnd* w, int ht, POINT screen, bool down);
 void RecalcClient(Wnd* w);       // WM_NCCALCSIZE and the client rectangle
 void RecalcClientRect(Wnd* w, RECT* rc);  // DefWindowProcW's WM_NCCALCSIZE
 void BeginNcTracking(Wnd* w);    // the mouse holds a caption button down (input.cpp)
+bool MoveTracking(Wnd** w);      // the caption is being dragged
+void MoveTrackingTo(Wnd* w, POINT screen, bool end);
+void ResetMove();
 
 // Painting.
 void InvalidateWnd(Wnd* w, const RECT* rc, bool erase, bool children);

@@ -62,7 +62,9 @@ LRESULT WINAPI DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_NCMOUSEMOVE: {
       POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
       Wnd* t = nullptr;
-      if (ScrollTracking(&t) && t == w) {
+      if (MoveTracking(&t) && t == w) {
+        MoveTrackingTo(w, pt, msg == WM_NCLBUTTONUP);
+      } else if (ScrollTracking(&t) && t == w) {
         POINT o = WindowOrigin(w);
         ScrollBarMouse(w, -1, {pt.x - o.x, pt.y - o.y}, msg == WM_NCLBUTTONUP ? WM_LBUTTONUP : WM_MOUSEMOVE);
       } else if (msg == WM_NCLBUTTONUP) {

@@ -271,9 +271,37 @@ void NcPaint(Wnd* w) {
   PaintScrollBars(w, c);
 }
 
+namespace {
+struct Move {
+  HWND hwnd = nullptr;
+  POINT grab{0, 0};   // screen point where the caption was taken
+  POINT start{0, 0};  // window position then
+} move;
+}  // namespace
+
+bool MoveTracking(Wnd** w) {
+  Wnd* t = FromHandle(move.hwnd);
+  if (!t) move.hwnd = nullptr;
+  *w = t;
+  return t != nullptr;
+}
+
+void MoveTrackingTo(Wnd* w, POINT screen, bool end) {
+  int x = move.start.x + screen.x - move.grab.x, y = move.start.y + screen.y - move.grab.y;
+  if (end) move = Move{};
+  if (x != w->rect.left || y != w->rect.top)
+    SetWindowPos(w->hwnd, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ResetMove() { move = Move{}; }
+
 void NcLButton(Wnd* w, int ht, POINT screen, bool down) {
   HWND h = w->hwnd;
   if (down) {
+    if (ht == HTCAPTION && !w->parent && !(w->style & WS_MINIMIZE)) {
+      move = Move{h, screen, {w->rect.left, w->rect.top}};
+      return;
+    }
     if ((ht == HTCLOSE || ht == HTMINBUTTON || ht == HTMAXBUTTON) && ButtonEnabled(w, ht)) {
       w->pressedNcButton = ht;
       NcPaint(w);

@@ -104,6 +104,14 @@ void CookMouse(const Raw& r) {
     return;
   }
   ncTrack = nullptr;
+  Wnd* mw = nullptr;
+  if (MoveTracking(&mw)) {
+    if (isButton && r.button != input::Button::Left) return;
+    if (isButton && r.down) return;
+    cooked.push_back(MSG{mw->hwnd, isButton ? (UINT)WM_NCLBUTTONUP : (UINT)WM_NCMOUSEMOVE,
+                         (WPARAM)HTCAPTION, screenLp, r.time, screen});
+    return;
+  }
   Wnd* sw = nullptr;
   if (ScrollTracking(&sw)) {
     if (isButton && r.button != input::Button::Left) return;

@@ -187,11 +187,11 @@ LRESULT WINAPI DispatchMessageW(const MSG* msg) {
   Wnd* w = FromHandle(msg->hwnd);
   if (!w) return 0;
   if (msg->message == WM_PAINT) {
+    unsigned before = w->validations;
     LRESULT r = Send(w, WM_PAINT, 0, 0);
     // A procedure that neither painted nor validated would be asked again forever; the
     // platform's loop spins too, but here it would keep the script from ever running.
-    if (FromHandle(msg->hwnd) && !UpdateRegionEmpty(w)) ValidateRect(msg->hwnd, nullptr);
-    if (FromHandle(msg->hwnd)) w->ncPaint = false;
+    if (FromHandle(msg->hwnd) && w->validations == before) ValidateRect(msg->hwnd, nullptr);
     return r;
   }
   return Send(w, msg->message, msg->wParam, msg->lParam);

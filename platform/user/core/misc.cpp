@@ -164,5 +164,6 @@ void ResetForTest() {
   ResetFocus();
   ResetCaret();
   ResetScroll();
+  ResetMove();
 }
 }  // namespace plat::user

@@ -254,6 +254,7 @@ BOOL WINAPI InvalidateRect(HWND h, const RECT* rc, BOOL erase) {
 BOOL WINAPI ValidateRect(HWND h, const RECT* rc) {
   Wnd* w = FromHandle(h);
   if (!w) return FALSE;
+  ++w->validations;
   if (!rc) {
     w->update.clear();
     w->erase = false;
@@ -312,6 +313,7 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   }
   RECT box = Bounds(w->update);
   bool erase = w->erase;
+  ++w->validations;
   w->update.clear();
   w->erase = false;
   *ps = PAINTSTRUCT{};

@@ -107,4 +107,29 @@ TEST(Frame, CloseBoxClosesAndMinimiseBoxMinimises) {
   EXPECT_FALSE(IsWindow(w));
 }
 
+TEST(Frame, DraggingTheCaptionMovesTheWindow) {
+  HWND w = nullptr;
+  RunLoop([&] {
+    w = Make(nullptr, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE, WS_EX_DLGMODALFRAME, 100, 50,
+             200, 100, nullptr, 0, L"UserTest", L"Move me");
+  }, {[&] {
+    plat::input::MouseMove(w, 50, 10);
+    plat::input::MouseButton(w, plat::input::Button::Left, true, 50, 10);
+    plat::input::MouseMove(w, 80, 30);   // window coordinates before the move
+  }, [&] {
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 130);
+    EXPECT_EQ(r.top, 70);
+    plat::input::MouseMove(w, 40, 10);   // now relative to the moved window: screen (170, 80)
+    plat::input::MouseButton(w, plat::input::Button::Left, false, 40, 10);
+    plat::input::MouseMove(w, 0, 0);     // after the release nothing follows the mouse
+  }, [&] {
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.left, 120);
+    EXPECT_EQ(r.top, 70);
+  }});
+}
+
 }  // namespace

@@ -176,4 +176,28 @@ TEST(Windows, TreeIdsAndEnumeration) {
   });
 }
 
+TEST(Messages, TimersFireWhenTheClockPassesThemAndAfterPainting) {
+  std::vector<std::string> log;
+  HWND w = nullptr;
+  RunLoop([&] {
+    w = Make([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_TIMER) log.push_back("timer " + std::to_string(wp));
+      if (m == WM_PAINT) log.push_back("paint");
+      return std::nullopt;
+    }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10);
+    log.clear();
+    SetTimer(w, 7, 100, nullptr);
+  }, {[&] {
+        EXPECT_EQ(log, (std::vector<std::string>{"paint"})) << "not due yet";
+        plat::testing::AdvanceClock(100);
+        InvalidateRect(w, nullptr, FALSE);
+      },
+      [&] {
+        EXPECT_EQ(log, (std::vector<std::string>{"paint", "paint", "timer 7"}));
+        KillTimer(w, 7);
+        plat::testing::AdvanceClock(1000);
+      },
+      [&] { EXPECT_EQ(log.size(), 3u) << "killed"; }});
+}
+
 }  // namespace

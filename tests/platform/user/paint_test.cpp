@@ -171,4 +171,33 @@ TEST(Paint, WindowDCsDrawAtTheClientOriginClippedByAncestors) {
   });
 }
 
+TEST(Paint, TheCaretIsInvertedPixelsThatPaintingKeepsIntact) {
+  HWND w = nullptr;
+  RunLoop([&] {
+    w = Make([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m != WM_PAINT) return std::nullopt;
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(h, &ps);
+      Fill(dc, RECT{0, 0, 100, 100}, kBlue);
+      EndPaint(h, &ps);
+      return 0;
+    }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 40, 40);
+  }, {[&] {
+    CreateCaret(w, nullptr, 2, 10);
+    SetCaretPos(5, 5);
+    EXPECT_EQ(ClientPixel(w, 5, 5), Px(kBlue)) << "a new caret is hidden";
+    ShowCaret(w);
+    EXPECT_EQ(ClientPixel(w, 6, 14), Px(kBlue) ^ 0xFFFFFFu);
+    EXPECT_EQ(ClientPixel(w, 7, 5), Px(kBlue));
+    InvalidateRect(w, nullptr, TRUE);
+  }, [&] {
+    EXPECT_EQ(ClientPixel(w, 5, 5), Px(kBlue) ^ 0xFFFFFFu) << "shown again after the repaint";
+    SetCaretPos(20, 20);
+    EXPECT_EQ(ClientPixel(w, 5, 5), Px(kBlue));
+    HideCaret(w);
+    EXPECT_EQ(ClientPixel(w, 20, 20), Px(kBlue));
+    DestroyCaret();
+  }});
+}
+
 }  // namespace
