@@ -122,7 +122,8 @@ TEST(Frame, DraggingTheCaptionMovesTheWindow) {
     EXPECT_EQ(r.left, 130);
     EXPECT_EQ(r.top, 70);
     plat::input::MouseMove(w, 40, 10);   // now relative to the moved window: screen (170, 80)
-    plat::input::MouseButton(w, plat::input::Button::Left, false, 40, 10);
+    // Released at the same screen point, which the moved window sees at (50, 10).
+    plat::input::MouseButton(w, plat::input::Button::Left, false, 50, 10);
     plat::input::MouseMove(w, 0, 0);     // after the release nothing follows the mouse
   }, [&] {
     RECT r;
