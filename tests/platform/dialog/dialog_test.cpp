@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/kernel/resources.h"
+#include "platform/kernel/sys.h"
 #include "platform/testing/driver.h"
 #include "tests/platform/dialog/dialog_fixture.h"
 
@@ -481,6 +482,89 @@ TEST(Dialog, NextTabAndGroupItemsThroughTheApi) {
             }});
   // First and last tab stops; next after c is d, before d is c; groups wrap inside {a b c} and {d e}.
   EXPECT_THAT(ids, ::testing::ElementsAre(1, 4, 4, 3, 1, 3, 4));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Dialog, ArrowsAndNextDlgCtlMoveTheFocus) {
+  struct Case {
+    const char* name;
+    int from;
+    std::function<void()> act;
+    int to;
+  };
+  const Case cases[] = {
+      {"Down on a push button goes to the next one of the group", kButton, [] { t::Key(VK_DOWN); },
+       IDOK},
+      {"Up on a push button goes back, past the label", kButton, [] { t::Key(VK_UP); }, kEdit},
+      {"an edit keeps its arrows", kEdit, [] { t::Key(VK_DOWN); }, kEdit},
+      {"WM_NEXTDLGCTL 0 is the next tab stop", kEdit,
+       [] { SendMessageW(Proc::Dialog(), WM_NEXTDLGCTL, 0, FALSE); }, kButton},
+      {"WM_NEXTDLGCTL 1 is the previous one", kEdit,
+       [] { SendMessageW(Proc::Dialog(), WM_NEXTDLGCTL, 1, FALSE); }, IDCANCEL},
+      {"WM_NEXTDLGCTL with a handle focuses it", kEdit,
+       [] { SendMessageW(Proc::Dialog(), WM_NEXTDLGCTL, (WPARAM)Item(IDCANCEL), TRUE); }, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    Tmpl tmpl = Basic();
+    int to = 0;
+    RunDialog(tmpl, EndOnCommand,
+              {[&] { SetFocus(Item(c.from)); }, c.act,
+               [&] {
+                 to = GetDlgCtrlID(GetFocus());
+                 EndDialog(Proc::Dialog(), 0);
+               }});
+    EXPECT_EQ(to, c.to) << c.name;
+  }
+}
+
+TEST(Dialog, SetDefIdRedirectsEnter) {
+  Tmpl tmpl = Basic();
+  bool okLooksDefault = true, buttonLooksDefault = false;
+  t::RunResult r = RunDialog(tmpl, EndOnCommand,
+                             {[&] {
+                                SendMessageW(Proc::Dialog(), DM_SETDEFID, kButton, 0);
+                                okLooksDefault = (StyleOf(Item(IDOK)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+                                buttonLooksDefault =
+                                    (StyleOf(Item(kButton)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+                              },
+                              [] { t::Key(VK_RETURN); }});
+  EXPECT_EQ(r.exitCode, kButton);
+  EXPECT_FALSE(okLooksDefault);
+  EXPECT_TRUE(buttonLooksDefault);
+}
+
+TEST(Dialog, DlgItemIntegers) {
+  struct Case { const wchar_t* text; BOOL isSigned; BOOL ok; UINT value; };
+  const Case cases[] = {
+      {L"42", FALSE, TRUE, 42},          {L"  7 ", TRUE, TRUE, 7},
+      {L"-3", TRUE, TRUE, UINT(-3)},     {L"-3", FALSE, FALSE, 0},
+      {L"4x", FALSE, FALSE, 0},          {L"", FALSE, FALSE, 0},
+      {L"4294967295", FALSE, TRUE, 4294967295u}, {L"4294967296", FALSE, FALSE, 0},
+      {L"2147483648", TRUE, FALSE, 0},   {L"-2147483648", TRUE, TRUE, 0x80000000u},
+  };
+  Tmpl tmpl = Basic();
+  std::vector<std::pair<BOOL, UINT>> got;
+  std::wstring written;
+  RunDialog(tmpl, EndOnCommand, {[&] {
+              for (const Case& c : cases) {
+                SetDlgItemTextW(Proc::Dialog(), kEdit, c.text);
+                BOOL ok = 7;
+                UINT v = GetDlgItemInt(Proc::Dialog(), kEdit, &ok, c.isSigned);
+                got.push_back({ok, v});
+              }
+              SetDlgItemInt(Proc::Dialog(), kEdit, UINT(-12), TRUE);
+              written = dlgtest::TextOf(Item(kEdit));
+              EndDialog(Proc::Dialog(), 0);
+            }});
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].first, cases[i].ok) << "text \"" << plat::kernel::ToUtf8(cases[i].text) << "\"";
+    EXPECT_EQ(got[i].second, cases[i].value) << "text \"" << plat::kernel::ToUtf8(cases[i].text) << "\"";
+  }
+  EXPECT_EQ(written, L"-12");
 }
 
 }  // namespace
