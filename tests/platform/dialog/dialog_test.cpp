@@ -280,10 +280,9 @@ TEST(Dialog, EnterEscapeAndCloseGiveTheCommandsOfThePlatform) {
   };
   for (const Case& c : cases) {
     Tmpl tmpl = Basic();
-    // The last step does nothing: a caption button's click is only acted on by a later idle turn.
-    t::RunResult r = RunDialog(tmpl, EndOnCommand,
-                               {[&] { SetFocus(Item(c.focusId)); }, c.act, [] {}});
+    t::RunResult r = RunDialog(tmpl, EndOnCommand, {[&] { SetFocus(Item(c.focusId)); }, c.act});
     EXPECT_EQ(r.exitCode, c.expected) << c.name;
+    EXPECT_FALSE(r.ranDry) << c.name;  // ended by what the last step did
   }
 }
 

@@ -74,8 +74,7 @@ TEST(MessageBox, EnterEscapeAndCloseBox) {
   };
   for (const Case& c : cases) {
     bool openAfter = false;
-    // The empty step lets a caption button's click be acted on before looking.
-    int r = Show(c.type, {c.act, [] {},
+    int r = Show(c.type, {c.act,
                           [&] {
                             openAfter = Box() != nullptr;
                             if (openAfter) t::Click(GetDlgItem(Box(), IDNO));
