@@ -40,7 +40,9 @@ HWND ActiveWindow();
 HWND FindTopLevel(const wchar_t* caption);  // visible top-level window with this caption, or null
 std::vector<HWND> TopLevelWindows();        // visible ones, oldest first
 
-// Mouse, in client coordinates of w (a control or a top-level window). Click is down then up.
+// Mouse, in client coordinates of w (a control or a top-level window). Click is down then up;
+// it first moves the clock past the double-click time, so two Clicks never make a double-click
+// (DoubleClick does). MouseDown and MouseUp move the pointer there first.
 void MouseMove(HWND w, int x, int y);
 void MouseDown(HWND w, int x, int y);
 void MouseUp(HWND w, int x, int y);
@@ -59,7 +61,8 @@ void Type(const std::wstring& text);                          // WM_CHAR per cha
 void DropFiles(HWND w, const std::vector<std::wstring>& paths, int x = 10, int y = 10);
 // The window manager's close (as Alt+F4 or a taskbar close would ask).
 void RequestClose(HWND top);
-// Advance the headless clock (double-click time, message times).
+// Advance the headless clock (double-click time, message times, timers). Each idle turn that
+// runs a step also moves it by 10 ms.
 void AdvanceClock(uint32_t ms);
 
 // Looking.

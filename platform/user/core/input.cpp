@@ -272,11 +272,17 @@ void Cook(const Raw& r) {
       break;
     }
     case Kind::Dpi: {
+      static int lastDpi = 96;
+      int old = lastDpi > 0 ? lastDpi : 96;
+      lastDpi = r.dpi;
       Wnd* t = FromHandle(r.top);
       plat::gdi::SetScreenDpi(r.dpi);
-      if (!t) break;
+      if (!t || r.dpi <= 0) break;
+      // The suggested rectangle keeps the corner and scales the size, as the platform suggests.
       RECT wr;
       GetWindowRect(t->hwnd, &wr);
+      wr.right = wr.left + MulDiv(wr.right - wr.left, r.dpi, old);
+      wr.bottom = wr.top + MulDiv(wr.bottom - wr.top, r.dpi, old);
       Send(t, WM_DPICHANGED, MAKEWPARAM(r.dpi, r.dpi), reinterpret_cast<LPARAM>(&wr));
       break;
     }

@@ -280,4 +280,40 @@ TEST(Input, DropsReachTheFirstAcceptingAncestorWithItsClientPoint) {
   EXPECT_EQ(where.y, 37);
 }
 
+TEST(Input, DisplayEventsFromTheBackend) {
+  std::vector<Event> log;
+  std::vector<LONG> widths;  // of the suggested rectangles
+  HWND w = nullptr;
+  RunLoop([&] {
+    w = Make([&](HWND h, UINT m, WPARAM wp, LPARAM lp) -> std::optional<LRESULT> {
+      if (m == WM_DPICHANGED) {
+        auto* r = reinterpret_cast<RECT*>(lp);
+        EXPECT_EQ(r->left, 10);
+        widths.push_back(r->right - r->left);
+      }
+      if (m == WM_DPICHANGED || (m == WM_SIZE && (wp == SIZE_MINIMIZED || LOWORD(lp) == 200)))
+        log.push_back({h, m, wp, 0, 0});
+      return std::nullopt;
+    }, WS_POPUP | WS_VISIBLE, 0, 10, 20, 200, 100);
+    log.clear();
+  }, {[&] {
+    plat::input::DpiChanged(w, 144);
+    plat::input::Minimized(w, true);
+    plat::input::Minimized(w, false);
+  }, [&] {
+    HDC screen = GetDC(nullptr);
+    EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 144);
+    ReleaseDC(nullptr, screen);
+    plat::input::DpiChanged(w, 96);
+  }});
+  EXPECT_EQ(log, (std::vector<Event>{{w, WM_DPICHANGED, MAKEWPARAM(144, 144), 0, 0},
+                                     {w, WM_SIZE, SIZE_MINIMIZED, 0, 0},
+                                     {w, WM_SIZE, SIZE_RESTORED, 0, 0},
+                                     {w, WM_DPICHANGED, MAKEWPARAM(96, 96), 0, 0}}));
+  // The window keeps its size (the procedure did not take the suggestion), so going back to 96
+  // scales its 200 pixels by 96/144.
+  EXPECT_EQ(widths, (std::vector<LONG>{300, 133}));
+  EXPECT_FALSE(IsIconic(w));
+}
+
 }  // namespace
