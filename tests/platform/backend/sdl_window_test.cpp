@@ -461,6 +461,28 @@ TEST_F(SdlDisplay, DisabledWindowIgnoresInput) {
   EXPECT_EQ(seen.downs[0].y, 31);
 }
 
+TEST_F(SdlDisplay, MovesOfEitherSideKeepTheLayerAndTheScreenTogether) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  auto at = [&](int x, int y) {
+    RECT r;
+    GetWindowRect(w, &r);
+    return r.left == x && r.top == y;
+  };
+  // The program moves its window: the real window follows, and its echo does not move it back.
+  SetWindowPos(w, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  SetWindowPos(w, nullptr, 310, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  EXPECT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 0, 0).x, ToScreen(w, 0, 0).y) == AsPixel(kRed); }));
+  for (int i = 0; i < 20; ++i) Pump();
+  EXPECT_TRUE(at(310, 210));
+  // The window system moves it (as a caption drag does): the layer's rectangle follows.
+  ASSERT_EQ(Xdotool(WindowOf(getpid()) + " windowmove --sync 420 260"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return at(420, 260); }));
+  POINT client = ToScreen(w, 0, 0);
+  EXPECT_EQ(screen_.Pixel(client.x, client.y), AsPixel(kRed));
+}
+
 // The first SDL window whose title is 'title' (the layer's windows are the only ones).
 SDL_Window* SdlWindowTitled(const char* title) {
   for (Uint32 id = 1; id < 1000; ++id)
