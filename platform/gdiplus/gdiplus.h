@@ -232,8 +232,11 @@ GpStatus WINAPI GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi);
 GpStatus WINAPI GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color);
 GpStatus WINAPI GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color);
 
-// Only the JPEG encoder encodes (another known encoder gives NotImplemented). The file is written
-// beside the target under a temporary name and renamed into place.
+// Only the JPEG encoder encodes (another known encoder gives NotImplemented): quality 75 unless an
+// EncoderQuality parameter says otherwise, 4:2:0, the image's resolution in the JFIF header in
+// dots per inch, no other metadata. Alpha is dropped: colours are written as stored, not
+// composited (transparent black stays black). The file is written beside the target under a
+// temporary name and renamed into place, so a failed save leaves nothing at the path.
 GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
                                     const CLSID* clsidEncoder,
                                     const EncoderParameters* encoderParams);

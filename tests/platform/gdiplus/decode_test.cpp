@@ -104,6 +104,8 @@ TEST_F(GdiplusDecodeTest, EveryDecoderGivesStoredPixelsAsArgb) {
       {"png gray+alpha", png(PngKind::GrayAlpha8, [](int x, int y) { return (Gray(x, y) & 0xffffff) | (WithAlpha(x, y) & 0xff000000); }),
        7, 5, [](int x, int y) { return (Gray(x, y) & 0xffffff) | (WithAlpha(x, y) & 0xff000000); }, Check::Exact, 0, true},
       {"png palette+tRNS", png(PngKind::Palette8Trns, WithAlpha), 7, 5, WithAlpha, Check::Exact, 0, true},
+      {"png with gAMA: not applied", [](const std::string& p) { WritePng(p, 7, 5, Distinct, PngKind::Rgb8, false, -1, 0, 0, 1.0); },
+       7, 5, Distinct, Check::Exact},
       {"png gray 1-bit", png(PngKind::Gray1, [](int x, int y) { return (x + y * 2) % 3 ? 0xffffffffu : 0xff000000u; }),
        7, 5, [](int x, int y) { return (x + y * 2) % 3 ? 0xffffffffu : 0xff000000u; }, Check::Exact},
       {"gif transparent", [](const std::string& p) { WriteGif(p, 7, 5, WithHoles, true); }, 7, 5, WithHoles, Check::Exact},

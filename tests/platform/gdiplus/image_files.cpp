@@ -99,7 +99,7 @@ void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const J
 }
 
 void WritePng(const std::string& path, int w, int h, const PixelFn& px, PngKind kind,
-              bool interlace, int physUnit, uint32_t physX, uint32_t physY) {
+              bool interlace, int physUnit, uint32_t physX, uint32_t physY, double gamma) {
   FILE* f = std::fopen(path.c_str(), "wb");
   ASSERT_TRUE(f);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -135,6 +135,7 @@ void WritePng(const std::string& path, int w, int h, const PixelFn& px, PngKind 
     png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
   }
   if (physUnit >= 0) png_set_pHYs(png, info, physX, physY, physUnit);
+  if (gamma > 0) png_set_gAMA(png, info, gamma);
   png_write_info(png, info);
   size_t rowBytes = (size_t(w) * channels * depth + 7) / 8;
   std::vector<std::vector<png_byte>> rows(static_cast<size_t>(h), std::vector<png_byte>(rowBytes));

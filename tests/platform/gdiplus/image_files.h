@@ -40,8 +40,10 @@ struct JpegOptions {
 void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const JpegOptions& o = {});
 
 enum class PngKind { Rgb8, Rgba8, Gray8, Gray16, Rgba16, GrayAlpha8, Palette8Trns, Gray1 };
+// gamma > 0 writes a gAMA chunk with that file gamma.
 void WritePng(const std::string& path, int w, int h, const PixelFn& px, PngKind kind,
-              bool interlace = false, int physUnit = -1, uint32_t physX = 0, uint32_t physY = 0);
+              bool interlace = false, int physUnit = -1, uint32_t physX = 0, uint32_t physY = 0,
+              double gamma = 0);
 
 // Up to 256 colours of px become the palette; transparentArgb (alpha 0) marks the transparent
 // index when given. The frame may sit inside a larger logical screen.
