@@ -112,9 +112,21 @@ LRESULT DefaultProcessing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       return -1;  // the list box's default action
     case WM_COMPAREITEM:
       return 0;
-    case WM_SETFOCUS:
-      RestoreFocus(dlg, st);
+    case WM_SETFOCUS: {
+      // The saved control, else the first tab stop, else the first control that can take it.
+      HWND f = st ? st->lastFocus : nullptr;
+      if (!f || !IsWindow(f) || !IsChild(dlg, f)) {
+        f = GetNextDlgTabItem(dlg, nullptr, FALSE);
+        for (HWND c = GetWindow(dlg, GW_CHILD); !f && c; c = GetWindow(c, GW_HWNDNEXT)) {
+          LONG cs = GetWindowLongW(c, GWL_STYLE);
+          if ((cs & WS_VISIBLE) && !(cs & WS_DISABLED)) f = c;
+        }
+        if (f) FocusControl(dlg, f);
+      } else {
+        RestoreFocus(dlg, st);
+      }
       return 0;
+    }
     case WM_ACTIVATE:
       if (LOWORD(wp) == 0 /* WA_INACTIVE */) SaveFocus(dlg, st);
       else RestoreFocus(dlg, st);

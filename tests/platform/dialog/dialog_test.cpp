@@ -60,18 +60,22 @@ TEST(Dialog, InitDialogResultDecidesTheFirstFocus) {
   struct Case { INT_PTR ret; bool focusOnEdit; };
   for (Case c : {Case{TRUE, true}, Case{FALSE, false}}) {
     Tmpl tmpl = Basic();
-    int focus = 0;
+    int focus = 0, focusFromDialog = 0;
     DWORD sel = 0;
     t::RunResult r = RunDialog(
         tmpl, [&](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG ? c.ret : 0; },
         {[&] {
           focus = GetDlgCtrlID(GetFocus());
           sel = static_cast<DWORD>(SendMessageW(Item(kEdit), EM_GETSEL, 0, 0));
+          // The dialog itself given the focus passes it to the saved control or the first stop.
+          SetFocus(Proc::Dialog());
+          focusFromDialog = GetDlgCtrlID(GetFocus());
           EndDialog(Proc::Dialog(), 42);
         }});
     EXPECT_EQ(r.exitCode, 42);
     EXPECT_EQ(focus == kEdit, c.focusOnEdit)
         << "WM_INITDIALOG returned " << c.ret;
+    EXPECT_EQ(focusFromDialog, kEdit);
     if (c.focusOnEdit) {
       // The dialog manager selects the whole text of an edit it gives the focus to.
       EXPECT_EQ(LOWORD(sel), 0);
