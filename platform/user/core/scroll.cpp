@@ -65,10 +65,10 @@ void Arrow(Canvas& c, RECT r, bool vertical, bool forward, bool enabled) {
     for (int i = 0; i < 4; ++i) {
       int half = i;
       if (vertical) {
-        int y = forward ? cy - 2 + i : cy + 1 - i;
+        int y = forward ? cy + 1 - i : cy - 2 + i;  // the point leads
         c.Fill({cx - half + ox - 1, y + oy, cx + half + ox, y + oy + 1}, col);
       } else {
-        int x = forward ? cx - 2 + i : cx + 1 - i;
+        int x = forward ? cx + 1 - i : cx - 2 + i;
         c.Fill({x + ox, cy - half + oy - 1, x + ox + 1, cy + half + oy}, col);
       }
     }

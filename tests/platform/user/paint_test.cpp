@@ -200,4 +200,26 @@ TEST(Paint, TheCaretIsInvertedPixelsThatPaintingKeepsIntact) {
   }});
 }
 
+TEST(Paint, UpdateWindowAndRedrawWindowPaintAtOnce) {
+  std::vector<std::string> log;
+  InLayer([&] {
+    HWND p = Make(Painter(&log, "parent", kBlue), WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 80);
+    HWND c = Make(Painter(&log, "child", kRed), WS_CHILD | WS_VISIBLE, 0, 10, 20, 30, 40, p, 1);
+    ValidateRect(p, nullptr);
+    ValidateRect(c, nullptr);
+    log.clear();
+    InvalidateRect(p, nullptr, FALSE);
+    UpdateWindow(p);
+    EXPECT_EQ(log, (std::vector<std::string>{"parent"})) << "UpdateWindow paints only that window";
+    UpdateWindow(c);
+    EXPECT_EQ(log, (std::vector<std::string>{"parent", "child"}));
+    UpdateWindow(c);
+    EXPECT_EQ(log.size(), 2u) << "nothing left to paint";
+    log.clear();
+    RedrawWindow(p, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    EXPECT_EQ(log, (std::vector<std::string>{"parent", "child"}));
+    EXPECT_EQ(ClientPixel(c, 1, 1), Px(kRed));
+  });
+}
+
 }  // namespace
