@@ -3,8 +3,9 @@
 // WaitEvents; the caption drags the window through SDL's hit-test, which asks the layer itself
 // (WM_NCHITTEST), so the window manager moves the window exactly where the layer draws its caption.
 //
-// Windows: create, destroy, title, bounds, show/hide, minimise, enable (a disabled window takes no
-// input), present (ARGB8888 streaming texture updated from the dirty rectangle).
+// Windows: create, destroy, title, bounds, show/hide (an owned window kept above its owner),
+// minimise, enable (a disabled window takes no input), present (ARGB8888 streaming texture updated
+// from the dirty rectangle).
 // Input: mouse motion and buttons, capture (follows the layer's GetCapture), keys, text (IME text
 // included), file drops (one DropFiles per drop), close, minimise/restore, display DPI changes,
 // window moves made by the window manager.
@@ -365,9 +366,20 @@ void Place(SdlWindow* w, int x, int y, int width, int height) {
   }
 }
 
+SdlWindow* SurfaceOf(HWND top) {
+  if (!top) return nullptr;
+  for (SdlWindow* w : windows)
+    if (w->top == top) return w;
+  return nullptr;
+}
+
 void Show(SdlWindow* w, bool visible) {
   if (!w) return;
   if (visible) {
+    // An owned window (a message box over the dialog) stays above its owner on the desktop, as
+    // the platform keeps owned windows above their owners.
+    if (SdlWindow* owner = SurfaceOf(GetWindow(w->top, GW_OWNER)))
+      if (owner != w) SDL_SetWindowModalFor(w->sdl, owner->sdl);
     SDL_ShowWindow(w->sdl);
     SDL_RaiseWindow(w->sdl);
     Render(w);

@@ -21,6 +21,7 @@
 #include "platform/backend/backend.h"
 #include "platform/win32.h"
 // After the layer's headers: Xlib's macros (Status, Bool ...) would rename the platform's types.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -40,6 +41,16 @@ bool OnPath(const char* tool) {
     start = end + 1;
   }
   return false;
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* f = popen(command.c_str(), "r")) {
+    char buf[256];
+    while (fgets(buf, sizeof buf, f)) out += buf;
+    pclose(f);
+  }
+  return out;
 }
 
 // An Xvfb of our own; it picks a free display number itself (-displayfd) and dies with us.
@@ -548,6 +559,31 @@ TEST_F(SdlDisplay, TitleFollowsTheCaption) {
   EXPECT_NE(SdlWindowTitled("トリミング"), nullptr);
 }
 
+unsigned long XWindowOf(SDL_Window* s) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!s || !SDL_GetWindowWMInfo(s, &info) || info.subsystem != SDL_SYSWM_X11) return 0;
+  return info.info.x11.window;
+}
+
+TEST_F(SdlDisplay, OwnedWindowIsKeptAboveItsOwner) {
+  HWND owner = MakeProbe();
+  ASSERT_NE(owner, nullptr);
+  HWND owned = CreateWindowExW(0, L"SdlProbe", L"owned", WS_POPUP | WS_CAPTION, 150, 150, 120, 80, owner, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(owned, nullptr);
+  ShowWindow(owned, SW_SHOW);
+  Pump();
+  unsigned long ownerId = XWindowOf(SdlWindowTitled("SDL probe")), ownedId = XWindowOf(SdlWindowTitled("owned"));
+  ASSERT_NE(ownerId, 0u);
+  ASSERT_NE(ownedId, 0u);
+  std::string hint = Capture("xprop -id " + std::to_string(ownedId) + " WM_TRANSIENT_FOR 2>/dev/null");
+  char expect[32];
+  snprintf(expect, sizeof expect, "0x%lx", ownerId);
+  EXPECT_NE(hint.find(expect), std::string::npos) << hint << " (owner " << expect << ")";
+  DestroyWindow(owned);
+}
+
 TEST_F(SdlDisplay, ClipboardUsesTheSystemsNewlines) {
   ASSERT_TRUE(backend_->SetClipboardText(L"C:\\写真\r\nold"));
   char* raw = SDL_GetClipboardText();
@@ -576,16 +612,6 @@ std::string ProgramPath() {
   if (n <= 0) return {};
   std::string self(buf, static_cast<size_t>(n));
   return self.substr(0, self.rfind('/')) + "/../tavrin";
-}
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* f = popen(command.c_str(), "r")) {
-    char buf[256];
-    while (fgets(buf, sizeof buf, f)) out += buf;
-    pclose(f);
-  }
-  return out;
 }
 
 TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
