@@ -197,3 +197,47 @@ TEST(MessageBox, LongTextWrapsAndTheBoxGrowsDown) {
 }
 
 }  // namespace
+
+namespace {
+
+// A message box opened from a dialog's command: the dialog is disabled meanwhile and afterwards
+// active again with the focus back where it was.
+TEST(MessageBox, FocusReturnsToTheOwnerDialog) {
+  dlgtest::Tmpl tmpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 200, 100,
+                     L"Owner");
+  tmpl.Item(0x0081, 101, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 60, 12);
+  tmpl.Item(0x0080, 300, L"Ask", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 30, 50, 14);
+  int answer = 0;
+  bool ownerEnabledDuring = true;
+  int focusAfter = 0;
+  HWND activeAfter = nullptr;
+  dlgtest::Proc::Fn() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) return TRUE;
+    if (m == WM_COMMAND && LOWORD(w) == 300 && HIWORD(w) == BN_CLICKED) {
+      answer = MessageBoxW(h, L"Sure?", L"Cap", MB_YESNO | MB_ICONQUESTION);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  const DLGTEMPLATE* p = tmpl.Get();
+  t::Run([&] { return static_cast<int>(DialogBoxIndirectParamW(nullptr, p, nullptr, dlgtest::Proc::Call, 0)); },
+         {[] { t::Key(VK_TAB); },       // to the button
+          [] { t::Key(VK_RETURN); },    // opens the box
+          [&] {
+            ownerEnabledDuring = IsWindowEnabled(dlgtest::Proc::Dialog());
+            t::Key(VK_TAB);             // to No
+            t::Key(VK_RETURN);
+          },
+          [&] {
+            focusAfter = GetDlgCtrlID(GetFocus());
+            activeAfter = t::ActiveWindow();
+            EXPECT_EQ(activeAfter, dlgtest::Proc::Dialog());
+            EndDialog(dlgtest::Proc::Dialog(), 0);
+          }});
+  dlgtest::Proc::Fn() = nullptr;
+  EXPECT_EQ(answer, IDNO);
+  EXPECT_FALSE(ownerEnabledDuring);
+  EXPECT_EQ(focusAfter, 300);
+}
+
+}  // namespace
