@@ -50,6 +50,7 @@ struct DecodeState {
   ErrorManager err;
   JSAMPROW rows[16];
   std::vector<JSAMPLE> cmykRow;
+  bool rowsDone = false;
 };
 
 Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool allowDefer) {
@@ -60,7 +61,9 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool
   st.err.pub.output_message = OnOutput;
   if (setjmp(st.err.jump)) {
     jpeg_destroy_decompress(&cinfo);
-    return GenericError;
+    // Trouble in what follows the image data does not spoil pixels already decoded (and a
+    // partial decode never reads that far).
+    return st.rowsDone ? Ok : GenericError;
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, (unsigned long)size);
@@ -118,7 +121,7 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool
     if (!cmyk) {
       JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
       for (JDIMENSION i = 0; i < n; ++i) st.rows[i] = reinterpret_cast<JSAMPROW>(px.Row(int(y + i)));
-      jpeg_read_scanlines(&cinfo, st.rows, n);
+      if (jpeg_read_scanlines(&cinfo, st.rows, n) == 0) break;
       continue;
     }
     st.rows[0] = st.cmykRow.data();
@@ -128,6 +131,7 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool
   // Rows libjpeg could not deliver (it stops early only on a fatal error) stay defined.
   for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
     std::memset(px.Row(int(y)), 0, size_t(px.width) * 4);
+  st.rowsDone = true;
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return Ok;
