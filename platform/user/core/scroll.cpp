@@ -91,6 +91,35 @@ void Repaint(Wnd* w) {
   if (IsVisibleTree(w)) NcPaint(w);
 }
 
+// Holding an arrow or a page area repeats its command, first after a pause, then quickly, as
+// long as the mouse stays on that part (a page area ends where the thumb has reached the mouse).
+const UINT_PTR kRepeatTimer = 0xFFFFFFF0u;
+
+int PartAt(Wnd* w, int bar, POINT p) {
+  Geometry g = Measure(w, bar, w->bars[bar].pos);
+  if (!PtInRect(&g.rc, p)) return -1;
+  int at = g.vertical ? p.y - g.rc.top : p.x - g.rc.left;
+  if (at < g.arrow) return SB_LINEUP;
+  if (at >= g.length - g.arrow) return SB_LINEDOWN;
+  if (!g.thumbLen) return -1;
+  if (at < g.thumbStart) return SB_PAGEUP;
+  if (at >= g.thumbStart + g.thumbLen) return SB_PAGEDOWN;
+  return SB_THUMBTRACK;
+}
+
+void CALLBACK Repeat(HWND h, UINT, UINT_PTR, DWORD) {
+  Wnd* w = FromHandle(h);
+  if (!w || track.hwnd != h || track.part < 0 || track.part == SB_THUMBTRACK) {
+    KillTimer(h, kRepeatTimer);
+    return;
+  }
+  SetTimer(h, kRepeatTimer, 50, Repeat);
+  POINT c;
+  GetCursorPos(&c);
+  POINT o = WindowOrigin(w);
+  if (PartAt(w, track.bar, {c.x - o.x, c.y - o.y}) == track.part) Send(w, track.bar, track.part, 0);
+}
+
 }  // namespace
 
 bool ScrollBarVisible(Wnd* w, int bar) {
@@ -168,6 +197,7 @@ void ScrollBarMouse(Wnd* w, int bar, POINT p, UINT msg) {
       return;
     }
     Send(w, bar, track.part, 0);
+    if (FromHandle(h)) SetTimer(h, kRepeatTimer, 400, Repeat);
     return;
   }
   bar = track.bar;
@@ -192,6 +222,7 @@ void ScrollBarMouse(Wnd* w, int bar, POINT p, UINT msg) {
   if (msg == WM_LBUTTONUP) {
     Track t = track;
     track = Track{};
+    KillTimer(h, kRepeatTimer);
     if (t.part == SB_THUMBTRACK) Send(w, bar, SB_THUMBPOSITION, t.trackPos);
     if (FromHandle(h)) Send(w, bar, SB_ENDSCROLL, 0);
     if (Wnd* again = FromHandle(h)) Repaint(again);

@@ -76,4 +76,28 @@ TEST(ScrollBar, MouseOnArrowsPagesAndThumb) {
                      {SB_THUMBPOSITION, 80}, {SB_ENDSCROLL, 0}}));
 }
 
+TEST(ScrollBar, HoldingAnArrowRepeatsWhileTheMouseStaysOnIt) {
+  std::vector<int> codes;
+  HWND w = nullptr;
+  RunLoop([&] {
+    w = Make([&](HWND, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_VSCROLL) codes.push_back(LOWORD(wp));
+      return std::nullopt;
+    }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 200);
+    SCROLLINFO si{sizeof si, SIF_RANGE | SIF_PAGE, 0, 99, 20, 0, 0};
+    SetScrollInfo(w, SB_VERT, &si, TRUE);
+  }, {[&] {
+        plat::input::MouseMove(w, 92, 195);
+        plat::input::MouseButton(w, plat::input::Button::Left, true, 92, 195);
+      },
+      [&] { drv::AdvanceClock(400); },  // the first repeat waits
+      [&] { drv::AdvanceClock(50); },   // then they come quickly
+      [&] {
+        plat::input::MouseMove(w, 92, 100);  // off the arrow: no more repeats
+        drv::AdvanceClock(500);
+      },
+      [&] { plat::input::MouseButton(w, plat::input::Button::Left, false, 92, 100); }});
+  EXPECT_EQ(codes, (std::vector<int>{SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL}));
+}
+
 }  // namespace
