@@ -146,6 +146,7 @@ class Screen {
 struct Seen {
   std::vector<POINT> downs, ups, moves;  // client coordinates
   std::vector<POINT> hitTests;           // screen coordinates asked with WM_NCHITTEST
+  std::vector<WPARAM> ncDowns;           // hit codes of WM_NCLBUTTONDOWN
   std::vector<UINT> keyDowns, keyUps;
   std::wstring chars;
   std::vector<std::vector<std::wstring>> drops;
@@ -176,6 +177,9 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_NCHITTEST:
       seen.hitTests.push_back(pt);
+      break;
+    case WM_NCLBUTTONDOWN:
+      seen.ncDowns.push_back(wp);
       break;
     case WM_LBUTTONDOWN:
       seen.downs.push_back(pt);
@@ -431,6 +435,32 @@ TEST_F(SdlDisplay, ClickKeysAndTextReachTheWindow) {
   EXPECT_NE(std::find(seen.keyDowns.begin(), seen.keyDowns.end(), UINT('H')), seen.keyDowns.end());
   EXPECT_NE(std::find(seen.keyDowns.begin(), seen.keyDowns.end(), VK_SHIFT), seen.keyDowns.end());
   EXPECT_EQ(seen.chars.find(L"Hi5x"), seen.chars.rfind(L"Hi5x")) << "text arrived twice";
+}
+
+TEST_F(SdlDisplay, CaptionGoesToTheWindowSystemAndTheCloseBoxToTheWindow) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  RECT wr;
+  GetWindowRect(w, &wr);
+  auto hit = [&](LONG x, LONG y) { return SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
+  POINT caption{-1, -1}, closeBox{-1, -1};
+  for (LONG y = wr.top; y < wr.bottom && caption.y < 0; ++y)
+    if (hit((wr.left + wr.right) / 2, y) == HTCAPTION) caption = POINT{(wr.left + wr.right) / 2, y + 3};
+  ASSERT_GE(caption.y, 0) << "no caption found";
+  for (LONG x = wr.right - 1; x > wr.left && closeBox.x < 0; --x)
+    if (hit(x, caption.y) == HTCLOSE) closeBox = POINT{x - 3, caption.y};
+  ASSERT_GE(closeBox.x, 0) << "no close box found";
+
+  // A press on the caption is the window system's (it drags the window); the click after it, in
+  // the client area, is the first press the window sees.
+  ASSERT_EQ(Xdotool(MoveTo(caption) + " click 1"), 0);
+  ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 40, 40)) + " click 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.downs.empty(); }));
+  EXPECT_EQ(std::count(seen.ncDowns.begin(), seen.ncDowns.end(), WPARAM(HTCAPTION)), 0);
+  // The close box is the layer's own.
+  ASSERT_EQ(Xdotool(MoveTo(closeBox) + " click 1"), 0);
+  EXPECT_TRUE(PumpUntil([&] { return seen.closes == 1; }));
 }
 
 TEST_F(SdlDisplay, CapturedMouseFollowsOutsideTheWindow) {
