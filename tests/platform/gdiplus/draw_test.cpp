@@ -1,11 +1,13 @@
 // New bitmaps, resolution, and drawing: a whole image into a DIB section through a device context,
 // a region copied into a bitmap.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "image_files.h"
+#include "platform/gdi/gdi_target.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
@@ -60,6 +62,44 @@ TEST_F(GdiplusDrawTest, WholeImageLandsOneToOneInADibSection) {
     EXPECT_EQ(Ok, g.DrawImage(&image, 0, 0, int(image.GetWidth()), int(image.GetHeight())));
     for (int y = 0; y < 5; ++y)
       for (int x = 0; x < 7; ++x) ASSERT_EQ(Distinct(x, y) & 0x00ffffff, dib.At(x, y)) << x << "," << y;
+  }
+}
+
+TEST_F(GdiplusDrawTest, DeviceContextOriginAndClipAreHonoured) {
+  // An 8 x 6 buffer whose DC draws with its origin at (2, 1), clipped to (2, 1)-(6, 4).
+  WritePng(Path("a.png"), 7, 5, Distinct, PngKind::Rgb8);
+  WriteJpeg(Path("a.jpg"), 7, 5, Distinct);
+  for (const char* name : {"a.png", "a.jpg"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint32_t> buf(8 * 6, 0x00abcdef);
+    plat::gdi::Target t;
+    t.row0 = buf.data();
+    t.rowStep = 8;
+    t.width = 8;
+    t.height = 6;
+    t.origin = POINT{2, 1};
+    t.clip = RECT{2, 1, 6, 4};
+    HDC dc = plat::gdi::CreateTargetDC(t);
+    Bitmap image(WPath(name).c_str());
+    Bitmap decoded(WPath(name).c_str());
+    Color c;
+    decoded.GetPixel(0, 0, &c);  // decoded whole before drawing
+    for (Bitmap* b : {&image, &decoded}) {
+      std::fill(buf.begin(), buf.end(), 0x00abcdefu);
+      Graphics g(dc);
+      EXPECT_EQ(Ok, g.DrawImage(b, 0, 0, 7, 5));
+      for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 8; ++x) {
+          bool inside = x >= 2 && x < 6 && y >= 1 && y < 4;
+          uint32_t want = 0x00abcdef;
+          if (inside) {
+            b->GetPixel(x - 2, y - 1, &c);
+            want = c.GetValue() & 0x00ffffff;
+          }
+          ASSERT_EQ(want, buf[size_t(y) * 8 + x]) << x << "," << y;
+        }
+    }
+    plat::gdi::DeleteTargetDC(dc);
   }
 }
 
