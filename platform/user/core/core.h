@@ -159,6 +159,7 @@ bool Empty(const RECT& r);
 void FillPixels(Wnd* top, const RECT& rc, COLORREF color);  // window coordinates of top
 
 void FreeDeadWindows();
+void SyncScreenDpi(const backend::Backend* b);  // GDI learns the backend's DPI
 void DestroyAllWindows();
 
 // For the test driver.

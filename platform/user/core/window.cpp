@@ -170,6 +170,13 @@ void ResizeSurface(Wnd* top) {
   top->dirty = {0, 0, wdt, hgt};
 }
 
+void SyncScreenDpi(const backend::Backend* b) {
+  static const backend::Backend* from = nullptr;
+  if (!b || from == b) return;
+  from = b;  // once per backend: later changes arrive as display events
+  plat::gdi::SetScreenDpi(b->Dpi ? b->Dpi(nullptr) : 96);
+}
+
 void FreeDeadWindows() {
   auto& s = Storage();
   s.erase(std::remove_if(s.begin(), s.end(), [](const std::unique_ptr<Wnd>& w) { return w->dead; }),
@@ -216,11 +223,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWOR
   if (!child) {
     b = plat::backend::Current();
     if (!b) return nullptr;
-    static const plat::backend::Backend* dpiFrom = nullptr;
-    if (dpiFrom != b) {
-      dpiFrom = b;
-      plat::gdi::SetScreenDpi(b->Dpi ? b->Dpi(nullptr) : 96);
-    }
+    SyncScreenDpi(b);
     // An overlapped window always has a caption, as on the platform.
     if (!(style & WS_POPUP)) style |= WS_CAPTION | WS_CLIPSIBLINGS;
   }
