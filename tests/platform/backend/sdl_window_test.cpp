@@ -566,19 +566,36 @@ TEST_F(SdlDisplay, OneDropArrivesWithEveryFileInOrder) {
   EXPECT_EQ(seen.drops[1], (std::vector<std::wstring>{L"/x/1.jpg", L"/x/2.jpg"}));
 }
 
+void PushWindowEvent(SDL_Window* s, Uint8 event) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = event;
+  e.window.windowID = SDL_GetWindowID(s);
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
 TEST_F(SdlDisplay, CloseBoxOfTheSystemAsksTheWindow) {
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
   Pump();
   SDL_Window* s = SdlWindowTitled("SDL probe");
   ASSERT_NE(s, nullptr);
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = SDL_WINDOWEVENT_CLOSE;
-  e.window.windowID = SDL_GetWindowID(s);
-  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  PushWindowEvent(s, SDL_WINDOWEVENT_CLOSE);
   EXPECT_TRUE(PumpUntil([&] { return seen.closes == 1; }));
   EXPECT_TRUE(IsWindow(w));
+}
+
+TEST_F(SdlDisplay, MinimisedAndRestoredByTheWindowSystem) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  Pump();
+  SDL_Window* s = SdlWindowTitled("SDL probe");
+  ASSERT_NE(s, nullptr);
+  PushWindowEvent(s, SDL_WINDOWEVENT_RESTORED);  // not minimised: nothing to restore
+  PushWindowEvent(s, SDL_WINDOWEVENT_MINIMIZED);
+  EXPECT_TRUE(PumpUntil([&] { return IsIconic(w) != FALSE; }));
+  PushWindowEvent(s, SDL_WINDOWEVENT_RESTORED);
+  EXPECT_TRUE(PumpUntil([&] { return IsIconic(w) == FALSE; }));
 }
 
 TEST_F(SdlDisplay, TitleFollowsTheCaption) {
