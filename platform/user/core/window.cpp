@@ -73,6 +73,16 @@ void LeaveWindow(Wnd* w) {
   }
 }
 
+// Coordinates stay far from overflow, and a top-level window's pixels stay affordable: its size
+// is held to three screens each way (the platform holds it to the maximum tracking size).
+void ClampGeometry(bool topLevel, int& x, int& y, int& cx, int& cy) {
+  const int lim = 1 << 24;
+  x = std::clamp(x, -lim, lim);
+  y = std::clamp(y, -lim, lim);
+  cx = std::clamp(cx, 0, topLevel ? 3 * GetSystemMetrics(SM_CXSCREEN) : lim);
+  cy = std::clamp(cy, 0, topLevel ? 3 * GetSystemMetrics(SM_CYSCREEN) : lim);
+}
+
 void InvalidateParentArea(Wnd* w) {
   if (!w->parent) return;
   InvalidateWnd(w->parent, &w->rect, true, true);
@@ -245,8 +255,7 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWOR
   if (cx == CW_USEDEFAULT) cx = cy = 0;
   if (y == CW_USEDEFAULT) y = 0;
   if (cy == CW_USEDEFAULT) cy = 0;
-  cx = std::max(cx, 0);
-  cy = std::max(cy, 0);
+  ClampGeometry(!child, x, y, cx, cy);
 
   auto owned = std::make_unique<Wnd>();
   Wnd* w = owned.get();
@@ -618,8 +627,7 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   if (flags & SWP_NOSIZE) wp.cx = w->rect.right - w->rect.left, wp.cy = w->rect.bottom - w->rect.top;
   if (!(flags & SWP_NOSENDCHANGING)) Send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
   if (!FromHandle(h)) return FALSE;
-  wp.cx = std::max(wp.cx, 0);
-  wp.cy = std::max(wp.cy, 0);
+  ClampGeometry(w->parent == nullptr, wp.x, wp.y, wp.cx, wp.cy);
   RECT old = w->rect;
   RECT nr{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
   bool moved = nr.left != old.left || nr.top != old.top;

@@ -200,4 +200,30 @@ TEST(Messages, TimersFireWhenTheClockPassesThemAndAfterPainting) {
       [&] { EXPECT_EQ(log.size(), 3u) << "killed"; }});
 }
 
+TEST(Windows, BadHandlesAndAbsurdSizesGiveClearResults) {
+  InLayer([&] {
+    HWND bad = reinterpret_cast<HWND>(0x4321);
+    RECT r{1, 2, 3, 4};
+    EXPECT_FALSE(GetWindowRect(bad, &r));
+    EXPECT_FALSE(DestroyWindow(bad));
+    EXPECT_FALSE(PostMessageW(bad, WM_USER, 0, 0));
+    EXPECT_EQ(GetDC(bad), nullptr);
+    EXPECT_EQ(SetFocus(bad), nullptr);
+    EXPECT_EQ(GetWindowLongPtrW(bad, GWL_STYLE), 0);
+    wchar_t buf[4] = L"xyz";
+    EXPECT_EQ(GetWindowTextW(bad, buf, 4), 0);
+    EXPECT_EQ(CreateWindowExW(0, L"UserTest", L"", WS_CHILD, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr),
+              nullptr) << "a child needs a parent";
+    HWND huge = Make(nullptr, WS_POPUP, 0, 0, 0, 1000000, 1000000);
+    ASSERT_NE(huge, nullptr);
+    GetWindowRect(huge, &r);
+    EXPECT_EQ(r.right, 3 * GetSystemMetrics(SM_CXSCREEN));
+    HWND far = Make(nullptr, WS_CHILD, 0, 0x7FFFFFF0, 0x7FFFFFF0, 0x7FFFFFF0, 0x7FFFFFF0, huge, 1);
+    ASSERT_NE(far, nullptr);
+    EXPECT_TRUE(SetWindowPos(far, nullptr, -5, -5, -5, -5, SWP_NOZORDER));
+    GetClientRect(far, &r);
+    EXPECT_EQ(r.right, 0) << "a negative size is none";
+  });
+}
+
 }  // namespace
