@@ -45,7 +45,6 @@ struct SdlWindow {
   Uint64 moveAskedAt = 0;
 };
 
-
 bool started = false;
 std::vector<SdlWindow*> windows;
 SDL_Cursor* cursors[7] = {};
@@ -118,24 +117,28 @@ void SyncCapture() {
   if (SDL_CaptureMouse(want ? SDL_TRUE : SDL_FALSE) == 0 || !want) mouseCaptured = want;
 }
 
-void CheckDpi(SdlWindow* w) {
+bool CheckDpi(SdlWindow* w) {
+  if (!w->top) return false;
   int dpi = DisplayDpi(SDL_GetWindowDisplayIndex(w->sdl));
-  if (dpi == w->dpi) return;
+  if (dpi == w->dpi) return false;
   w->dpi = dpi;
   plat::input::DpiChanged(w->top, dpi);
+  return true;
 }
 
 // A move the window manager made (the caption dragged): tell the layer, so its window rectangle
 // and everything placed from it (message boxes over the dialog) stay true.
-void Moved(SdlWindow* w, int x, int y) {
+bool Moved(SdlWindow* w, int x, int y) {
+  if (!w->top) return false;
   if (w->movePending) {
     if ((x == w->movedToX && y == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > 1000) w->movePending = false;
-    return;
+    return false;
   }
-  if (x == w->x && y == w->y) return;
+  if (x == w->x && y == w->y) return false;
   w->x = x;
   w->y = y;
   SetWindowPos(w->top, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  return true;
 }
 
 void FinishDrop() {
@@ -247,13 +250,12 @@ bool Deliver(const SDL_Event& e) {
           w->minimized = false;
           plat::input::Minimized(w->top, false);
           return true;
-        case SDL_WINDOWEVENT_MOVED:
-          Moved(w, e.window.data1, e.window.data2);
-          CheckDpi(w);
-          return true;
+        case SDL_WINDOWEVENT_MOVED: {
+          bool moved = Moved(w, e.window.data1, e.window.data2);
+          return CheckDpi(w) || moved;
+        }
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          CheckDpi(w);
-          return true;
+          return CheckDpi(w);
         default:
           return false;
       }
