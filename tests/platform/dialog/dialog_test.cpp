@@ -571,3 +571,45 @@ TEST(Dialog, DlgItemIntegers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Dialog, PositionIsOwnerRelativeOrCentred) {
+  Tmpl ownerTmpl(kDialogStyle | WS_VISIBLE, 40, 40, 300, 200, L"Owner");
+  const DLGTEMPLATE* po = ownerTmpl.Get();
+  Tmpl placed = Basic();  // at (8, 16) dialog units
+  Tmpl centred(kDialogStyle | DS_CENTER, 8, 16, 200, 100, L"Centred");
+  const DLGTEMPLATE* pp = placed.Get();
+  const DLGTEMPLATE* pc = centred.Get();
+  RECT placedRect{}, centredRect{}, ownerRect{}, unit{0, 0, 8, 16};
+  POINT ownerClient{0, 0};
+  Proc::Fn() = EndOnCommand;
+  t::Run(
+      [&] {
+        HWND owner = CreateDialogIndirectParamW(nullptr, po, nullptr, Proc::Call, 0);
+        ClientToScreen(owner, &ownerClient);
+        GetWindowRect(owner, &ownerRect);
+        DialogBoxIndirectParamW(nullptr, pp, owner, Proc::Call, 0);
+        DialogBoxIndirectParamW(nullptr, pc, nullptr, Proc::Call, 0);
+        DestroyWindow(owner);
+        return 0;
+      },
+      {[&] {
+         MapDialogRect(Proc::Dialog(), &unit);
+         GetWindowRect(Proc::Dialog(), &placedRect);
+         EndDialog(Proc::Dialog(), 0);
+       },
+       [&] {
+         GetWindowRect(Proc::Dialog(), &centredRect);
+         EndDialog(Proc::Dialog(), 0);
+       }});
+  Proc::Fn() = nullptr;
+  // Template coordinates count from the owner's client area.
+  EXPECT_EQ(placedRect.left, ownerClient.x + unit.right);
+  EXPECT_EQ(placedRect.top, ownerClient.y + unit.bottom);
+  // DS_CENTER without an owner: the middle of the screen.
+  EXPECT_NEAR((centredRect.left + centredRect.right) / 2, GetSystemMetrics(SM_CXSCREEN) / 2, 1);
+  EXPECT_NEAR((centredRect.top + centredRect.bottom) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 1);
+}
+
+}  // namespace
