@@ -178,8 +178,9 @@ struct GdiplusStartupOutput {
   NotificationUnhookProc NotificationUnhook;
 };
 
-// A version other than 1 gives UnsupportedGdiplusVersion. Start-ups nest; every flat function but
-// GdipAlloc/GdipFree gives GdiplusNotInitialized while none is active.
+// A version other than 1 gives UnsupportedGdiplusVersion. Start-ups nest; while none is active
+// every flat function gives GdiplusNotInitialized, except GdipAlloc, GdipFree and the two that
+// release objects (GdipDisposeImage, GdipDeleteGraphics), so nothing leaks after a shutdown.
 Status WINAPI GdiplusStartup(ULONG_PTR* token, const GdiplusStartupInput* input,
                              GdiplusStartupOutput* output);
 void WINAPI GdiplusShutdown(ULONG_PTR token);
