@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/backend/backend.h"
+#include "platform/backend/common/backends.h"
 #include "platform/win32.h"
 // After the layer's headers: Xlib's macros (Status, Bool ...) would rename the platform's types.
 #include <SDL_syswm.h>
@@ -228,6 +229,18 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Before any display test of this run has started SDL: with no display to open, the backend
+// says it cannot start, so the layer can fall back or report.
+TEST(SdlStart, FailsWithoutADisplay) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "SDL already runs in this process";
+  setenv("DISPLAY", ":65000", 1);  // no server there
+  unsetenv("WAYLAND_DISPLAY");
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  EXPECT_FALSE(plat::backend::sdlBackend.Init());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 Xvfb* server = nullptr;
