@@ -316,4 +316,27 @@ TEST(Input, DisplayEventsFromTheBackend) {
   EXPECT_FALSE(IsIconic(w));
 }
 
+TEST(Input, AClickActivatesAnInactiveWindowUnlessItSaysOtherwise) {
+  struct Case { LRESULT answer; bool activated, clickArrives; };
+  const Case cases[] = {{MA_ACTIVATE, true, true}, {MA_ACTIVATEANDEAT, true, false},
+                        {MA_NOACTIVATE, false, true}, {MA_NOACTIVATEANDEAT, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::vector<Event> log;
+    HWND first = nullptr, second = nullptr;
+    RunLoop([&] {
+      first = Make(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 50, 50);
+      HWND child = nullptr;
+      second = Make([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+        if (m == WM_MOUSEACTIVATE) return c.answer;  // the parent answers for its child
+        return std::nullopt;
+      }, WS_POPUP | WS_VISIBLE, 0, 100, 0, 50, 50);
+      child = Make(Recorder(&log), WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 50, second, 1);
+      SetActiveWindow(first);
+    }, {[&] { drv::Click(second, 5, 5); }});
+    EXPECT_EQ(GetActiveWindow() == second, c.activated);
+    EXPECT_EQ(log.size(), c.clickArrives ? 2u : 1u) << "an eaten click still has its release";
+  }
+}
+
 }  // namespace
