@@ -251,6 +251,7 @@ BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG m) {
       UINT code = DlgCode(target, m->wParam, (LPARAM)m);
       if (code & (DLGC_WANTCHARS | DLGC_WANTALLKEYS | DLGC_WANTMESSAGE)) break;
       wchar_t ch = static_cast<wchar_t>(m->wParam);
+      if (ch == L'\t' && (code & DLGC_WANTTAB)) break;
       if (ch == L'\t' || ch == L'\r' || ch == 27) return TRUE;  // their keys were handled above
       if (HandleMnemonic(dlg, ch)) return TRUE;
       break;
