@@ -587,6 +587,42 @@ void PushWindowEvent(SDL_Window* s, Uint8 event) {
   ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
+void PushText(SDL_Window* s, const char* utf8) {
+  SDL_Event e{};
+  e.type = SDL_TEXTINPUT;
+  e.text.windowID = SDL_GetWindowID(s);
+  SDL_strlcpy(e.text.text, utf8, sizeof e.text.text);
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+void PushKey(SDL_Window* s, Uint32 type, SDL_Keycode key, SDL_Scancode scan) {
+  SDL_Event e{};
+  e.type = type;
+  e.key.windowID = SDL_GetWindowID(s);
+  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  e.key.keysym.sym = key;
+  e.key.keysym.scancode = scan;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+}
+
+TEST_F(SdlDisplay, ComposedTextArrivesOneCharacterAtATime) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  SetFocus(w);
+  Pump();
+  SDL_Window* s = SdlWindowTitled("SDL probe");
+  ASSERT_NE(s, nullptr);
+  PushText(s, "写真");  // what an input method commits
+  PushText(s, "é1");
+  // Alt+B is a mnemonic: its key arrives, its letter is not typed.
+  PushKey(s, SDL_KEYDOWN, SDLK_LALT, SDL_SCANCODE_LALT);
+  PushText(s, "b");
+  PushKey(s, SDL_KEYUP, SDLK_LALT, SDL_SCANCODE_LALT);
+  PushText(s, "!");
+  EXPECT_TRUE(PumpUntil([&] { return seen.chars.find(L'!') != std::wstring::npos; }));
+  EXPECT_EQ(seen.chars, L"写真é1!");
+}
+
 TEST_F(SdlDisplay, CloseBoxOfTheSystemAsksTheWindow) {
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
