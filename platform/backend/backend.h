@@ -26,8 +26,9 @@ struct Backend {
   // Start; false when this backend cannot run here (for sdl: no display).
   bool (*Init)();
   void (*Quit)();
-  // A top-level surface of w x h pixels at screen position (x, y), not yet shown.
-  Window* (*CreateWindow)(HWND owner, int x, int y, int w, int h, const wchar_t* title);
+  // A top-level surface of w x h pixels at screen position (x, y), not yet shown; self is the
+  // layer window it shows, which the backend names when it hands input back.
+  Window* (*CreateWindow)(HWND self, int x, int y, int w, int h, const wchar_t* title);
   void (*DestroyWindow)(Window* w);
   void (*SetTitle)(Window* w, const wchar_t* title);
   void (*SetBounds)(Window* w, int x, int y, int width, int height);
