@@ -1,5 +1,6 @@
 // GDI handles: the object table (pens, brushes, fonts, bitmaps), stock objects, device contexts
 // with their attributes, saved states and clipping, and the door other rooms draw through.
+#include <sys/mman.h>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -208,8 +209,39 @@ POINT DeviceOffset(const DcState& s) {
 
 }  // namespace
 
+// Pixels are zero-filled, and allocation never throws: a size too large for memory (or for a
+// 32-bit process, whose limit the product has) gives no bitmap. A photograph's surface is tens of
+// megabytes written once by the decoder; huge pages spare it most of its first-touch page faults.
+static constexpr uint64_t kHugeThreshold = 2u << 20;
+
+static uint64_t PixelBytes(LONG w, LONG h) {
+  return static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u;
+}
+
+static uint32_t* AllocPixels(LONG w, LONG h) {
+  if (w <= 0 || h <= 0) return nullptr;
+  uint64_t bytes = PixelBytes(w, h);
+  if (bytes > 0x7FFFFFFFull) return nullptr;
+  if (bytes < kHugeThreshold)
+    return static_cast<uint32_t*>(std::calloc(static_cast<size_t>(bytes), 1));
+  void* p = mmap(nullptr, static_cast<size_t>(bytes), PROT_READ | PROT_WRITE,
+                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  madvise(p, static_cast<size_t>(bytes), MADV_HUGEPAGE);
+  return static_cast<uint32_t*>(p);
+}
+
+static void FreePixels(uint32_t* bits, LONG w, LONG h) {
+  if (!bits) return;
+  uint64_t bytes = PixelBytes(w, h);
+  if (bytes < kHugeThreshold)
+    std::free(bits);
+  else
+    munmap(bits, static_cast<size_t>(bytes));
+}
+
 Object::~Object() {
-  if (ownsBits) std::free(bits);
+  if (ownsBits) FreePixels(bits, static_cast<LONG>(width), static_cast<LONG>(height));
 }
 
 bool Intersect(RECT* r, const RECT& w) {
@@ -396,14 +428,6 @@ HFONT WINAPI CreateFontW(int height, int width, int escapement, int orientation,
   return CreateFontIndirectW(&lf);
 }
 
-// Pixels are zero-filled, and allocation never throws: a size too large for memory (or for a
-// 32-bit process, whose limit the product has) gives no bitmap.
-static uint32_t* AllocPixels(LONG w, LONG h) {
-  if (w <= 0 || h <= 0) return nullptr;
-  uint64_t bytes = static_cast<uint64_t>(w) * static_cast<uint64_t>(h) * 4u;
-  if (bytes > 0x7FFFFFFFull) return nullptr;
-  return static_cast<uint32_t*>(std::calloc(static_cast<size_t>(bytes), 1));
-}
 
 HBITMAP WINAPI CreateCompatibleBitmap(HDC dc, int cx, int cy) {
   uint32_t* bits = AllocPixels(cx, cy);
