@@ -2,6 +2,9 @@
 // is a clock that moves a little for each wait and as far as a test tells it to.
 #include "platform/backend/headless/headless.h"
 
+#include <list>
+#include <memory>
+
 #include "platform/backend/common/backends.h"
 #include "platform/win32.h"
 
@@ -14,6 +17,9 @@ struct Surface {
   std::wstring title;
   bool visible = false, enabled = true;
 };
+
+// Owned here, so surfaces of windows still open when the process ends are freed with it.
+std::list<std::unique_ptr<Surface>> surfaces;
 
 std::function<bool()> stepHook;
 uint32_t clock = 0;
@@ -36,9 +42,12 @@ bool Init() {
 void Quit() {}
 
 backend::Window* Create(HWND hwnd, int x, int y, int w, int h, const wchar_t* title) {
-  return reinterpret_cast<backend::Window*>(new Surface{hwnd, x, y, w, h, title ? title : L""});
+  surfaces.push_back(std::make_unique<Surface>(Surface{hwnd, x, y, w, h, title ? title : L""}));
+  return reinterpret_cast<backend::Window*>(surfaces.back().get());
 }
-void Destroy(backend::Window* w) { delete Of(w); }
+void Destroy(backend::Window* w) {
+  surfaces.remove_if([w](const std::unique_ptr<Surface>& s) { return s.get() == Of(w); });
+}
 void SetTitle(backend::Window* w, const wchar_t* t) { Of(w)->title = t ? t : L""; }
 void SetBounds(backend::Window* w, int x, int y, int width, int height) {
   Surface* s = Of(w);
