@@ -125,6 +125,9 @@ LRESULT WINAPI DefWindowProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
       return CtlColor(msg, reinterpret_cast<HDC>(wp));
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+      return -1;  // the list box's default action, as the platform's DefWindowProc answers
     case WM_SETCURSOR: {
       // The parent has the first word, as on the platform.
       if (w->parent && Send(w->parent, WM_SETCURSOR, wp, lp)) return TRUE;

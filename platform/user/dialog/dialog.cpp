@@ -107,9 +107,6 @@ LRESULT DefaultProcessing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CTLCOLORDLG:
       SetBkColor((HDC)wp, GetSysColor(COLOR_BTNFACE));
       return (LRESULT)GetSysColorBrush(COLOR_BTNFACE);
-    case WM_VKEYTOITEM:
-    case WM_CHARTOITEM:
-      return -1;  // the list box's default action
     case WM_COMPAREITEM:
       return 0;
     case WM_SETFOCUS: {

@@ -227,3 +227,16 @@ TEST(Windows, BadHandlesAndAbsurdSizesGiveClearResults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A list box under a window that leaves these to DefWindowProcW must get "do your default action".
+TEST(Messages, DefaultAnswersToListBoxKeyQuestionsAreMinusOne) {
+  InLayer([&] {
+    HWND w = Make(nullptr, WS_POPUP, 0, 0, 0, 100, 50);
+    EXPECT_EQ(DefWindowProcW(w, WM_VKEYTOITEM, MAKEWPARAM(VK_DOWN, 0), 0), -1);
+    EXPECT_EQ(DefWindowProcW(w, WM_CHARTOITEM, MAKEWPARAM('a', 0), 0), -1);
+  });
+}
+
+}  // namespace
