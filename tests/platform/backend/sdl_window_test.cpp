@@ -54,6 +54,10 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
+// Under LeakSanitizer: the session-bus library SDL talks to keeps a buffer for the life of the
+// process; that one is not ours to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+
 // An Xvfb of our own; it picks a free display number itself (-displayfd) and dies with us.
 class Xvfb {
  public:
@@ -124,7 +128,7 @@ class Screen {
   }
   ~Screen() {
     if (dpy_) close_(dpy_);
-    if (lib_) dlclose(lib_);
+    // libX11 stays loaded: SDL uses it too.
   }
   // 0x00RRGGBB at screen point (x, y); ~0 when it cannot be read.
   uint32_t Pixel(int x, int y) {
@@ -263,9 +267,10 @@ class SdlDisplay : public ::testing::Test {
     setenv("TAVRIN_BACKEND", "sdl", 1);
     plat::backend::Select("sdl");
   }
+  // SDL stays up until the process ends, as in the program (the layer never stops its backend);
+  // only the X server goes. Stopping SDL here would report the X libraries' own teardown under
+  // LeakSanitizer.
   static void TearDownTestSuite() {
-    if (const plat::backend::Backend* b = plat::backend::Current())
-      if (std::string(b->name) == "sdl") b->Quit();
     if (server) server->Stop();
     delete server;
     server = nullptr;
@@ -713,12 +718,26 @@ std::string ProgramPath() {
 TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   std::string exe = ProgramPath();
   if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << exe;
+  // The program built with the sanitizers: the same session-bus buffer as above is left out.
+  char suppressions[] = "/tmp/tavrin-lsan-XXXXXX";
+  int fd = mkstemp(suppressions);
+  ASSERT_GE(fd, 0);
+  const char rule[] = "leak:libdbus-1.so\n";
+  ASSERT_EQ(write(fd, rule, sizeof rule - 1), static_cast<ssize_t>(sizeof rule - 1));
+  close(fd);
+  struct Remove {
+    const char* path;
+    ~Remove() { unlink(path); }
+  } removeSuppressions{suppressions};
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 2);
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    std::string options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "suppressions=" + suppressions;
+    setenv("LSAN_OPTIONS", options.c_str(), 1);
     execl(exe.c_str(), "tavrin", static_cast<char*>(nullptr));
     _exit(127);
   }
