@@ -38,7 +38,8 @@ bool OpenAudio() {
 
 // Milliseconds still to wait until 'end' (a whole-millisecond clock would end up to 1 ms early).
 Uint32 Remaining(std::chrono::steady_clock::time_point end) {
-  auto left = std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
+  auto left =
+      std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
   return left <= 0 ? 0 : static_cast<Uint32>(std::min<long long>((left + 999) / 1000, 10));
 }
 

@@ -87,7 +87,8 @@ SdlWindow* KeyboardWindow(Uint32 id) {
 int DisplayDpi(int display) {
   float hdpi = 0;
   if (display < 0) display = 0;
-  if (SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) != 0 || !(hdpi >= 1.0f && hdpi < 10000.0f)) return 96;
+  if (SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) != 0 || !(hdpi >= 1.0f && hdpi < 10000.0f))
+    return 96;
   return static_cast<int>(std::lround(hdpi));
 }
 
@@ -131,7 +132,8 @@ bool CheckDpi(SdlWindow* w) {
 bool Moved(SdlWindow* w, int x, int y) {
   if (!w->top) return false;
   if (w->movePending) {
-    if ((x == w->movedToX && y == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > 1000) w->movePending = false;
+    if ((x == w->movedToX && y == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > 1000)
+      w->movePending = false;
     return false;
   }
   if (x == w->x && y == w->y) return false;
@@ -232,9 +234,7 @@ bool Deliver(const SDL_Event& e) {
       SdlWindow* w = FindById(e.window.windowID);
       if (!w) return false;
       switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED:
-          Render(w);
-          return false;
+        case SDL_WINDOWEVENT_EXPOSED: Render(w); return false;
         case SDL_WINDOWEVENT_CLOSE:
           if (!TakesInput(w)) return false;
           plat::input::CloseRequest(w->top);
@@ -254,14 +254,11 @@ bool Deliver(const SDL_Event& e) {
           bool moved = Moved(w, e.window.data1, e.window.data2);
           return CheckDpi(w) || moved;
         }
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-          return CheckDpi(w);
-        default:
-          return false;
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED: return CheckDpi(w);
+        default: return false;
       }
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
@@ -403,7 +400,8 @@ void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int st
   bool fresh = false;
   if (!w->texture || w->texW != width || w->texH != height) {
     if (w->texture) SDL_DestroyTexture(w->texture);
-    w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    w->texture =
+        SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!w->texture) {
       w->texW = w->texH = 0;
       return;
@@ -423,7 +421,8 @@ void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int st
     if (right <= left || bottom <= top) return;
     r = SDL_Rect{left, top, right - left, bottom - top};
   }
-  const uint8_t* first = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * strideBytes + static_cast<size_t>(r.x) * 4;
+  const uint8_t* first = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * strideBytes +
+                         static_cast<size_t>(r.x) * 4;
   SDL_UpdateTexture(w->texture, &r, first, strideBytes);
   Render(w);
 }
@@ -443,10 +442,9 @@ bool WaitEvents(int timeoutMs) {
 
 void UseCursor(Cursor c) {
   if (!started) return;
-  static const SDL_SystemCursor kinds[7] = {SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_CROSSHAIR,
-                                            SDL_SYSTEM_CURSOR_IBEAM,   SDL_SYSTEM_CURSOR_WAIT,
-                                            SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,
-                                            SDL_SYSTEM_CURSOR_HAND};
+  static const SDL_SystemCursor kinds[7] = {
+      SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_WAIT,
+      SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,        SDL_SYSTEM_CURSOR_HAND};
   int i = static_cast<int>(c);
   if (i < 0 || i >= 7) return;
   if (!cursors[i]) cursors[i] = SDL_CreateSystemCursor(kinds[i]);

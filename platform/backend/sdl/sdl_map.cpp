@@ -18,30 +18,34 @@ constexpr UINT kOem1 = 0xBA, kOemPlus = 0xBB, kOemComma = 0xBC, kOemMinus = 0xBD
 constexpr UINT kOemPeriod = 0xBE, kOem2 = 0xBF, kOem3 = 0xC0, kOem4 = 0xDB, kOem5 = 0xDC;
 constexpr UINT kOem6 = 0xDD, kOem7 = 0xDE;
 
+// With Num Lock off the keypad digits are the navigation keys, as on the platform.
+struct KeypadKey {
+  int32_t key;
+  UINT numLockOn, numLockOff;
+};
+const KeypadKey kKeypad[] = {
+    {SDLK_KP_0, kNumpad0 + 0, kInsert},
+    {SDLK_KP_1, kNumpad0 + 1, kEnd},
+    {SDLK_KP_2, kNumpad0 + 2, kDown},
+    {SDLK_KP_3, kNumpad0 + 3, kNext},
+    {SDLK_KP_4, kNumpad0 + 4, kLeft},
+    {SDLK_KP_5, kNumpad0 + 5, kClear},
+    {SDLK_KP_6, kNumpad0 + 6, kRight},
+    {SDLK_KP_7, kNumpad0 + 7, kHome},
+    {SDLK_KP_8, kNumpad0 + 8, kUp},
+    {SDLK_KP_9, kNumpad0 + 9, kPrior},
+    {SDLK_KP_PERIOD, kDecimal, kDelete},
+    {SDLK_KP_ENTER, kReturn, kReturn},
+    {SDLK_KP_PLUS, kAdd, kAdd},
+    {SDLK_KP_MINUS, kSubtract, kSubtract},
+    {SDLK_KP_MULTIPLY, kMultiply, kMultiply},
+    {SDLK_KP_DIVIDE, kDivide, kDivide},
+};
+
 UINT Keypad(int32_t keycode, bool numLock) {
-  // With Num Lock off the keypad digits are the navigation keys, as on the platform.
-  static const UINT kNavigation[10] = {kInsert, kEnd, kDown, kNext, kLeft, kClear, kRight, kHome, kUp, kPrior};
-  int digit = -1;
-  switch (keycode) {
-    case SDLK_KP_0: digit = 0; break;
-    case SDLK_KP_1: digit = 1; break;
-    case SDLK_KP_2: digit = 2; break;
-    case SDLK_KP_3: digit = 3; break;
-    case SDLK_KP_4: digit = 4; break;
-    case SDLK_KP_5: digit = 5; break;
-    case SDLK_KP_6: digit = 6; break;
-    case SDLK_KP_7: digit = 7; break;
-    case SDLK_KP_8: digit = 8; break;
-    case SDLK_KP_9: digit = 9; break;
-    case SDLK_KP_PERIOD: return numLock ? kDecimal : kDelete;
-    case SDLK_KP_ENTER: return kReturn;
-    case SDLK_KP_PLUS: return kAdd;
-    case SDLK_KP_MINUS: return kSubtract;
-    case SDLK_KP_MULTIPLY: return kMultiply;
-    case SDLK_KP_DIVIDE: return kDivide;
-    default: return 0;
-  }
-  return numLock ? kNumpad0 + digit : kNavigation[digit];
+  for (const KeypadKey& k : kKeypad)
+    if (k.key == keycode) return numLock ? k.numLockOn : k.numLockOff;
+  return 0;
 }
 
 }  // namespace
@@ -67,9 +71,12 @@ UINT VirtualKeyFor(int32_t keycode, int scancode, uint16_t mod) {
     case SDLK_UP: return kUp;
     case SDLK_DOWN: return kDown;
     case SDLK_SPACE: return kSpace;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return kShift;
-    case SDLK_LCTRL: case SDLK_RCTRL: return kControl;
-    case SDLK_LALT: case SDLK_RALT: return kMenu;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return kShift;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return kControl;
+    case SDLK_LALT:
+    case SDLK_RALT: return kMenu;
     case SDLK_PAUSE: return kPause;
     case SDLK_CAPSLOCK: return kCapital;
     case SDLK_NUMLOCKCLEAR: return kNumLock;

@@ -72,7 +72,10 @@ TEST(SdlKeys, MapsToVirtualKeys) {
 TEST(SdlClipboard, NewlinesConvertAtTheBoundary) {
   using plat::backend::sdl::ToPlatformNewlines;
   using plat::backend::sdl::ToSystemNewlines;
-  struct Case { const wchar_t* system; const wchar_t* platform; };
+  struct Case {
+    const wchar_t* system;
+    const wchar_t* platform;
+  };
   const Case cases[] = {
       {L"", L""},
       {L"a\nb", L"a\r\nb"},

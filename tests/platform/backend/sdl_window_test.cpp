@@ -120,8 +120,9 @@ class Screen {
     if (!lib_) return false;
     open_ = reinterpret_cast<Display* (*)(const char*)>(dlsym(lib_, "XOpenDisplay"));
     close_ = reinterpret_cast<int (*)(Display*)>(dlsym(lib_, "XCloseDisplay"));
-    getImage_ = reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
-        dlsym(lib_, "XGetImage"));
+    getImage_ =
+        reinterpret_cast<XImage* (*)(Display*, Drawable, int, int, unsigned, unsigned, unsigned long, int)>(
+            dlsym(lib_, "XGetImage"));
     if (!open_ || !close_ || !getImage_) return false;
     dpy_ = open_(display.c_str());
     return dpy_ != nullptr;
@@ -180,12 +181,8 @@ void PaintProbe(HDC dc, const RECT& client) {
 LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   POINT pt{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
   switch (msg) {
-    case WM_NCHITTEST:
-      seen.hitTests.push_back(pt);
-      break;
-    case WM_NCLBUTTONDOWN:
-      seen.ncDowns.push_back(wp);
-      break;
+    case WM_NCHITTEST: seen.hitTests.push_back(pt); break;
+    case WM_NCLBUTTONDOWN: seen.ncDowns.push_back(wp); break;
     case WM_LBUTTONDOWN:
       seen.downs.push_back(pt);
       if (seen.captureOnDown) SetCapture(hwnd);
@@ -194,18 +191,10 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       seen.ups.push_back(pt);
       if (GetCapture() == hwnd) ReleaseCapture();
       return 0;
-    case WM_MOUSEMOVE:
-      seen.moves.push_back(pt);
-      return 0;
-    case WM_KEYDOWN:
-      seen.keyDowns.push_back(static_cast<UINT>(wp));
-      return 0;
-    case WM_KEYUP:
-      seen.keyUps.push_back(static_cast<UINT>(wp));
-      return 0;
-    case WM_CHAR:
-      seen.chars += static_cast<wchar_t>(wp);
-      return 0;
+    case WM_MOUSEMOVE: seen.moves.push_back(pt); return 0;
+    case WM_KEYDOWN: seen.keyDowns.push_back(static_cast<UINT>(wp)); return 0;
+    case WM_KEYUP: seen.keyUps.push_back(static_cast<UINT>(wp)); return 0;
+    case WM_CHAR: seen.chars += static_cast<wchar_t>(wp); return 0;
     case WM_DROPFILES: {
       HDROP drop = reinterpret_cast<HDROP>(wp);
       std::vector<std::wstring> files;
@@ -219,9 +208,7 @@ LRESULT CALLBACK ProbeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       seen.drops.push_back(files);
       return 0;
     }
-    case WM_CLOSE:
-      ++seen.closes;
-      return 0;  // the test decides when the window goes
+    case WM_CLOSE: ++seen.closes; return 0;  // the test decides when the window goes
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd, &ps);
@@ -328,8 +315,8 @@ class SdlDisplay : public ::testing::Test {
       wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
       registered = RegisterClassW(&wc) != 0;
     }
-    probe_ = CreateWindowExW(WS_EX_ACCEPTFILES, L"SdlProbe", L"SDL probe", WS_CAPTION | WS_SYSMENU, x, y, w, h,
-                             nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    probe_ = CreateWindowExW(WS_EX_ACCEPTFILES, L"SdlProbe", L"SDL probe", WS_CAPTION | WS_SYSMENU, x, y, w,
+                             h, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (probe_) {
       ShowWindow(probe_, SW_SHOW);
       UpdateWindow(probe_);
@@ -341,13 +328,20 @@ class SdlDisplay : public ::testing::Test {
     ClientToScreen(w, &p);
     return p;
   }
-  std::string MoveTo(POINT screen) { return "mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y); }
-  // xdotool's choice of the real window of a process (titles set later are not found by name).
-  static std::string WindowOf(pid_t pid) { return "search --sync --onlyvisible --all --pid " + std::to_string(pid) + " --classname ."; }
-  // Hands the keyboard to the probe's real window (there is no window manager to do it).
-  void FocusProbe() {
-    ASSERT_EQ(Xdotool(WindowOf(getpid()) + " windowfocus --sync"), 0);
+  // The probe's red block is on the screen at client point (x, y).
+  bool ShowsRedAt(HWND w, int x, int y) {
+    POINT s = ToScreen(w, x, y);
+    return screen_.Pixel(s.x, s.y) == 0xFF0000;
   }
+  std::string MoveTo(POINT screen) {
+    return "mousemove --sync " + std::to_string(screen.x) + " " + std::to_string(screen.y);
+  }
+  // xdotool's choice of the real window of a process (titles set later are not found by name).
+  static std::string WindowOf(pid_t pid) {
+    return "search --sync --onlyvisible --all --pid " + std::to_string(pid) + " --classname .";
+  }
+  // Hands the keyboard to the probe's real window (there is no window manager to do it).
+  void FocusProbe() { ASSERT_EQ(Xdotool(WindowOf(getpid()) + " windowfocus --sync"), 0); }
 
   const plat::backend::Backend* backend_ = nullptr;
   Screen screen_;
@@ -404,7 +398,8 @@ TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
   backend_->Show(win, true);
   backend_->Present(win, pixels.data(), w, h, w * 4, RECT{0, 0, w, h});
   auto shows = [&](int x, int y, uint32_t v) { return screen_.Pixel(x0 + x, y0 + y) == v; };
-  EXPECT_TRUE(PumpUntil([&] { return shows(0, 0, gradient(0, 0)) && shows(w - 1, h - 1, gradient(w - 1, h - 1)); }));
+  EXPECT_TRUE(
+      PumpUntil([&] { return shows(0, 0, gradient(0, 0)) && shows(w - 1, h - 1, gradient(w - 1, h - 1)); }));
   EXPECT_TRUE(shows(5, 40, gradient(5, 40)));
   EXPECT_TRUE(shows(60, 3, gradient(60, 3)));
 
@@ -429,7 +424,7 @@ TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
 TEST_F(SdlDisplay, ClickKeysAndTextReachTheWindow) {
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
 
   POINT at = ToScreen(w, 37, 52);
   ASSERT_EQ(Xdotool(MoveTo(at) + " click 1"), 0);
@@ -458,7 +453,7 @@ TEST_F(SdlDisplay, ClickKeysAndTextReachTheWindow) {
 TEST_F(SdlDisplay, CaptionGoesToTheWindowSystemAndTheCloseBoxToTheWindow) {
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
   RECT wr;
   GetWindowRect(w, &wr);
   auto hit = [&](LONG x, LONG y) { return SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
@@ -484,7 +479,7 @@ TEST_F(SdlDisplay, CaptionGoesToTheWindowSystemAndTheCloseBoxToTheWindow) {
 TEST_F(SdlDisplay, CapturedMouseFollowsOutsideTheWindow) {
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
   seen.captureOnDown = true;
   RECT wr;
   GetWindowRect(w, &wr);
@@ -507,7 +502,7 @@ TEST_F(SdlDisplay, CapturedMouseFollowsOutsideTheWindow) {
 TEST_F(SdlDisplay, DisabledWindowIgnoresInput) {
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
   EnableWindow(w, FALSE);
   ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 10, 11)) + " click 1"), 0);
   for (int i = 0; i < 20; ++i) Pump();
@@ -523,7 +518,7 @@ TEST_F(SdlDisplay, DisabledWindowIgnoresInput) {
 TEST_F(SdlDisplay, MovesOfEitherSideKeepTheLayerAndTheScreenTogether) {
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
-  ASSERT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 1, 1).x, ToScreen(w, 1, 1).y) == AsPixel(kRed); }));
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
   auto at = [&](int x, int y) {
     RECT r;
     GetWindowRect(w, &r);
@@ -532,14 +527,13 @@ TEST_F(SdlDisplay, MovesOfEitherSideKeepTheLayerAndTheScreenTogether) {
   // The program moves its window: the real window follows, and its echo does not move it back.
   SetWindowPos(w, nullptr, 300, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
   SetWindowPos(w, nullptr, 310, 210, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-  EXPECT_TRUE(PumpUntil([&] { return screen_.Pixel(ToScreen(w, 0, 0).x, ToScreen(w, 0, 0).y) == AsPixel(kRed); }));
+  EXPECT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 0, 0); }));
   for (int i = 0; i < 20; ++i) Pump();
   EXPECT_TRUE(at(310, 210));
   // The window system moves it (as a caption drag does): the layer's rectangle follows.
   ASSERT_EQ(Xdotool(WindowOf(getpid()) + " windowmove --sync 420 260"), 0);
   EXPECT_TRUE(PumpUntil([&] { return at(420, 260); }));
-  POINT client = ToScreen(w, 0, 0);
-  EXPECT_EQ(screen_.Pixel(client.x, client.y), AsPixel(kRed));
+  EXPECT_TRUE(ShowsRedAt(w, 0, 0));
 }
 
 // The first SDL window whose title is 'title' (the layer's windows are the only ones).
@@ -574,7 +568,8 @@ TEST_F(SdlDisplay, OneDropArrivesWithEveryFileInOrder) {
   ASSERT_TRUE(PumpUntil([&] { return !seen.drops.empty(); }));
   for (int i = 0; i < 10; ++i) Pump();
   ASSERT_EQ(seen.drops.size(), 1u);
-  EXPECT_EQ(seen.drops[0], (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg"}));
+  EXPECT_EQ(seen.drops[0],
+            (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg"}));
 
   // A drop that never says it began is still one drop.
   PushDrop(SDL_DROPFILE, id, "/x/1.jpg");
@@ -670,12 +665,13 @@ unsigned long XWindowOf(SDL_Window* s) {
 TEST_F(SdlDisplay, OwnedWindowIsKeptAboveItsOwner) {
   HWND owner = MakeProbe();
   ASSERT_NE(owner, nullptr);
-  HWND owned = CreateWindowExW(0, L"SdlProbe", L"owned", WS_POPUP | WS_CAPTION, 150, 150, 120, 80, owner, nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
+  HWND owned = CreateWindowExW(0, L"SdlProbe", L"owned", WS_POPUP | WS_CAPTION, 150, 150, 120, 80, owner,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owned, nullptr);
   ShowWindow(owned, SW_SHOW);
   Pump();
-  unsigned long ownerId = XWindowOf(SdlWindowTitled("SDL probe")), ownedId = XWindowOf(SdlWindowTitled("owned"));
+  unsigned long ownerId = XWindowOf(SdlWindowTitled("SDL probe")),
+                ownedId = XWindowOf(SdlWindowTitled("owned"));
   ASSERT_NE(ownerId, 0u);
   ASSERT_NE(ownedId, 0u);
   std::string hint = Capture("xprop -id " + std::to_string(ownedId) + " WM_TRANSIENT_FOR 2>/dev/null");
@@ -736,7 +732,8 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 2);
     const char* lsan = std::getenv("LSAN_OPTIONS");
-    std::string options = std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "suppressions=" + suppressions;
+    std::string options =
+        std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "suppressions=" + suppressions;
     setenv("LSAN_OPTIONS", options.c_str(), 1);
     execl(exe.c_str(), "tavrin", static_cast<char*>(nullptr));
     _exit(127);
@@ -745,8 +742,10 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
 
   // The dialog's own pixels are on the screen: frame, caption, face and controls, not one flat fill.
   int x = 0, y = 0, w = 0, h = 0;
-  std::string geometry = Capture("timeout 10 xdotool " + WindowOf(pid) + " getwindowgeometry --shell 2>/dev/null");
-  sscanf(geometry.c_str() + std::min(geometry.find("X="), geometry.size()), "X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h);
+  std::string geometry =
+      Capture("timeout 10 xdotool " + WindowOf(pid) + " getwindowgeometry --shell 2>/dev/null");
+  sscanf(geometry.c_str() + std::min(geometry.find("X="), geometry.size()), "X=%d Y=%d WIDTH=%d HEIGHT=%d",
+         &x, &y, &w, &h);
   ASSERT_GT(w, 100) << geometry;
   ASSERT_GT(h, 100) << geometry;
   auto colours = [&] {
@@ -754,7 +753,8 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
     for (int gy = 1; gy < 16; ++gy)
       for (int gx = 1; gx < 16; ++gx) {
         uint32_t v = screen_.Pixel(x + w * gx / 16, y + h * gy / 16);
-        if (std::find(seenColours.begin(), seenColours.end(), v) == seenColours.end()) seenColours.push_back(v);
+        if (std::find(seenColours.begin(), seenColours.end(), v) == seenColours.end())
+          seenColours.push_back(v);
       }
     return seenColours.size();
   };
