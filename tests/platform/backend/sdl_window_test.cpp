@@ -388,27 +388,29 @@ TEST_F(SdlDisplay, ScreenShowsTheLayersPixels) {
 }
 
 TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
-  const int w = 64, h = 48, x0 = 700, y0 = 300;
-  std::vector<uint32_t> pixels(w * h);
+  // Rows are padded (stride 69 pixels for 64), the padding magenta: it must never show.
+  const int w = 64, h = 48, x0 = 700, y0 = 300, stride = w + 5;
+  std::vector<uint32_t> pixels(stride * h, 0xFF00FFu);
   auto gradient = [](int x, int y) { return static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | 0x40); };
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) pixels[y * w + x] = gradient(x, y);
+    for (int x = 0; x < w; ++x) pixels[y * stride + x] = gradient(x, y);
   plat::backend::Window* win = backend_->CreateWindow(nullptr, x0, y0, w, h, L"direct");
   ASSERT_NE(win, nullptr);
   backend_->Show(win, true);
-  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{0, 0, w, h});
+  backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{0, 0, w, h});
   auto shows = [&](int x, int y, uint32_t v) { return screen_.Pixel(x0 + x, y0 + y) == v; };
   EXPECT_TRUE(
       PumpUntil([&] { return shows(0, 0, gradient(0, 0)) && shows(w - 1, h - 1, gradient(w - 1, h - 1)); }));
   EXPECT_TRUE(shows(5, 40, gradient(5, 40)));
   EXPECT_TRUE(shows(60, 3, gradient(60, 3)));
+  EXPECT_TRUE(shows(0, 47, gradient(0, 47)));
 
   // Everything changes in memory, but only (10,10)-(20,15) and a rectangle hanging over the
   // top-left corner are handed over.
   std::fill(pixels.begin(), pixels.end(), 0xFFFFFFu);
-  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{10, 10, 20, 15});
-  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{-5, -5, 3, 2});
-  backend_->Present(win, pixels.data(), w, h, w * 4, RECT{w, 0, w + 10, 5});  // wholly outside: nothing
+  backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{10, 10, 20, 15});
+  backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{-5, -5, 3, 2});
+  backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{w, 0, w + 10, 5});  // wholly outside: nothing
   EXPECT_TRUE(PumpUntil([&] { return shows(10, 10, 0xFFFFFF) && shows(19, 14, 0xFFFFFF); }));
   EXPECT_TRUE(shows(0, 0, 0xFFFFFF));
   EXPECT_TRUE(shows(2, 1, 0xFFFFFF));
