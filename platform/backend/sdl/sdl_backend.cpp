@@ -258,6 +258,12 @@ bool Deliver(const SDL_Event& e) {
         default: return false;
       }
     }
+    case SDL_DISPLAYEVENT: {
+      // A display came, went or changed: each window's display may have another DPI now.
+      bool any = false;
+      for (SdlWindow* w : windows) any |= CheckDpi(w);
+      return any;
+    }
     default: return false;
   }
 }
