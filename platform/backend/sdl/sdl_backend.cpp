@@ -275,6 +275,11 @@ bool Init() {
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+  // The layer has drawn every pixel already; copying them needs no GPU, and software drawing into
+  // the window system's own framebuffer works on every X server (remote, virtual) without a GL
+  // driver. The environment (SDL_RENDER_DRIVER, SDL_FRAMEBUFFER_ACCELERATION) still decides.
+  SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+  SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
   SDL_EventState(SDL_DROPBEGIN, SDL_ENABLE);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -301,7 +306,7 @@ void Quit() {
   started = false;
 }
 
-SdlWindow* Create(HWND owner, int x, int y, int width, int height, const wchar_t* title) {
+SdlWindow* Create(HWND top, int x, int y, int width, int height, const wchar_t* title) {
   if (!started) return nullptr;
   std::string utf8 = title ? plat::kernel::ToUtf8(title) : std::string();
   SDL_Window* s = SDL_CreateWindow(utf8.c_str(), x, y, std::max(width, 1), std::max(height, 1),
@@ -317,7 +322,7 @@ SdlWindow* Create(HWND owner, int x, int y, int width, int height, const wchar_t
   w->sdl = s;
   w->renderer = r;
   w->id = SDL_GetWindowID(s);
-  w->top = owner;
+  w->top = top;
   w->x = x;
   w->y = y;
   w->w = width;
