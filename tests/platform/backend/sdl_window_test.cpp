@@ -254,10 +254,9 @@ class SdlDisplay : public ::testing::Test {
     setenv("TAVRIN_BACKEND", "sdl", 1);
     plat::backend::Select("sdl");
   }
-  // SDL stays up until the process ends, as in the program (the layer never stops its backend);
-  // only the X server goes. Stopping SDL here would report the X libraries' own teardown under
-  // LeakSanitizer.
   static void TearDownTestSuite() {
+    if (const plat::backend::Backend* b = plat::backend::Current())
+      if (std::string(b->name) == "sdl") b->Quit();
     if (server) server->Stop();
     delete server;
     server = nullptr;
