@@ -270,9 +270,10 @@ bool Deliver(const SDL_Event& e) {
 
 bool Init() {
   if (started) return true;
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // Ctrl+C and SIGTERM end the program as usual
   // A click on an inactive window is a click, as on the platform.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // A desktop dialog, not a game: leave the compositor on and never minimise on focus loss.
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
   // The layer has drawn every pixel already; copying them needs no GPU, and software drawing into

@@ -694,9 +694,16 @@ TEST_F(SdlDisplay, ClipboardUsesTheSystemsNewlines) {
 }
 
 TEST_F(SdlDisplay, BeepTakesItsTime) {
-  auto start = Clock::now();
-  backend_->Beep(1000, 120);
-  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count(), 120);
+  // SDL's silent audio device plays in real time, so the tone is really made and queued here.
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  auto takes = [&](unsigned freq, unsigned ms) {
+    auto start = Clock::now();
+    backend_->Beep(freq, ms);
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  };
+  EXPECT_GE(takes(1000, 120), 120);
+  EXPECT_GE(takes(1000, 260), 260);  // longer than what is queued ahead at once
+  EXPECT_GE(takes(0, 40), 40);       // no tone at all, still the time
 }
 
 TEST_F(SdlDisplay, DpiIsTheDisplays) {
