@@ -14,5 +14,6 @@ target_compile_options(Tavrin PRIVATE $<$<COMPILE_LANGUAGE:CXX>:-municode>)
 # The manifest is named relative to the .rc file's folder.
 set_source_files_properties(${PROJECT_SOURCE_DIR}/res/tavrin.rc PROPERTIES
                             OBJECT_DEPENDS "${PROJECT_SOURCE_DIR}/res/tavrin.manifest;${PROJECT_SOURCE_DIR}/res/resource.h")
-target_link_options(Tavrin PRIVATE -municode -mwindows -static -static-libgcc -static-libstdc++)
+target_link_options(Tavrin PRIVATE -municode -mwindows -static -static-libgcc -static-libstdc++
+                    $<$<CONFIG:Release>:-s>)
 target_link_libraries(Tavrin PRIVATE gdiplus comctl32 shell32 shlwapi ole32 user32 gdi32 kernel32)
