@@ -231,7 +231,11 @@ TEST(SdlStart, FailsWithoutADisplay) {
   setenv("SDL_VIDEODRIVER", "x11", 1);
   EXPECT_FALSE(plat::backend::sdlBackend.Init());
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+  // Nothing named at all: SDL would settle for a driver that shows nothing.
   unsetenv("SDL_VIDEODRIVER");
+  unsetenv("DISPLAY");
+  EXPECT_FALSE(plat::backend::sdlBackend.Init());
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
 Xvfb* server = nullptr;
