@@ -29,6 +29,15 @@ void OnError(j_common_ptr cinfo) {
 void OnMessage(j_common_ptr, int) {}  // warnings (a truncated file among them) stay silent
 void OnOutput(j_common_ptr) {}
 
+// libjpeg's own handlers print and exit(); ours jump back to the caller's setjmp and stay quiet.
+jpeg_error_mgr* Silenced(ErrorManager& e) {
+  jpeg_std_error(&e.pub);
+  e.pub.error_exit = OnError;
+  e.pub.emit_message = OnMessage;
+  e.pub.output_message = OnOutput;
+  return &e.pub;
+}
+
 uint16_t Get16(const uint8_t* p, bool le) { return le ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]); }
 uint32_t Get32(const uint8_t* p, bool le) {
   return le ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
@@ -55,10 +64,7 @@ struct DecodeState {
 
 Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool allowDefer) {
   jpeg_decompress_struct& cinfo = st.cinfo;
-  cinfo.err = jpeg_std_error(&st.err.pub);
-  st.err.pub.error_exit = OnError;
-  st.err.pub.emit_message = OnMessage;
-  st.err.pub.output_message = OnOutput;
+  cinfo.err = Silenced(st.err);
   if (setjmp(st.err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     // Trouble in what follows the image data does not spoil pixels already decoded (and a
@@ -150,10 +156,7 @@ constexpr JDIMENSION kMargin = 16;
 Status RunRows(RowsState& st, const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
                RowSink sink, RowPlace place, void* ctx) {
   jpeg_decompress_struct& cinfo = st.cinfo;
-  cinfo.err = jpeg_std_error(&st.err.pub);
-  st.err.pub.error_exit = OnError;
-  st.err.pub.emit_message = OnMessage;
-  st.err.pub.output_message = OnOutput;
+  cinfo.err = Silenced(st.err);
   if (setjmp(st.err.jump)) {
     jpeg_destroy_decompress(&cinfo);
     return GenericError;
@@ -208,10 +211,7 @@ struct EncodeState {
 
 Status RunEncode(EncodeState& st, const Pixels& px, float dpiX, float dpiY, int quality, FILE* f) {
   jpeg_compress_struct& cinfo = st.cinfo;
-  cinfo.err = jpeg_std_error(&st.err.pub);
-  st.err.pub.error_exit = OnError;
-  st.err.pub.emit_message = OnMessage;
-  st.err.pub.output_message = OnOutput;
+  cinfo.err = Silenced(st.err);
   if (setjmp(st.err.jump)) {
     jpeg_destroy_compress(&cinfo);
     return Win32Error;
