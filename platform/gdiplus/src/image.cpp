@@ -224,9 +224,12 @@ inline uint32_t Over(uint32_t s, uint32_t d, DestKind kind) {
     if (sa == 255) return s;
     if (sa == 0) return d;
   } else {
+    // Source over (the default compositing mode): a fully transparent source pixel leaves the
+    // destination as it is, whatever colour it hides; over a fully transparent destination the
+    // result is the source's own colour at the source's alpha.
     uint32_t da = d >> 24;
-    if (sa == 255 || da == 0) return s;
     if (sa == 0) return d;
+    if (sa == 255 || da == 0) return s;
     // Source over a translucent destination, colours not premultiplied.
     uint32_t w = da * (255 - sa);  // destination weight * 255
     uint32_t oa255 = sa * 255 + w;
