@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include "platform/base/testing.h"
 
@@ -12,6 +14,15 @@ namespace {
 
 uint64_t cap = kPixelCapBytes;
 constexpr uint64_t kHugePage = uint64_t(2) << 20;
+
+// The one mapping kept for reuse (a second thread's save may free a store too).
+std::mutex keptLock;
+PixelMemory kept;
+
+void Unmap(PixelMemory& m) {
+  if (m.bits) munmap(m.bits, m.mapped);
+  m = PixelMemory{};
+}
 
 }  // namespace
 
@@ -29,27 +40,70 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
   if (width <= 0 || height <= 0 || !FitsPixelCap(uint64_t(width), uint64_t(height))) return m;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
   if (bytes >= kHugePage) {
-    // Mapped memory comes zeroed.
     size_t len = size_t((bytes + kHugePage - 1) / kHugePage * kHugePage);
+    {
+      std::lock_guard<std::mutex> lock(keptLock);
+      // Reused only when little of it would lie idle; otherwise it goes before the new mapping.
+      if (kept.bits && kept.mapped >= len && kept.mapped - len <= len / 4) {
+        m = kept;
+        kept = PixelMemory{};
+      } else {
+        Unmap(kept);
+      }
+    }
+    if (m.bits) {
+      m.zeroed = false;
+      if (zero) {
+        std::memset(m.bits, 0, size_t(bytes));
+        m.zeroed = true;
+      }
+      return m;
+    }
     void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
       madvise(p, len, MADV_HUGEPAGE);
       m.bits = static_cast<uint32_t*>(p);
       m.mapped = len;
+      m.zeroed = true;  // fresh mappings come zeroed
       return m;
     }
   }
   m.bits = static_cast<uint32_t*>(zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
+  m.zeroed = zero && m.bits;
   return m;
 }
 
 void FreePixelMemory(const PixelMemory& m) {
-  if (m.mapped) munmap(m.bits, m.mapped);
-  else std::free(m.bits);
+  if (!m.bits) return;
+  if (!m.mapped) {
+    std::free(m.bits);
+    return;
+  }
+  PixelMemory old;
+  {
+    std::lock_guard<std::mutex> lock(keptLock);
+    old = kept;
+    kept = m;
+  }
+  Unmap(old);
+}
+
+void ReleaseKeptPixelMemory() {
+  PixelMemory old;
+  {
+    std::lock_guard<std::mutex> lock(keptLock);
+    old = kept;
+    kept = PixelMemory{};
+  }
+  Unmap(old);
 }
 
 namespace testing {
 void SetPixelCap(uint64_t bytes) { cap = bytes; }
+uint64_t KeptPixelBytes() {
+  std::lock_guard<std::mutex> lock(keptLock);
+  return kept.mapped;
+}
 }  // namespace testing
 
 }  // namespace plat::base

@@ -18,6 +18,7 @@
 
 #include "tests/platform/gdiplus/gdiplus_fixture.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/surface.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
@@ -214,7 +215,6 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
       {"jpeg cut inside its header", cut(bytes("good.jpg"), 100)},
       {"jpeg claiming 65500 x 65500", hugeJpeg},
       {"jpeg with zero width", zeroWidthJpeg},
-      {"png cut in half", cut(bytes("good.png"), bytes("good.png").size() / 2)},
       {"png claiming 100000 x 100000", hugePng},
       {"png with corrupt data", corruptPng},
       {"gif cut in half", cut(bytes("good.gif"), bytes("good.gif").size() / 2)},
@@ -224,7 +224,6 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
       {"bmp claiming more rows than it holds", tallBmp},
       {"bmp with RLE", rleBmp},
       {"bmp cut inside its header", cut(bytes("good.bmp"), 20)},
-      {"webp cut in half", cut(bytes("good.webp"), bytes("good.webp").size() / 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +231,31 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
     Opened o = Open(Path("bad"));
     EXPECT_NE(Ok, o.status);
     EXPECT_EQ(nullptr, o.bitmap);
+  }
+  // Opening reads the header; pixels that fail to decode fail whatever decodes them: a look at a
+  // pixel, or a drawing into a DIB section.
+  struct Body { const char* name; std::vector<uint8_t> data; } bodies[] = {
+      {"png cut in half", cut(bytes("good.png"), bytes("good.png").size() / 2)},
+      {"webp cut in half", cut(bytes("good.webp"), bytes("good.webp").size() / 2)},
+  };
+  for (const auto& c : bodies) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path("bad"), c.data);
+    for (bool look : {true, false}) {
+      Opened o = Open(Path("bad"));
+      ASSERT_EQ(Ok, o.status);
+      if (look) {
+        ARGB px = 0;
+        EXPECT_NE(Ok, GdipBitmapGetPixel(o.bitmap, 0, 0, &px));
+      } else {
+        Surface dib(int(o.w), int(o.h));
+        GpGraphics* g = nullptr;
+        ASSERT_EQ(Ok, GdipCreateFromHDC(dib.dc, &g));
+        EXPECT_NE(Ok, GdipDrawImageRectI(g, o.bitmap, 0, 0, int(o.w), int(o.h)));
+        GdipDeleteGraphics(g);
+      }
+      GdipDisposeImage(o.bitmap);
+    }
   }
   Opened missing = Open(Path("no such file.jpg"));
   EXPECT_NE(Ok, missing.status);
