@@ -15,7 +15,7 @@
 
 namespace bench {
 
-void MakePhoto(const std::string& path, int index) {
+void MakePhoto(const std::string& path, int index, int width, int height, bool progressive) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::exit(2);
   jpeg_compress_struct c;
@@ -23,20 +23,21 @@ void MakePhoto(const std::string& path, int index) {
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
   jpeg_stdio_dest(&c, f);
-  c.image_width = kPhotoWidth;
-  c.image_height = kPhotoHeight;
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 90, TRUE);
   c.density_unit = 1;
   c.X_density = c.Y_density = 300;
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(kPhotoWidth * 3);
+  std::vector<JSAMPLE> row(size_t(width) * 3);
   uint32_t seed = 12345u + 7919u * static_cast<uint32_t>(index);
   const double shift = 150.0 * index;
-  for (int y = 0; y < kPhotoHeight; ++y) {
-    for (int x = 0; x < kPhotoWidth; ++x) {
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       double r = 128 + 90 * std::sin((x + shift) / 700.0 + y / 1100.0);
       double g = 120 + 80 * std::cos(x / 900.0 - (y + shift) / 600.0);
       double b = 110 + 70 * std::sin((x + y + shift) / 1300.0);

@@ -10,8 +10,10 @@ namespace bench {
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
 
 // A 12-megapixel JPEG at 300 dpi that compresses like a photograph: smooth gradients, a few
-// hard-edged shapes and noise, all shifted by index so each file of a batch differs.
-void MakePhoto(const std::string& path, int index = 0);
+// hard-edged shapes and noise, all shifted by index so each file of a batch differs. Other sizes
+// on request, and progressive (libjpeg's standard progression) as cameras' and wallpapers' often are.
+void MakePhoto(const std::string& path, int index = 0, int width = kPhotoWidth,
+               int height = kPhotoHeight, bool progressive = false);
 
 double Now();  // milliseconds of a steady clock
 double Median(std::vector<double> times);
