@@ -61,7 +61,7 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
     }
     void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
-      if (!getenv("NOHUGE")) madvise(p, len, MADV_HUGEPAGE);
+      madvise(p, len, MADV_HUGEPAGE);
       m.bits = static_cast<uint32_t*>(p);
       m.mapped = len;
       m.zeroed = true;  // fresh mappings come zeroed

@@ -23,7 +23,7 @@ namespace plat::gdiplus {
 namespace {
 
 // Below this many pixels a second thread costs more than it saves (lowered by tests and fuzzing).
-constexpr int64_t kPipelineMinPixels = int64_t(1) << 20;
+constexpr int64_t kPipelineMinPixels = int64_t(1) << 16;
 int64_t pipelineMinPixels = kPipelineMinPixels;
 
 Dest JobDest(const Pixels& px, const PendingRows& job) {
