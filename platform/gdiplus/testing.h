@@ -1,8 +1,9 @@
 // Test hooks of the GDI+ room: what the encoder list reports, so the start-up's encoder lookup can
-// be run against every list it may meet, and the region size from which a save decodes on a
-// second thread, so that small regions (fuzzing's, tests') take that path too.
+// be run against every list it may meet, the region size from which a save decodes on a second
+// thread, so that small regions (fuzzing's, tests') take that path too, and the file size from
+// which an image's file is read as its decode needs it, so that small files take that path too.
 //   SetEncoderMimeTypes FailEncoderListRead ResetEncoders
-//   SetPipelineMinPixels ResetPipelineMinPixels
+//   SetPipelineMinPixels ResetPipelineMinPixels SetHeldWholeBytes ResetHeldWholeBytes
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,10 @@ void ResetEncoders();
 void SetPipelineMinPixels(int64_t pixels);
 // The layer's own threshold again.
 void ResetPipelineMinPixels();
+
+// Files larger than this many bytes are read as decodes need them, from the file kept open while
+// the image lives; smaller ones are read whole at the opening. 0 sends every file that way.
+void SetHeldWholeBytes(uint64_t bytes);
+void ResetHeldWholeBytes();
 
 }  // namespace plat::gdiplus::testing

@@ -15,6 +15,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/layer/target.h"
 #include "platform/gdiplus/src/internal.h"
+#include "platform/gdiplus/testing.h"
 #include "platform/kernel/layer/paths.h"
 
 using namespace Gdiplus;
@@ -50,8 +51,9 @@ size_t ReadFully(int fd, uint8_t* to, size_t n) {
 }
 
 // Files up to this size are read whole at once and closed again; a bigger one is read as its
-// decode needs it, from the file kept open until its image goes.
+// decode needs it, from the file kept open until its image goes (lowered by tests).
 constexpr uint64_t kHeldWhole = uint64_t(32) << 20;
+uint64_t heldWhole = kHeldWhole;
 
 // The file, once its first bytes name a format we decode. Only a regular file is read: opening a
 // FIFO would wait for a writer, and a device or socket is no image, so those are refused unopened.
@@ -77,7 +79,7 @@ Status ReadWholeFile(const WCHAR* filename, FileData* data) {
   if (Recognise(head, got) == Format::Unknown) return UnknownImageFormat;
   // No file larger than the cap decodes under it.
   if (uint64_t(st.st_size) > base::PixelCap()) return OutOfMemory;
-  if (uint64_t(st.st_size) > kHeldWhole) {
+  if (uint64_t(st.st_size) > heldWhole) {
     data->size = uint64_t(st.st_size);  // a file that shrinks reads short, as a truncated one
     data->fd = closer.fd;
     closer.fd = -1;
@@ -288,6 +290,12 @@ bool IsEncoder(const CLSID& c, uint32_t last) {
 }
 
 }  // namespace
+
+namespace testing {
+void SetHeldWholeBytes(uint64_t bytes) { heldWhole = bytes; }
+void ResetHeldWholeBytes() { heldWhole = kHeldWhole; }
+}  // namespace testing
+
 }  // namespace plat::gdiplus
 
 namespace Gdiplus {

@@ -1,6 +1,7 @@
 // WebP through libwebp: still images, and the first frame of an animation on its canvas. 96 dpi.
 // libwebp decodes only a region's part of the frame (its own cropping), straight into the
-// destination where it may, else into memory of the region's size.
+// destination where it may, else into memory of the region's size (with a margin for a lossy
+// frame, whose crop edges would otherwise be upsampled otherwise than a whole decode's).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -21,8 +22,11 @@ struct Frame {
   const uint8_t* bytes = nullptr;
   size_t size = 0;
   int canvasW = 0, canvasH = 0, left = 0, top = 0, w = 0, h = 0;
-  bool alpha = false, animated = false;
+  bool alpha = false, animated = false, lossy = false;
 };
+
+// Columns and rows decoded around a lossy crop, so its edges are upsampled as a whole decode's.
+constexpr int kMargin = 16;
 
 Status FindFrame(const FileData& file, Frame* f) {
   const uint8_t* data = file.Whole();
@@ -63,10 +67,12 @@ Status FindFrame(const FileData& file, Frame* f) {
       return GenericError;
   }
   f->w = ft.width, f->h = ft.height;
-  // libwebp's working memory shares the cap: a lossless frame is decoded whole into a buffer of
-  // its own (4 bytes a pixel), a lossy frame's alpha plane takes up to 2 bytes a pixel.
+  f->lossy = ft.format != 2;
+  // The decode's working memory shares the cap: a lossless frame is decoded whole into a buffer
+  // of libwebp's own (4 bytes a pixel); a lossy crop into one of ours with its margin (as much,
+  // at most), and a lossy frame's alpha plane takes up to 2 bytes a pixel more.
   uint64_t framePixels = uint64_t(ft.width) * uint64_t(ft.height);
-  uint64_t working = ft.format == 2 ? framePixels * 4 : ft.has_alpha ? framePixels * 2 : 0;
+  uint64_t working = framePixels * 4 + (ft.format != 2 && ft.has_alpha ? framePixels * 2 : 0);
   if (!base::FitsPixelCap(uint64_t(f->canvasW), uint64_t(f->canvasH), working)) return OutOfMemory;
   return Ok;
 }
@@ -94,38 +100,58 @@ Status WebpRows(const FileData& file, RowSink& sink) {
   int fy0 = std::max(sink.y0, f.top) - f.top, fy1 = std::min(sink.y1, f.top + f.h) - f.top;
   bool covers = fx0 == sink.x0 - f.left && fx1 == sink.x1 - f.left && fy0 == sink.y0 - f.top &&
                 fy1 == sink.y1 - f.top;
+  bool whole = fx0 == 0 && fy0 == 0 && fx1 == f.w && fy1 == f.h;
+  // A lossy frame's chroma is upsampled from its neighbours, which libwebp's cropping cuts off:
+  // a crop is decoded with a margin, as whole decodes see it, and the region taken from it.
+  int m = f.lossy && !whole ? kMargin : 0;
+  int cx0 = std::max(0, fx0 - m), cy0 = std::max(0, fy0 - m);
+  if (f.lossy) cx0 &= ~1, cy0 &= ~1;  // where libwebp puts a lossy crop's corner anyway
+  int cx1 = std::min(f.w, fx1 + m), cy1 = std::min(f.h, fy1 + m);
+  // Straight into the destination when the frame covers the region and no margin is wanted;
+  // else into a window of our own, from which the region's rows are made.
   ptrdiff_t step = 0;
-  uint32_t* at = covers ? sink.PlaceAll(&step) : nullptr;
-  std::vector<uint32_t> own;
+  uint32_t* at = covers && m == 0 ? sink.PlaceAll(&step) : nullptr;
+  std::vector<uint32_t> window;
   if (!at) {
-    own.assign(size_t(n) * size_t(sink.y1 - sink.y0), 0u);
-    at = own.data();
-    step = n;
+    step = cx1 > cx0 ? cx1 - cx0 : 1;
+    window.assign(size_t(step) * size_t(std::max(cy1 - cy0, 1)), 0u);
+    at = window.data();
   }
   Status s = Ok;
   if (fx0 < fx1 && fy0 < fy1) {
     WebPDecoderConfig config;
     if (!WebPInitDecoderConfig(&config)) return GenericError;
-    if (fx0 != 0 || fy0 != 0 || fx1 != f.w || fy1 != f.h) {
+    if (!whole) {
       config.options.use_cropping = 1;
-      config.options.crop_left = fx0;
-      config.options.crop_top = fy0;
-      config.options.crop_width = fx1 - fx0;
-      config.options.crop_height = fy1 - fy0;
+      config.options.crop_left = cx0;
+      config.options.crop_top = cy0;
+      config.options.crop_width = cx1 - cx0;
+      config.options.crop_height = cy1 - cy0;
     }
     config.output.colorspace = MODE_BGRA;
     config.output.is_external_memory = 1;
-    uint32_t* first = at + (fy0 + f.top - sink.y0) * step + (fx0 + f.left - sink.x0);
-    config.output.u.RGBA.rgba = reinterpret_cast<uint8_t*>(first);
+    config.output.u.RGBA.rgba = reinterpret_cast<uint8_t*>(at);
     config.output.u.RGBA.stride = int(step * 4);
-    config.output.u.RGBA.size = size_t(step) * 4 * size_t(fy1 - fy0 - 1) + size_t(fx1 - fx0) * 4;
+    config.output.u.RGBA.size = size_t(step) * 4 * size_t(cy1 - cy0 - 1) + size_t(cx1 - cx0) * 4;
     if (WebPDecode(f.bytes, f.size, &config) != VP8_STATUS_OK) s = GenericError;
     WebPFreeDecBuffer(&config.output);
   }
-  // A failed decode straight into the destination hands nothing over: what libwebp left there
-  // is no row of the image.
-  if (s != Ok && own.empty()) return s;
-  for (int y = sink.y0; y < sink.y1; ++y) sink.Row(y, at + ptrdiff_t(y - sink.y0) * step);
+  if (window.empty()) {
+    // A failed decode straight into the destination hands nothing over: what libwebp left there
+    // is no row of the image.
+    if (s != Ok) return s;
+    for (int y = sink.y0; y < sink.y1; ++y) sink.Row(y, at + ptrdiff_t(y - sink.y0) * step);
+    return Ok;
+  }
+  std::vector<uint32_t> row(static_cast<size_t>(n));
+  for (int y = sink.y0; y < sink.y1; ++y) {
+    std::fill(row.begin(), row.end(), 0u);
+    int fy = y - f.top;
+    if (fy >= fy0 && fy < fy1 && fx0 < fx1)
+      std::copy_n(window.data() + ptrdiff_t(fy - cy0) * step + (fx0 - cx0), fx1 - fx0,
+                  row.data() + (fx0 + f.left - sink.x0));
+    sink.Row(y, row.data());
+  }
   return s;
 }
 

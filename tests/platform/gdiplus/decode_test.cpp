@@ -427,17 +427,25 @@ int OpenDescriptors() {
   return n;
 }
 
+// A file is read whole and closed as it opens; one too big for that (here: any, the threshold
+// lowered) is held open while its image lives, so its pixels can be read as needed, and no longer.
 TEST_F(GdiplusDecodeTest, FileIsNotHeldOpen) {
   WriteJpeg(Path("a.jpg"), 48, 32, Blocks);
   WritePng(Path("a.png"), 7, 5, Distinct, PngKind::Rgb8);
   WriteTiff(Path("a.tif"), 7, 5, Distinct);
-  for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
-    int before = OpenDescriptors();
-    Opened o = Open(Path(name));
-    ASSERT_EQ(Ok, o.status) << name;
-    EXPECT_EQ(before, OpenDescriptors()) << name;
-    GdipDisposeImage(o.bitmap);
+  for (bool whole : {true, false}) {
+    plat::gdiplus::testing::SetHeldWholeBytes(whole ? uint64_t(1) << 40 : 0);
+    for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
+      SCOPED_TRACE(std::string(name) + (whole ? "" : ", read as needed"));
+      int before = OpenDescriptors();
+      Opened o = Open(Path(name));
+      ASSERT_EQ(Ok, o.status);
+      EXPECT_EQ(before + (whole ? 0 : 1), OpenDescriptors());
+      GdipDisposeImage(o.bitmap);
+      EXPECT_EQ(before, OpenDescriptors());
+    }
   }
+  plat::gdiplus::testing::ResetHeldWholeBytes();
 }
 
 // A FIFO, a device and a folder fail at once. Should the load open the FIFO, it would wait for a

@@ -98,7 +98,8 @@ TEST_F(GdiplusHostileTest, GdiAndGdiplusShareTheOneGibibyteCap) {
 }
 
 // With the cap lowered to 320 KB, 256 x 256 pixels (256 KB) fit alone but not with a progressive
-// JPEG's coefficients (192 KB at 4:2:0), a lossless WebP's own copy (256 KB) or one 192 KB strip.
+// JPEG's coefficients (192 KB at 4:2:0), a lossless WebP's own copy (256 KB), a lossy WebP's crop
+// window (as much, with its margin) or one 192 KB strip.
 TEST_F(GdiplusHostileTest, CodecWorkingMemoryCountsAgainstTheCap) {
   JpegOptions progressive;
   progressive.progressive = true;
@@ -114,7 +115,7 @@ TEST_F(GdiplusHostileTest, CodecWorkingMemoryCountsAgainstTheCap) {
   WritePng(Path("a row more.png"), 256, 257, Blocks, PngKind::Rgb8);
   plat::base::testing::SetPixelCap(320 << 10);
   struct Case { const char* name; Status status; } cases[] = {
-      {"baseline.jpg", Ok}, {"progressive.jpg", OutOfMemory}, {"lossy.webp", Ok},
+      {"baseline.jpg", Ok}, {"progressive.jpg", OutOfMemory}, {"lossy.webp", OutOfMemory},
       {"lossless.webp", OutOfMemory}, {"strips.tif", Ok}, {"one strip.tif", OutOfMemory},
       {"small.png", Ok}, {"a row more.png", Ok},
   };
