@@ -2,12 +2,26 @@
 // run and timed, and the process's memory figures.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace bench {
 
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
+
+// The rows of that photograph, RGB, top row first, for files of other formats.
+class PhotoRows {
+ public:
+  PhotoRows(int width, int index = 0);
+  const uint8_t* Next();  // the next row's width x 3 bytes
+
+ private:
+  int width_, y_ = 0;
+  uint32_t seed_;
+  double shift_;
+  std::vector<uint8_t> row_;
+};
 
 // A 12-megapixel JPEG at 300 dpi that compresses like a photograph: smooth gradients, a few
 // hard-edged shapes and noise, all shifted by index so each file of a batch differs. Other sizes

@@ -66,8 +66,10 @@ class RowSink {
   // Memory that row y's region pixels may be decoded straight into, with room for `before` more
   // pixels left of them and `after` right of them that belong to no pixel; null when there is none.
   virtual uint32_t* Place(int y, int before, int after) = 0;
-  // The same for the whole region at once, its rows *step pixels apart.
-  virtual uint32_t* PlaceAll(ptrdiff_t* step) = 0;
+  // The same for the whole region at once, its rows *step pixels apart, with room for `left`,
+  // `right` more columns and `above`, `below` more rows that belong to no pixel.
+  virtual uint32_t* PlaceAll(ptrdiff_t* step, int left = 0, int right = 0, int above = 0,
+                             int below = 0) = 0;
   // Row y is complete: its region pixels (the placed memory, when it was used). Rows come top row
   // first.
   virtual void Row(int y, const uint32_t* px) = 0;
@@ -119,9 +121,9 @@ struct Pixels {
   uint32_t* row0 = nullptr;  // top row
   ptrdiff_t rowStep = 0;     // pixels from one row to the next one down
   int width = 0, height = 0;
-  // Pixels left and right of every row that belong to no pixel, so a decoder's rows, a little
-  // wider than the region it was asked for, can land in place.
-  int roomLeft = 0, roomRight = 0;
+  // Pixels left and right of every row, and rows above and below, that belong to no pixel, so a
+  // decoder's rows, a little wider than the region it was asked for, can land in place.
+  int roomLeft = 0, roomRight = 0, roomAbove = 0, roomBelow = 0;
   // Nothing was drawn or set yet: every pixel is transparent black (when stale, only so far as
   // anyone can tell: the memory, kept from an earlier store, still holds its pixels).
   bool blank = false;
@@ -151,8 +153,8 @@ struct Dest {
   RECT clip;  // buffer coordinates
   POINT origin;
   DestKind kind;
-  int width = 0;                   // of a store (for its room); 0 for a device context
-  int roomLeft = 0, roomRight = 0;
+  int width = 0, height = 0;       // of a store (for its room); 0 for a device context
+  int roomLeft = 0, roomRight = 0, roomAbove = 0, roomBelow = 0;
   bool blank = false;              // every pixel is transparent black
 };
 Dest StoreDest(const Pixels& px, bool opaque);
@@ -169,7 +171,7 @@ class DrawRows : public RowSink {
   DrawRows(const Dest& d, int64_t ox, int64_t oy, bool opaque, Mode mode)
       : d_(d), ox_(ox), oy_(oy), opaque_(opaque), mode_(mode) {}
   uint32_t* Place(int y, int before, int after) override;
-  uint32_t* PlaceAll(ptrdiff_t* step) override;
+  uint32_t* PlaceAll(ptrdiff_t* step, int left, int right, int above, int below) override;
   void Row(int y, const uint32_t* px) override;
   void Spread(int y, int x, int step, const uint32_t* px, int n) override;
   void Finished(int) override {}

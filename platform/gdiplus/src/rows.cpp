@@ -82,21 +82,29 @@ Pixels::~Pixels() { base::FreePixelMemory(memory); }
 
 namespace {
 
-// Room either side of a row for a JPEG decoder's rows: a margin of 16 columns and up to one
-// iMCU (32 columns at most) more to the left, the margin to the right.
-constexpr int kRoomLeft = 64, kRoomRight = 32;
+// Room around a store for a decoder's rows: for a JPEG's, a margin of 16 columns and up to one
+// iMCU (32 columns at most) more to the left, the margin to the right; for a lossy WebP's crop,
+// its margin of 16 columns and rows all round, its corner snapped to even.
+constexpr int kRoomLeft = 64, kRoomRight = 32, kRoomAbove = 18, kRoomBelow = 16;
 
-Status Make(int width, int height, int left, int right, bool zero, std::shared_ptr<Pixels>* out) {
+struct Room {
+  int left = 0, right = 0, above = 0, below = 0;
+};
+
+Status Make(int width, int height, Room r, bool zero, std::shared_ptr<Pixels>* out) {
   if (width <= 0 || height <= 0) return InvalidParameter;
   auto p = std::make_shared<Pixels>();
-  p->memory = base::AllocPixelMemory(int64_t(width) + left + right, height, zero);
+  ptrdiff_t step = ptrdiff_t(width) + r.left + r.right;
+  p->memory = base::AllocPixelMemory(step, int64_t(height) + r.above + r.below, zero);
   if (!p->memory.bits) return OutOfMemory;  // past the layer's cap, or out of memory
-  p->row0 = p->memory.bits + left;
-  p->rowStep = ptrdiff_t(width) + left + right;
+  p->row0 = p->memory.bits + step * r.above + r.left;
+  p->rowStep = step;
   p->width = width;
   p->height = height;
-  p->roomLeft = left;
-  p->roomRight = right;
+  p->roomLeft = r.left;
+  p->roomRight = r.right;
+  p->roomAbove = r.above;
+  p->roomBelow = r.below;
   *out = std::move(p);
   return Ok;
 }
@@ -104,16 +112,17 @@ Status Make(int width, int height, int left, int right, bool zero, std::shared_p
 }  // namespace
 
 Status AllocPixels(int width, int height, std::shared_ptr<Pixels>* out) {
-  return Make(width, height, 0, 0, true, out);
+  return Make(width, height, Room{}, true, out);
 }
 
 Status AllocBlankPixels(int width, int height, std::shared_ptr<Pixels>* out) {
   Status s = OutOfMemory;
   // The room only where the cap leaves space for it.
+  Room room{kRoomLeft, kRoomRight, kRoomAbove, kRoomBelow};
   if (width > 0 && height > 0 &&
-      base::FitsPixelCap(uint64_t(width) + kRoomLeft + kRoomRight, uint64_t(height)))
-    s = Make(width, height, kRoomLeft, kRoomRight, false, out);
-  if (s == OutOfMemory) s = Make(width, height, 0, 0, false, out);
+      base::FitsPixelCap(uint64_t(width) + room.left + room.right, uint64_t(height) + room.above + room.below))
+    s = Make(width, height, room, false, out);
+  if (s == OutOfMemory) s = Make(width, height, Room{}, false, out);
   if (s != Ok) return s;
   (*out)->blank = true;
   (*out)->stale = !(*out)->memory.zeroed;
@@ -131,8 +140,11 @@ Dest StoreDest(const Pixels& px, bool opaque) {
   Dest d{px.row0, px.rowStep, RECT{0, 0, px.width, px.height}, POINT{0, 0},
          opaque ? DestKind::Opaque : DestKind::Argb};
   d.width = px.width;
+  d.height = px.height;
   d.roomLeft = px.roomLeft;
   d.roomRight = px.roomRight;
+  d.roomAbove = px.roomAbove;
+  d.roomBelow = px.roomBelow;
   d.blank = px.blank;
   return d;
 }
@@ -185,8 +197,11 @@ uint32_t* DrawRows::Place(int y, int before, int after) {
   return At(x0, y);
 }
 
-uint32_t* DrawRows::PlaceAll(ptrdiff_t* step) {
+uint32_t* DrawRows::PlaceAll(ptrdiff_t* step, int left, int right, int above, int below) {
   if (!InPlace() || d_.rowStep <= 0) return nullptr;
+  if (!Place(y0, left, right)) return nullptr;
+  if (above > 0 && (y0 + oy_ != 0 || above > d_.roomAbove)) return nullptr;
+  if (below > 0 && (d_.height == 0 || y1 + oy_ != d_.height || below > d_.roomBelow)) return nullptr;
   *step = d_.rowStep;
   return At(x0, y0);
 }

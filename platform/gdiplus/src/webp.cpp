@@ -1,7 +1,7 @@
 // WebP through libwebp: still images, and the first frame of an animation on its canvas. 96 dpi.
-// libwebp decodes only a region's part of the frame (its own cropping), straight into the
-// destination where it may, else into memory of the region's size (with a margin for a lossy
-// frame, whose crop edges would otherwise be upsampled otherwise than a whole decode's).
+// libwebp decodes only a region's part of the frame (its own cropping), with a margin for a lossy
+// frame, whose crop edges would otherwise be upsampled otherwise than a whole decode's: straight
+// into the destination where it has room for that, else into memory of the region's size.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -107,10 +107,12 @@ Status WebpRows(const FileData& file, RowSink& sink) {
   int cx0 = std::max(0, fx0 - m), cy0 = std::max(0, fy0 - m);
   if (f.lossy) cx0 &= ~1, cy0 &= ~1;  // where libwebp puts a lossy crop's corner anyway
   int cx1 = std::min(f.w, fx1 + m), cy1 = std::min(f.h, fy1 + m);
-  // Straight into the destination when the frame covers the region and no margin is wanted;
-  // else into a window of our own, from which the region's rows are made.
+  // Straight into the destination, margin and all, where the frame covers the region and the
+  // destination has room for the margin; else into a window of our own, from which the region's
+  // rows are made.
   ptrdiff_t step = 0;
-  uint32_t* at = covers && m == 0 ? sink.PlaceAll(&step) : nullptr;
+  uint32_t* region = covers ? sink.PlaceAll(&step, fx0 - cx0, cx1 - fx1, fy0 - cy0, cy1 - fy1) : nullptr;
+  uint32_t* at = region ? region - (fy0 - cy0) * step - (fx0 - cx0) : nullptr;
   std::vector<uint32_t> window;
   if (!at) {
     step = cx1 > cx0 ? cx1 - cx0 : 1;
@@ -140,7 +142,7 @@ Status WebpRows(const FileData& file, RowSink& sink) {
     // A failed decode straight into the destination hands nothing over: what libwebp left there
     // is no row of the image.
     if (s != Ok) return s;
-    for (int y = sink.y0; y < sink.y1; ++y) sink.Row(y, at + ptrdiff_t(y - sink.y0) * step);
+    for (int y = sink.y0; y < sink.y1; ++y) sink.Row(y, region + ptrdiff_t(y - sink.y0) * step);
     return Ok;
   }
   std::vector<uint32_t> row(static_cast<size_t>(n));
