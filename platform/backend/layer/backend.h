@@ -8,8 +8,9 @@
 //   Backend InputSinks Current Select ConnectInput
 //
 // Pixels are 32-bit 0x00RRGGBB (bytes B, G, R, X in memory), rows top-down. Coordinates are window
-// coordinates: (0, 0) is the top-left corner of the whole top-level window, frame included, because
-// the layer draws the frame and caption itself.
+// coordinates: (0, 0) is the top-left corner of the whole top-level window, frame included. The layer
+// draws the frame and caption itself; where a window manager frames a captioned window instead, the
+// backend shows only its client area and still speaks window coordinates.
 #pragma once
 
 #include <cstdint>
@@ -68,6 +69,15 @@ struct Backend {
   void (*Minimize)(Window* w);
   // A disabled window (the owner of a modal window) takes no input.
   void (*SetEnabled)(Window* w, bool enabled);
+  // The layer made w its active window: w takes the keyboard from now on (raised, and given the
+  // input focus, by the window manager or, with none, by the backend).
+  void (*Activate)(Window* w);
+  // Where w's client area lies (window coordinates) and whether w has a caption, told whenever it
+  // changes: a window manager may frame a captioned window in its own way.
+  void (*SetClientArea)(Window* w, RECT client, bool caption);
+  // How another program names w as the parent of a dialog it shows for us (the desktop portal's
+  // "x11:<XID in hexadecimal>"); empty when w has no such name.
+  std::string (*ParentWindowId)(Window* w);
   // Copy the rectangle 'dirty' of the window's pixels to the screen.
   void (*Present)(Window* w, const uint32_t* pixels, int width, int height, int strideBytes, RECT dirty);
   // Wait for input for at most timeoutMs (-1: until something arrives) and deliver it through the

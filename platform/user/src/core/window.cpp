@@ -162,6 +162,8 @@ void RecalcClient(Wnd* w) {
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
   w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
+  if (w->surface)
+    if (auto* b = plat::user::Display()) b->SetClientArea(w->surface, w->client, HasCaption(w->style));
 }
 
 void ResizeSurface(Wnd* top) {
