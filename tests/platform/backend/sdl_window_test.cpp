@@ -948,6 +948,9 @@ std::string ProgramPath() {
   return self.substr(0, self.rfind('/')) + "/../tavrin";
 }
 
+// ... and says nothing on standard error meanwhile, not even for a beep with no sound card (ALSA,
+// told of a card that is not there, reports each step of failing to find it there unless told not
+// to).
 TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   std::string exe = ProgramPath();
   if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << exe;
@@ -962,12 +965,17 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
     const char* path;
     ~Remove() { unlink(path); }
   } removeSuppressions{suppressions};
+  char errors[] = "/tmp/tavrin-stderr-XXXXXX";
+  int errorsFd = mkstemp(errors);
+  ASSERT_GE(errorsFd, 0);
+  Remove removeErrors{errors};
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    dup2(errorsFd, 2);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "TavrinNoSuchCard", 1);
     const char* lsan = std::getenv("LSAN_OPTIONS");
     std::string options =
         std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "suppressions=" + suppressions;
@@ -999,6 +1007,7 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   while (colours() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_GE(colours(), 3u);
 
+  EXPECT_EQ(Xdotool("key alt+q"), 0);  // a mnemonic nothing has: MessageBeep
   EXPECT_EQ(Xdotool("key Escape"), 0);
   int status = -1;
   deadline = Clock::now() + std::chrono::seconds(10);
@@ -1012,6 +1021,14 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(errorsFd);
+  FILE* f = std::fopen(errors, "r");
+  ASSERT_NE(f, nullptr);
+  std::string said;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, f)) said.append(buf, n);
+  std::fclose(f);
+  EXPECT_EQ(said, "");
 }
 
 }  // namespace
