@@ -87,16 +87,32 @@ TEST_F(BackupFolder, AnItemWithoutAPathEmptiesTheField) {
   EXPECT_EQ(field, L"");
 }
 
+// The picker as a Japanese user sees it, a new folder being named: written where
+// TAVRIN_PICKER_SCREENSHOT says (docs/folder-picker.png), else to the test's temporary folder.
 TEST_F(BackupFolder, ThePickerIsWhatAPersonSees) {
+  for (const char* d : {"photos/2024 夏", "photos/family", "documents", "music"}) fs::create_directories(c_ + "/" + d);
+  const char* lang = std::getenv("LANG");
+  std::string wasLang = lang ? lang : "";
+  setenv("LANG", "ja_JP.UTF-8", 1);
+  const char* wanted = std::getenv("TAVRIN_PICKER_SCREENSHOT");
+  std::string png = wanted && *wanted ? wanted : ::testing::TempDir() + "tavrin-picker.png";
   bool written = false;
-  driver::RunWinMain(L"", {[] { Press(MainDialog(), IDC_BROWSE); },
-                           [] { driver::DoubleClick(GetDlgItem(Picker(), plat::shell::kFolderPickerTree), 30, 6); },
-                           [&] {
-                             written = driver::WritePng(Picker(), ::testing::TempDir() + "tavrin-picker.png");
-                             Press(Picker(), IDCANCEL);
-                           },
-                           [] { driver::Key(VK_ESCAPE); }});
+  std::wstring caption;
+  std::vector<driver::Step> steps = {[] { Press(MainDialog(), IDC_BROWSE); }};
+  for (auto& s : driver::PickFolderSteps(L"C:\\photos\\trip")) steps.push_back(s);
+  steps.push_back([] { Press(Picker(), plat::shell::kFolderPickerNewFolder); });
+  steps.push_back([&] {
+    caption = driver::Text(Picker());
+    written = driver::WritePng(Picker(), png);
+    driver::Key(VK_ESCAPE);
+  });
+  steps.push_back([] { Press(Picker(), IDCANCEL); });
+  steps.push_back([] { driver::Key(VK_ESCAPE); });
+  driver::RunWinMain(L"", steps);
+  if (lang) setenv("LANG", wasLang.c_str(), 1);
+  else unsetenv("LANG");
   EXPECT_TRUE(written);
+  EXPECT_EQ(caption, L"フォルダーの参照");
 }
 
 TEST_F(BackupFolder, TheSuggestionIsOldBesideTheFirstEntry) {
