@@ -300,6 +300,7 @@ std::string StartFolder(const BROWSEINFOW* bi) {
   size_t part;
   std::wstring full = plat::kernel::FullPathName(selection.c_str(), &part);
   std::string host = full.empty() ? std::string() : HostPath(full);
+  if (host.size() > 1 && host.back() == '/') host.pop_back();
   struct stat st;
   return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? host : std::string();
 }
