@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 #include "platform/user/testing.h"
 #include "program_test.h"
 #include "res/resource.h"
+#include "tests/support/session_bus.h"
 #include "trim/trim.h"
 
 namespace {
@@ -74,6 +77,71 @@ TEST_F(BackupFolder, ThePickerFillsTheFieldAndACancelEmptiesIt) {
   EXPECT_EQ(secondSelection, L"C:\\");
   EXPECT_EQ(afterCancel, L"");
   EXPECT_STREQ(browseStartFolder, L"C:\\");
+}
+
+// On a desktop with a portal, 参照 shows the desktop's own folder chooser: while it is up the
+// dialog is disabled and still repaints, and what the user chose lands in the field, the keyboard
+// back on the button that was pressed (Alt+B clicks it, as the platform's mnemonic does).
+TEST_F(BackupFolder, TheDesktopsChooserFillsTheField) {
+  support::SessionBus bus;
+  support::FakePortal portal;
+  std::string why;
+  ASSERT_TRUE(bus.Start(false, &why) && portal.Start(bus.address(), &why)) << why << " (./dev test installs dbus)";
+  std::string chosen = c_ + "/写真 2024/夏 休み";
+  fs::create_directories(chosen);
+  support::PortalScript script;
+  script.delayMs = 300;
+  script.uris = {support::FileUri(chosen)};
+  portal.Script(script);
+
+  bool enabledDuring = true, repainted = false, pickerShown = false;
+  std::wstring fieldDuring, field, typed;
+  int focusAfter = 0;
+  std::vector<driver::Step> steps = {
+      [&] {
+        plat::shell::UsePortalBus(bus.address());
+        driver::Click(GetDlgItem(MainDialog(), IDC_BACKUPDIR));  // the keyboard is in the field
+      },
+      [] { driver::Chord({VK_MENU}, 'B'); },
+      [&] {
+        enabledDuring = IsWindowEnabled(MainDialog());
+        InvalidateRect(MainDialog(), nullptr, TRUE);
+        Press(MainDialog(), IDC_SOURCEDIR);  // takes no input meanwhile
+        driver::Type(L"x");
+      },
+      [&] {
+        repainted = !GetUpdateRect(MainDialog(), nullptr, FALSE);
+        fieldDuring = Field();
+      }};
+  for (int i = 0; i < 400; ++i)
+    steps.push_back([&] {
+      pickerShown |= Picker() != nullptr;
+      if (IsWindowEnabled(MainDialog())) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+  steps.push_back([&] {
+    field = Field();
+    focusAfter = GetDlgCtrlID(GetFocus());
+    driver::Click(GetDlgItem(MainDialog(), IDC_BACKUPDIR));
+  });
+  steps.push_back([] {
+    driver::Key(VK_END);
+    driver::Type(L"/x");
+  });
+  steps.push_back([&] {
+    typed = Field();
+    driver::Key(VK_ESCAPE);
+  });
+  driver::RunWinMain(L"", steps);
+  EXPECT_FALSE(enabledDuring);
+  EXPECT_TRUE(repainted);
+  EXPECT_EQ(fieldDuring, L"C:\\");
+  EXPECT_FALSE(pickerShown);
+  EXPECT_EQ(field, plat::base::FromUtf8(chosen));
+  EXPECT_EQ(focusAfter, IDC_BROWSE);
+  EXPECT_EQ(typed, plat::base::FromUtf8(chosen) + L"/x");
+  ASSERT_FALSE(portal.Calls().empty());
+  EXPECT_EQ(portal.Calls().back().currentFolder, c_ + std::string(1, '\0'));  // "C:\" to begin with
 }
 
 TEST_F(BackupFolder, AnItemWithoutAPathEmptiesTheField) {
