@@ -24,6 +24,12 @@ namespace plat::backend {
 struct Window;  // a backend's own record of one top-level surface
 
 enum class Cursor { Arrow, Cross, IBeam, Wait, SizeAll, No, Hand };
+
+// What a window's caption holds, for a window manager that draws it instead of the layer.
+struct Caption {
+  bool present = false;
+  bool minimizeBox = false, maximizeBox = false;
+};
 enum class Button { Left, Right, Middle };
 
 // Where a backend hands input, from WaitEvents: the window core's entry points. Windows are named
@@ -72,9 +78,9 @@ struct Backend {
   // The layer made w its active window: w takes the keyboard from now on (raised, and given the
   // input focus, by the window manager or, with none, by the backend).
   void (*Activate)(Window* w);
-  // Where w's client area lies (window coordinates) and whether w has a caption, told whenever it
+  // Where w's client area lies (window coordinates) and what its caption holds, told whenever it
   // changes: a window manager may frame a captioned window in its own way.
-  void (*SetClientArea)(Window* w, RECT client, bool caption);
+  void (*SetClientArea)(Window* w, RECT client, Caption caption);
   // How another program names w as the parent of a dialog it shows for us (the desktop portal's
   // "x11:<XID in hexadecimal>"); empty when w has no such name.
   std::string (*ParentWindowId)(Window* w);

@@ -126,7 +126,7 @@ const Backend headlessBackend = {
     plat::headless::Minimize,
     plat::headless::SetEnabled,
     [](backend::Window*) {},
-    [](backend::Window*, RECT, bool) {},
+    [](backend::Window*, RECT, backend::Caption) {},
     [](backend::Window*) { return std::string(); },
     plat::headless::Present,
     plat::headless::WaitEvents,

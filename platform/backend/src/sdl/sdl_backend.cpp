@@ -50,7 +50,8 @@ struct SdlWindow {
   RECT client{};         // the client area, in window coordinates
   bool managed = false;  // a window manager ran when the window was made
   bool framed = false;   // ... and frames it: the SDL window is the client area alone
-  // A position we asked for and whose echo from the window system has not come back yet.
+  // A position we asked for and whose echo from the window system has not come back yet (a
+  // window manager may place the window elsewhere: then none comes).
   bool movePending = false;
   int movedToX = 0, movedToY = 0;
   Uint64 moveAskedAt = 0;
@@ -194,10 +195,12 @@ bool CheckDpi(SdlWindow* w) {
 
 // A move the window manager made (the caption dragged): tell the layer, so its window rectangle
 // and everything placed from it (message boxes over the dialog) stay true.
+const Uint64 kMoveEchoMs = 1000;
+
 bool Moved(SdlWindow* w, int realX, int realY) {
   if (!w->top) return false;
   if (w->movePending) {
-    if ((realX == w->movedToX && realY == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > 1000)
+    if ((realX == w->movedToX && realY == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > kMoveEchoMs)
       w->movePending = false;
     return false;
   }
@@ -477,7 +480,8 @@ void Retitle(SdlWindow* w, const wchar_t* title) {
 
 // The SDL window to where the layer's window at (w->x, w->y) shows it.
 void Reposition(SdlWindow* w) {
-  w->movePending = true;
+  // A window not shown yet is placed by the window manager when it is: where it lands counts.
+  w->movePending = Shows(w);
   w->movedToX = RealX(w, w->x);
   w->movedToY = RealY(w, w->y);
   w->moveAskedAt = SDL_GetTicks64();
@@ -500,9 +504,9 @@ void Place(SdlWindow* w, int x, int y, int width, int height) {
 
 // A captioned window is the manager's to frame; the layer's own frame and caption are then not
 // shown, and the manager's title bar does what they did.
-void SetClientArea(SdlWindow* w, RECT client, bool caption) {
+void SetClientArea(SdlWindow* w, RECT client, Caption caption) {
   if (!w) return;
-  bool framed = caption && w->managed;
+  bool framed = caption.present && w->managed;
   RECT was = ShownPart(w);
   w->client = client;
   if (framed != w->framed) {
@@ -510,6 +514,7 @@ void SetClientArea(SdlWindow* w, RECT client, bool caption) {
     SDL_SetWindowBordered(w->sdl, framed ? SDL_TRUE : SDL_FALSE);
     SDL_SetWindowHitTest(w->sdl, framed ? nullptr : HitTest, framed ? nullptr : w);
   }
+  if (framed) OfferCaptionButtons(w->sdl, caption.minimizeBox, caption.maximizeBox);
   RECT now = ShownPart(w);
   if (now.left != was.left || now.top != was.top) Reposition(w);
   if (now.right - now.left != was.right - was.left || now.bottom - now.top != was.bottom - was.top) {
@@ -594,16 +599,41 @@ void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int st
   Render(w);
 }
 
+// Moves whose echo never came: once their time is up, where the window is counts. Gives the
+// milliseconds until the next such time (-1: none waits).
+int SettleMoves(bool* delivered) {
+  int next = -1;
+  Uint64 now = SDL_GetTicks64();
+  for (SdlWindow* w : windows) {
+    if (!w->movePending) continue;
+    if (now - w->moveAskedAt <= kMoveEchoMs) {
+      int left = static_cast<int>(kMoveEchoMs - (now - w->moveAskedAt)) + 1;
+      next = next < 0 ? left : std::min(next, left);
+      continue;
+    }
+    w->movePending = false;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    *delivered |= Moved(w, x, y);
+  }
+  return next;
+}
+
 bool WaitEvents(int timeoutMs) {
   if (!started) return false;
+  bool delivered = false;
+  int settle = SettleMoves(&delivered);
+  if (delivered) return true;
+  if (settle >= 0) timeoutMs = timeoutMs < 0 ? settle : std::min(timeoutMs, settle);
   SDL_Event e;
   int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
-  if (!got) return false;
-  bool delivered = false;
-  do {
-    delivered |= Deliver(e);
-    SyncCapture();
-  } while (SDL_PollEvent(&e));
+  if (got) {
+    do {
+      delivered |= Deliver(e);
+      SyncCapture();
+    } while (SDL_PollEvent(&e));
+  }
+  SettleMoves(&delivered);
   return delivered;
 }
 
@@ -658,7 +688,7 @@ const Backend sdlBackend = {
     [](Window* w) { sdl::Minimize(sdl::Of(w)); },
     [](Window* w, bool enabled) { sdl::Enable(sdl::Of(w), enabled); },
     [](Window* w) { sdl::Activate(sdl::Of(w)); },
-    [](Window* w, RECT client, bool caption) { sdl::SetClientArea(sdl::Of(w), client, caption); },
+    [](Window* w, RECT client, Caption caption) { sdl::SetClientArea(sdl::Of(w), client, caption); },
     [](Window* w) {
       sdl::SdlWindow* s = sdl::Of(w);
       return s ? sdl::X11ParentId(s->sdl) : std::string();
