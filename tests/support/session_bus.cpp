@@ -179,6 +179,22 @@ bool SessionBus::Start(bool activation, std::string* why) {
   return true;
 }
 
+bool SessionBus::WaitForName(const std::string& name, int ms) {
+  void* c = Open(address_);
+  if (!c) return false;
+  bool owned = false;
+  auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+  while (!owned && Clock::now() < deadline) {
+    DBusError error;
+    dbus_error_init(&error);
+    owned = dbus_bus_name_has_owner(static_cast<DBusConnection*>(c), name.c_str(), &error);
+    dbus_error_free(&error);
+    if (!owned) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  Close(c);
+  return owned;
+}
+
 FakePortal::~FakePortal() { Stop(); }
 
 bool FakePortal::Start(const std::string& address, std::string* why) {

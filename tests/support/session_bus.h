@@ -24,6 +24,8 @@ class SessionBus {
   // reason when it cannot.
   bool Start(bool activation, std::string* why);
   const std::string& address() const { return address_; }
+  // Waits, at most ms, until someone owns the name on the bus.
+  bool WaitForName(const std::string& name, int ms);
 
  private:
   pid_t daemon_ = -1;

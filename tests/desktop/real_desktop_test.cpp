@@ -1,17 +1,25 @@
 // The program in a real window on an X display of the test's own, with no window manager and with
 // one (openbox, started by the test): the keyboard comes back to the dialog when the folder picker
-// or a message box goes, also with nobody but the program to hand it over; and where a manager
-// runs, the dialog wears the manager's frame, whose moves, minimising and close reach the program,
-// while the program still sees the platform's frame metrics (its DPI rescale included).
+// or a message box goes, also with nobody but the program to hand it over; where a manager runs,
+// the dialog wears the manager's frame, whose moves, minimising and close reach the program, while
+// the program still sees the platform's frame metrics (its DPI rescale included); and with the
+// desktop's portal (xdg-desktop-portal and its GTK backend on a session bus of the test's own), 参照
+// shows the desktop's folder chooser, and what is typed into it lands in the backup field.
 //
 // The program runs in this process on the SDL backend. Its steps are taken from a thread timer
 // inside its own message loops; each either acts as a person would (xdotool: the real pointer and
 // keyboard) or waits, at most 15 s, for what the program and the X server must then show.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +35,7 @@
 #include "platform/win32.h"
 #include "res/resource.h"
 #include "tests/support/bytes.h"
+#include "tests/support/session_bus.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/x_display.h"
 
@@ -152,13 +161,14 @@ bool RealWindowMatches(HWND top, bool managed) {
   return box.x == r.left && box.y == r.top && box.width == r.right - r.left && box.height == r.bottom - r.top;
 }
 
-class RealDesktop : public ::testing::TestWithParam<bool> {
+// A display of the test's own, with openbox on it when asked, and the SDL backend on it.
+class Desktop : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Begin(bool withManager) {
     std::string why;
     display = support::StartVirtualDisplay(&why);
     ASSERT_NE(display, nullptr) << why;
-    if (GetParam()) {
+    if (withManager) {
       manager_ = new support::WindowManager;
       ASSERT_TRUE(manager_->Start(display, &why)) << why;
     }
@@ -166,6 +176,8 @@ class RealDesktop : public ::testing::TestWithParam<bool> {
     unsetenv("WAYLAND_DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
     setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // No session bus: none is started for SDL's sake on the test's display.
+    setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus", 1);
     // A backend already started in this process is on another test's display.
     plat::backend::Select("headless");
     ASSERT_TRUE(plat::backend::Select("sdl"));
@@ -183,6 +195,16 @@ class RealDesktop : public ::testing::TestWithParam<bool> {
   support::TempFolder folder_{"/tmp"};
   support::DriveC drive_{folder_.path()};
   support::WindowManager* manager_ = nullptr;
+};
+
+class RealDesktop : public Desktop, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override { Begin(GetParam()); }
+};
+
+class DesktopPortal : public Desktop {
+ protected:
+  void SetUp() override { Begin(true); }
 };
 
 TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
@@ -304,6 +326,112 @@ TEST_P(RealDesktop, TheFrameIsTheManagersWhereOneRuns) {
     steps.push_back(Do("Esc ends the dialog", [] { Xdotool("key Escape"); }));
   }
   Script script(std::move(steps));
+  int code = script.Run(L"");
+  EXPECT_EQ(script.failed(), "");
+  EXPECT_TRUE(script.finished());
+  EXPECT_EQ(code, 0);
+}
+
+// The desktop's portal, as a desktop session starts it: a session bus, the GTK backend, then the
+// portal itself, with DISPLAY and XDG_CURRENT_DESKTOP in the bus's activation environment, and
+// every folder of the user's own (settings, data, runtime) a folder of the test's. The GTK
+// chooser opens in its working folder.
+class Portals {
+ public:
+  ~Portals() {
+    for (pid_t p : {portal_, backend_})
+      if (p > 0) {
+        kill(p, SIGTERM);
+        waitpid(p, nullptr, 0);
+      }
+  }
+  bool Start(const std::string& folder, std::string* why) {
+    for (const char* tool : {"dbus-daemon", "dbus-update-activation-environment"})
+      if (!support::OnPath(tool)) return *why = std::string(tool) + " is missing; ./dev test installs dbus", false;
+    const char* backend = "/usr/libexec/xdg-desktop-portal-gtk";
+    const char* portal = "/usr/libexec/xdg-desktop-portal";
+    if (access(backend, X_OK) != 0 || access(portal, X_OK) != 0)
+      return *why = "xdg-desktop-portal(-gtk) is missing; ./dev test installs it", false;
+    if (!bus_.Start(true, why)) return false;
+    for (const char* d : {"config/glib-2.0/settings", "data", "cache", "runtime"})
+      std::filesystem::create_directories(folder + "/" + d);
+    chmod((folder + "/runtime").c_str(), 0700);
+    // The chooser starts in its working folder, not among recent files.
+    support::WriteBytes(folder + "/config/glib-2.0/settings/keyfile",
+                        "[org/gtk/settings/file-chooser]\nstartup-mode='cwd'\n");
+    env_ = {"DISPLAY=" + display->name(),
+            "XDG_CURRENT_DESKTOP=GNOME",
+            "XDG_CONFIG_HOME=" + folder + "/config",
+            "XDG_DATA_HOME=" + folder + "/data",
+            "XDG_CACHE_HOME=" + folder + "/cache",
+            "XDG_RUNTIME_DIR=" + folder + "/runtime",
+            "GSETTINGS_BACKEND=keyfile",
+            "GTK_USE_PORTAL=0",
+            "DBUS_SESSION_BUS_ADDRESS=" + bus_.address()};
+    std::string update = "env DBUS_SESSION_BUS_ADDRESS='" + bus_.address() + "' timeout 10 dbus-update-activation-environment";
+    for (size_t i = 0; i + 1 < env_.size(); ++i) update += " '" + env_[i] + "'";
+    if (std::system((update + " >/dev/null 2>&1").c_str()) != 0) return *why = "the activation environment", false;
+    backend_ = Launch(backend, folder);
+    if (!bus_.WaitForName("org.freedesktop.impl.portal.desktop.gtk", 15000))
+      return *why = "the GTK backend did not come", false;
+    portal_ = Launch(portal, folder);
+    if (!bus_.WaitForName("org.freedesktop.portal.Desktop", 15000)) return *why = "the portal did not come", false;
+    return true;
+  }
+  const std::string& address() const { return bus_.address(); }
+
+ private:
+  pid_t Launch(const char* program, const std::string& folder) {
+    pid_t pid = fork();
+    if (pid != 0) return pid;
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1), dup2(null, 2);
+    for (const std::string& e : env_) putenv(const_cast<char*>(e.c_str()));
+    if (chdir(folder.c_str()) != 0) _exit(126);
+    execl(program, program, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  support::SessionBus bus_;
+  std::vector<std::string> env_;
+  pid_t backend_ = -1, portal_ = -1;
+};
+
+// With the desktop's portal, 参照 shows the GTK chooser titled as the program asks; the user types
+// a folder into it (Ctrl+L, the path, Enter), and the backup field shows that folder.
+TEST_F(DesktopPortal, TheDesktopsChooserPicksTheBackupFolder) {
+  Portals portals;
+  std::string why;
+  ASSERT_TRUE(portals.Start(folder_.path(), &why)) << why;
+  std::string chosen = folder_.Path("写真 2024/夏 休み");
+  std::filesystem::create_directories(chosen);
+  HWND dialog = nullptr;
+  Script script({
+      Do("the session bus is the desktop's", [&] { plat::shell::UsePortalBus(portals.address()); }),
+      Until("the dialog has the keyboard",
+            [&] {
+              dialog = Dialog();
+              return dialog && HasKeyboard(dialog);
+            }),
+      Do("click 参照", [&] { Xdotool(AtCentre(GetDlgItem(dialog, IDC_BROWSE)) + " click 1"); }),
+      Until("the desktop's chooser is up, the dialog waiting",
+            [&] {
+              return !IsWindowEnabled(dialog) &&
+                     support::Capture("DISPLAY=" + display->name() +
+                                      " timeout 5 xdotool search --onlyvisible --name '^保存するフォルダの選択$' 2>/dev/null") != "" &&
+                     display->KeyboardFocus() != 0 && display->KeyboardFocus() != Xid(dialog);
+            }),
+      Do("Ctrl+L and the folder", [&] {
+        Xdotool("key ctrl+l");
+        usleep(300000);
+        Xdotool("type --delay 20 '" + chosen + "'");
+        usleep(500000);
+      }),
+      Do("Enter", [] { Xdotool("key Return"); }),
+      Until("the field shows the folder, the dialog has the keyboard back",
+            [&] { return Field() == plat::base::FromUtf8(chosen) && HasKeyboard(dialog); }),
+      Do("Esc ends the dialog", [] { Xdotool("key Escape"); }),
+  });
   int code = script.Run(L"");
   EXPECT_EQ(script.failed(), "");
   EXPECT_TRUE(script.finished());
