@@ -183,6 +183,7 @@ static void RemoveLeftTemporaries(const std::string& folder, const std::string& 
   while (dirent* e = readdir(d)) {
     const char* n = e->d_name;
     if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
+    if (n[prefix.size()] < '0' || n[prefix.size()] > '9') continue;
     char* end = nullptr;
     long pid = std::strtol(n + prefix.size(), &end, 10);
     if (end == n + prefix.size() || *end != '-' || pid <= 0 || pid == self) continue;

@@ -44,11 +44,16 @@ static bool IsDriveLetter(const std::wstring& p) {
          ((p[0] >= L'A' && p[0] <= L'Z') || (p[0] >= L'a' && p[0] <= L'z'));
 }
 
-static std::string CurrentFolder() {
+// False when there is none to be had (the folder was removed, say): a relative path then names
+// nothing rather than a file at the root.
+static bool CurrentFolder(std::string* cwd) {
   std::vector<char> buf(4096);
   for (;;) {
-    if (getcwd(buf.data(), buf.size())) return buf.data();
-    if (errno != ERANGE) return std::string();
+    if (getcwd(buf.data(), buf.size()) && buf[0] == '/') {
+      *cwd = buf.data();
+      return true;
+    }
+    if (errno != ERANGE) return false;
     buf.resize(buf.size() * 2);
   }
 }
@@ -56,14 +61,15 @@ static std::string CurrentFolder() {
 // The part of the current folder below a drive's folder ("photos/trip", no slashes at either end):
 // each drive remembers a current folder, and here that is the process's own where it lies inside
 // the drive, else the drive's root (the platform's default for a drive never visited).
-static std::string DriveCurrentFolder(const std::string& driveFolder) {
-  std::string cwd = CurrentFolder();
-  if (driveFolder == "/") return cwd.size() > 1 ? cwd.substr(1) : std::string();
-  if (cwd == driveFolder) return std::string();
-  if (cwd.size() > driveFolder.size() && cwd.compare(0, driveFolder.size(), driveFolder) == 0 &&
-      cwd[driveFolder.size()] == '/')
-    return cwd.substr(driveFolder.size() + 1);
-  return std::string();
+static bool DriveCurrentFolder(const std::string& driveFolder, std::string* below) {
+  std::string cwd;
+  if (!CurrentFolder(&cwd)) return false;
+  below->clear();
+  if (driveFolder == "/") *below = cwd.substr(1);
+  else if (cwd.size() > driveFolder.size() && cwd.compare(0, driveFolder.size(), driveFolder) == 0 &&
+           cwd[driveFolder.size()] == '/')
+    *below = cwd.substr(driveFolder.size() + 1);
+  return true;
 }
 
 // Host bytes as wide text. A backslash is U+F05C only inside a host name (hostNames); bytes that
@@ -162,11 +168,16 @@ bool Resolve(const wchar_t* path, Resolved* r) {
     r->drive = static_cast<wchar_t>(p[0] >= L'a' ? p[0] - L'a' + L'A' : p[0]);
     i = 2;
     if (i >= p.size() || !IsSeparator(p[i])) {
-      std::string folder = DriveFolder(r->drive);
-      if (!folder.empty()) AppendHostNames(DriveCurrentFolder(folder), &r->parts);
+      std::string folder = DriveFolder(r->drive), below;
+      if (!folder.empty()) {
+        if (!DriveCurrentFolder(folder, &below)) return false;
+        AppendHostNames(below, &r->parts);
+      }
     }
   } else if (!IsSeparator(p[0])) {
-    AppendHostNames(CurrentFolder(), &r->parts);
+    std::string cwd;
+    if (!CurrentFolder(&cwd)) return false;
+    AppendHostNames(cwd, &r->parts);
   }
   std::wstring rest = p.substr(i);
   r->trailing = !rest.empty() && IsSeparator(rest.back());

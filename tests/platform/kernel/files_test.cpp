@@ -249,6 +249,12 @@ TEST_F(Files, FullPathNamesResolveAsThePlatformDoes) {
   EXPECT_EQ(std::wstring(buf), odd);
   EXPECT_EQ(GetFullPathNameW(L"C:a.jpg", MAX_PATH, buf, nullptr), 12u);
   EXPECT_EQ(std::wstring(buf), L"C:\\x\xF05C" L"y\\a.jpg");
+  // With the current folder gone a relative path names nothing (not a file at the root).
+  ASSERT_EQ(rmdir(C("x\\y").c_str()), 0);
+  EXPECT_EQ(GetFullPathNameW(L"a.jpg", MAX_PATH, buf, nullptr), 0u);
+  EXPECT_EQ(plat::kernel::HostPath(L"a.jpg"), "");
+  EXPECT_EQ(plat::kernel::HostPath(L"C:a.jpg"), "");
+  EXPECT_EQ(plat::kernel::HostPath(L"C:\\a.jpg"), c_ + "/a.jpg");
 }
 
 // As the platform refuses: a drive's root never moves, however it is spelt (today's would take
