@@ -15,9 +15,9 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/layer/target.h"
 #include "platform/gdiplus/src/internal.h"
+#include "platform/gdiplus/testing.h"
 #include "platform/kernel/layer/files.h"
 #include "platform/kernel/layer/paths.h"
-#include "platform/gdiplus/testing.h"
 
 using namespace Gdiplus;
 
