@@ -72,7 +72,7 @@ bool IsUnder(const std::string& path, const std::string& folder) {
 }
 
 std::string Native(const std::wstring& path) {
-  std::string n = plat::kernel::NativeFullPath(path.c_str());
+  std::string n = plat::kernel::HostPath(path.c_str());
   while (n.size() > 1 && n.back() == '/') n.pop_back();
   return n;
 }

@@ -37,7 +37,8 @@ struct InputSinks {
   // arrive as WM_SYSKEYDOWN/WM_SYSKEYUP, as on the platform.
   void (*Key)(HWND top, UINT vk, bool down);
   void (*Char)(HWND top, wchar_t ch);
-  void (*DropFiles)(HWND top, const std::vector<std::wstring>& paths, int x, int y);
+  // Files dropped at (x, y), their paths as the system spells them (bytes, not text).
+  void (*DropFiles)(HWND top, const std::vector<std::string>& hostPaths, int x, int y);
   void (*CloseRequest)(HWND top);
   void (*Minimized)(HWND top, bool minimized);
   void (*DpiChanged)(HWND top, int dpi);

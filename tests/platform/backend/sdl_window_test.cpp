@@ -555,12 +555,16 @@ TEST_F(SdlDisplay, OneDropArrivesWithEveryFileInOrder) {
   PushDrop(SDL_DROPFILE, id, "/photos/b.jpg");
   PushDrop(SDL_DROPFILE, id, "/photos/a b.png");
   PushDrop(SDL_DROPFILE, id, "/photos/写真.jpg");
+  // Names a Windows path cannot hold arrive as the wide path that names them and nothing else.
+  PushDrop(SDL_DROPFILE, id, "/photos/x\\b.jpg");
+  PushDrop(SDL_DROPFILE, id, "/photos/\xFF.jpg");
   PushDrop(SDL_DROPCOMPLETE, id, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !seen.drops.empty(); }));
   for (int i = 0; i < 10; ++i) Pump();
   ASSERT_EQ(seen.drops.size(), 1u);
   EXPECT_EQ(seen.drops[0],
-            (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg"}));
+            (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg",
+                                       L"/photos/x\xF05C" L"b.jpg", L"/photos/\xDCFF.jpg"}));
 
   // A drop that never says it began is still one drop.
   PushDrop(SDL_DROPFILE, id, "/x/1.jpg");
