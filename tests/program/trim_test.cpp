@@ -51,9 +51,8 @@ uint32_t Gradient(int x, int y) {
 
 // Trimmed: the original in the backup, its crop at its path. Padded: the same from a source
 // smaller than the crop. Untouched: the file at its path as it was. Back: the same, and nothing of
-// its name in the backup folder (never moved, or moved back). MovedOnly: in the backup folder,
-// nothing at its path.
-enum class Outcome { Trimmed, Padded, Untouched, Back, MovedOnly, Ignore };
+// its name in the backup folder (never moved, or moved back).
+enum class Outcome { Trimmed, Padded, Untouched, Back, Ignore };
 
 // The reasons and the note of the run's box, as it words them.
 const std::wstring kNotPutBack =
@@ -520,10 +519,6 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
           } else {
             EXPECT_TRUE(fs::is_directory(path)) << "a folder is left where it is";
           }
-          break;
-        case Outcome::MovedOnly:
-          EXPECT_FALSE(fs::exists(path)) << "nothing is written in its place";
-          EXPECT_TRUE(fs::exists(copy)) << "it is in the backup folder";
           break;
         case Outcome::Ignore:
           break;
