@@ -321,8 +321,9 @@ TEST_F(FileList, EnterInAMarginBoxSendsTheTrimCommand) {
        },
        [&] {
          for (WPARAM w : spiedCommands) sawTrim = sawTrim || LOWORD(w) == IDOK;
-         driver::Key(VK_ESCAPE);
-       }});
+         driver::Key(VK_ESCAPE);  // the box of the run, which has no crop to cut
+       },
+       [] { driver::Key(VK_ESCAPE); }});
   EXPECT_TRUE(sawTrim);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(run.ranDry);

@@ -190,6 +190,11 @@ class Paths : public ::testing::Test {
       viewState.cropBottom = kCrop.bottom;
       driver::Click(GetDlgItem(MainDialog(), IDOK));
     });
+    // A run that could not trim every entry says so in a box over the dialog.
+    steps.push_back([] {
+      HWND box = driver::ActiveWindow();
+      if (box != nullptr && box != MainDialog()) driver::Click(GetDlgItem(box, IDOK));
+    });
     steps.push_back([] { driver::Key(VK_ESCAPE); });
     if (!s.theirs.empty()) {
       theirsTarget = s.root + "/" + s.theirs;

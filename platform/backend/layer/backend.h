@@ -75,6 +75,10 @@ struct Backend {
   // input sinks. Returns false when nothing was delivered. The headless backend runs the
   // test driver's next step here.
   bool (*WaitEvents)(int timeoutMs);
+  // Deliver what has already arrived, without waiting (PeekMessageW looks at the system's queue).
+  // Null where nothing arrives unasked: the headless backend's input comes from the test driver,
+  // which runs only from WaitEvents.
+  void (*PollEvents)();
   void (*SetCursor)(Cursor c);
   // A tone of freq Hz for ms milliseconds; returns when it has sounded (the platform's Beep blocks).
   void (*Beep)(unsigned freq, unsigned ms);

@@ -739,6 +739,29 @@ TEST_F(SdlDisplay, ProgressAndStatusShowWhileAHandlerRuns) {
   }));
 }
 
+// A long handler that only looks at its queue (PeekMessageW, PM_NOREMOVE) takes in what the display
+// has delivered, as the platform moves input from the system's queue, and answers the window
+// system; nothing is dispatched until the loop runs again.
+TEST_F(SdlDisplay, PeekingTakesInputInWithoutDispatchingIt) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
+  // From here on no message is taken.
+  ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 43, 58)) + " click 1"), 0);
+  MSG peeked{};
+  bool arrived = false;
+  for (int i = 0; i < 500 && !arrived; ++i) {
+    arrived = PeekMessageW(&peeked, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE) != FALSE;
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(arrived) << "the click reached the queue while the handler ran";
+  EXPECT_EQ(peeked.hwnd, w);
+  EXPECT_TRUE(seen.downs.empty()) << "and was not dispatched";
+  ASSERT_TRUE(PumpUntil([&] { return !seen.ups.empty(); }));
+  ASSERT_EQ(seen.downs.size(), 1u);
+  EXPECT_EQ(seen.downs[0].x, 43);
+}
+
 // The screen rectangle of a child's client area.
 RECT ClientOnScreen(HWND w) {
   RECT r;

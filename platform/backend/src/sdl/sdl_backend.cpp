@@ -531,6 +531,17 @@ bool WaitEvents(int timeoutMs) {
   return delivered;
 }
 
+// What the system has queued, without waiting; it also answers the window manager's pings, so a
+// long handler that looks at its queue is not taken for a hung program.
+void PollEvents() {
+  if (!started) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    Deliver(e);
+    SyncCapture();
+  }
+}
+
 void UseCursor(Cursor c) {
   if (!started) return;
   static const SDL_SystemCursor kinds[7] = {
@@ -585,6 +596,7 @@ const Backend sdlBackend = {
       sdl::Present(sdl::Of(w), pixels, width, height, stride, dirty);
     },
     sdl::WaitEvents,
+    sdl::PollEvents,
     sdl::UseCursor,
     sdl::PlayTone,
     sdl::PlaySystemSound,

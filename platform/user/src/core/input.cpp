@@ -321,12 +321,12 @@ void Cook(const Raw& r) {
 
 }  // namespace
 
-bool NextInput(HWND filter, UINT min, UINT max, MSG* out) {
+bool NextInput(HWND filter, UINT min, UINT max, MSG* out, bool remove) {
   for (;;) {
     for (auto it = cooked.begin(); it != cooked.end(); ++it)
       if (MsgMatches(*it, filter, min, max)) {
         *out = *it;
-        cooked.erase(it);
+        if (remove) cooked.erase(it);
         return true;
       }
     if (raw.empty()) return false;
