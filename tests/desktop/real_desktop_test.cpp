@@ -211,6 +211,7 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
   std::string notAnImage = folder_.Path("notes.jpg");
   support::WriteBytes(notAnImage, "no picture in here");
   HWND dialog = nullptr;
+  std::wstring field;
   Script script({
       Until("the dialog has the keyboard",
             [&] {
@@ -231,8 +232,13 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
            Xdotool(AtCentre(GetDlgItem(dialog, IDC_BACKUPDIR)) + " click 1");
          }),
       Until("the dialog has the keyboard, in the field", [&] { return HasKeyboard(dialog) && FocusId() == IDC_BACKUPDIR; }),
-      Do("type", [] { Xdotool("type abc"); }),
-      Until("the field shows it", [] { return Field() == L"abc"; }),
+      Do("type at its end",
+         [&] {
+           field = Field();
+           Xdotool("key End");
+           Xdotool("type abc");
+         }),
+      Until("the field shows it", [&] { return Field() == field + L"abc"; }),
       Do("double-click the entry that is no picture",
          [&] {
            HWND list = GetDlgItem(dialog, IDC_FILELIST);
@@ -253,7 +259,7 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
            Xdotool("key End");
            Xdotool("type /x");
          }),
-      Until("the field shows it", [] { return Field() == L"abc/x"; }),
+      Until("the field shows it", [&] { return Field() == field + L"abc/x"; }),
       Do("Esc ends the dialog", [] { Xdotool("key Escape"); }),
   });
   int code = script.Run(L"\"" + folder_.WidePath("notes.jpg") + L"\"");

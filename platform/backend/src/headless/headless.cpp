@@ -130,6 +130,7 @@ const Backend headlessBackend = {
     [](backend::Window*) { return std::string(); },
     plat::headless::Present,
     plat::headless::WaitEvents,
+    nullptr,  // input comes from the driver's steps, in WaitEvents only
     plat::headless::SetCursor,
     plat::headless::Beep,
     plat::headless::SystemSound,

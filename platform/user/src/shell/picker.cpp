@@ -115,9 +115,15 @@ bool ShownFolder(const std::string& folder, const dirent* e) {
   return IsFolder(folder + e->d_name);
 }
 
-// The subfolders a person is shown; with 'first', only whether there is one.
-std::vector<std::wstring> Subfolders(const std::wstring& folder, bool first = false) {
-  std::vector<std::wstring> out;
+struct Subfolder {
+  std::wstring name, path;
+};
+
+// The subfolders a person is shown; with 'first', only whether there is one. A path is the
+// folder's spelling and the name unless that spelling names another folder (a drive path drops a
+// name's trailing period or blank); then it is the host path's own text.
+std::vector<Subfolder> Subfolders(const std::wstring& folder, bool first = false) {
+  std::vector<Subfolder> out;
   std::string host = HostPath(folder);
   if (host.empty()) return out;
   DIR* d = opendir(host.c_str());
@@ -125,7 +131,10 @@ std::vector<std::wstring> Subfolders(const std::wstring& folder, bool first = fa
   if (host.back() != '/') host.push_back('/');
   while (dirent* e = readdir(d)) {
     if (!ShownFolder(host, e)) continue;
-    out.push_back(WidePath(e->d_name));
+    std::string child = host + e->d_name;
+    std::wstring name = WidePath(e->d_name), path = Join(folder, name);
+    if (HostPath(path) != child) path = WidePath(child);
+    out.push_back({name, path});
     if (first) break;
   }
   closedir(d);
@@ -209,13 +218,11 @@ size_t EndOfChildren(const Picker* pk, size_t i) {
 // The line's subfolders shown under it, read afresh.
 void Expand(Picker* pk, size_t i) {
   Line& l = pk->lines[i];
-  std::vector<std::wstring> names = Subfolders(l.path);
-  std::sort(names.begin(), names.end(), LessNoCase);
+  std::vector<Subfolder> subfolders = Subfolders(l.path);
+  std::sort(subfolders.begin(), subfolders.end(),
+            [](const Subfolder& a, const Subfolder& b) { return LessNoCase(a.name, b.name); });
   std::vector<Line> kids;
-  for (const std::wstring& name : names) {
-    std::wstring path = Join(l.path, name);
-    kids.push_back(Line{path, name, l.depth + 1, false, HasSubfolders(path)});
-  }
+  for (const Subfolder& s : subfolders) kids.push_back(Line{s.path, s.name, l.depth + 1, false, HasSubfolders(s.path)});
   l.open = !kids.empty();
   l.more = !kids.empty();
   pk->lines.insert(pk->lines.begin() + static_cast<ptrdiff_t>(i) + 1, kids.begin(), kids.end());
