@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/base/layer/utf8.h"
+#include "platform/kernel/layer/paths.h"
 #include "platform/testing/driver.h"
 #include "platform/user/testing.h"
 #include "platform/win32.h"
@@ -170,6 +171,22 @@ TEST_F(Portal, TheChosenFolderComesBackAndTheRequestIsWhatThePlatformsPickerWoul
   EXPECT_GE(call.handleToken.size(), 8u);
   EXPECT_EQ(call.handleToken.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos);
   EXPECT_FALSE(call.closed);
+}
+
+// The answer's path is this system's: names no Windows path can hold (bytes that are not UTF-8,
+// a backslash) come back as the layer's wide text for them, and name the same folder again.
+TEST_F(Portal, AFolderOfAnyHostNameComesBackWhole) {
+  for (const char* name : {"caf\xE9 (latin-1)", "a\\b"}) {
+    SCOPED_TRACE(name);
+    std::string host = c_ + "/" + name;
+    ASSERT_EQ(mkdir(host.c_str(), 0777), 0);
+    PortalScript script;
+    script.uris = {support::FileUri(host)};
+    portal->Script(script);
+    std::wstring chosen = Pick({});
+    EXPECT_EQ(chosen, plat::kernel::WidePath(host));
+    EXPECT_EQ(plat::kernel::HostPath(chosen.c_str()), host);
+  }
 }
 
 TEST_F(Portal, CancelAndEveryOtherEndChooseNothing) {
