@@ -220,6 +220,10 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
             }),
       Do("click 参照", [&] { Xdotool(AtCentre(GetDlgItem(dialog, IDC_BROWSE)) + " click 1"); }),
       Until("the picker has the keyboard", [] { return driver::FolderPicker() && HasKeyboard(driver::FolderPicker()); }),
+      // A click on the dialog it holds disabled keeps the keyboard with the picker, as the
+      // platform activates the window a disabled owner waits for.
+      Do("click the dialog beside the picker", [&] { Xdotool(AtCentre(GetDlgItem(dialog, IDC_ZOOMVIEW)) + " click 1"); }),
+      Until("the picker still has the keyboard", [] { return driver::FolderPicker() && HasKeyboard(driver::FolderPicker()); }),
       Do("Esc", [] { Xdotool("key Escape"); }),
       Until("the dialog has the keyboard back, on 参照",
             [&] { return !driver::FolderPicker() && HasKeyboard(dialog) && FocusId() == IDC_BROWSE; }),

@@ -657,6 +657,19 @@ unsigned long XWindowOf(SDL_Window* s) {
   return info.info.x11.window;
 }
 
+// Another program's dialog over a window (the desktop portal's) names it as the portal documents
+// for X11: "x11:" and the window's XID in hexadecimal.
+TEST_F(SdlDisplay, AWindowIsNamedForAnotherProgramByItsXid) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  Pump();
+  unsigned long xid = XWindowOf(SdlWindowTitled("SDL probe"));
+  ASSERT_NE(xid, 0u);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "x11:%lx", xid);
+  EXPECT_EQ(backend_->ParentWindowId(plat::user::SurfaceOf(w)), expected);
+}
+
 TEST_F(SdlDisplay, OwnedWindowIsKeptAboveItsOwner) {
   HWND owner = MakeProbe();
   ASSERT_NE(owner, nullptr);

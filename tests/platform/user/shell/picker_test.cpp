@@ -200,8 +200,11 @@ TEST_F(Picker, ListsSubfoldersSortedAndMarksOnlyWhatOpens) {
   std::vector<std::wstring> expected = kDriveCOpen;
   expected.push_back(L"+ Z:\\");
   EXPECT_EQ(lines, expected);
+}
 
+TEST_F(Picker, AFolderTheUserCannotOpenHasNoMark) {
   if (geteuid() == 0) GTEST_SKIP() << "the superuser opens every folder";
+  std::vector<std::wstring> lines;
   ASSERT_EQ(mkdir((c_ + "/beta/inside").c_str(), 0777), 0);
   ASSERT_EQ(chmod((c_ + "/beta").c_str(), 0), 0);
   Pick(L"C:\\", {[&] { lines = driver::FolderPickerLines(); }, [] { Press(IDCANCEL); }});
