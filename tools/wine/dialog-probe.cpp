@@ -51,9 +51,12 @@ struct Tmpl {
 
 static INT_PTR CALLBACK PlainProc(HWND, UINT msg, WPARAM, LPARAM) { return msg == WM_INITDIALOG; }
 
+// Handles what is queued (and so the painting) for a while; on the layer, whose headless clock
+// stands still, until nothing is left.
 static void Pump(DWORD ms) {
-  DWORD end = GetTickCount() + ms;
   MSG m;
+#ifdef _WIN32
+  DWORD end = GetTickCount() + ms;
   while (int(end - GetTickCount()) > 0) {
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&m);
@@ -61,6 +64,13 @@ static void Pump(DWORD ms) {
     }
     Sleep(5);
   }
+#else
+  (void)ms;
+  while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&m);
+    DispatchMessageW(&m);
+  }
+#endif
 }
 
 static void Rect(const char* what, HWND dlg, HWND w) {
@@ -83,7 +93,7 @@ static void Strsafe() {
     wchar_t buf[32];
     wmemset(buf, L'#', 32);
     HRESULT hr = c.b ? StringCchPrintfW(buf, c.cch, c.fmt, c.a, c.b) : StringCchPrintfW(buf, c.cch, c.fmt, c.a);
-    printf("strsafe %s: %08lx [%s]\n", c.what, (unsigned long)hr, U(buf).c_str());
+    printf("strsafe %s: %08x [%s]\n", c.what, (unsigned)hr, U(buf).c_str());
   }
 }
 

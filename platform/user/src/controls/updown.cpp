@@ -29,8 +29,9 @@ constexpr UDACCEL kDefaultAccels[] = {{0, 1}, {2, 5}, {5, 20}};
 constexpr UINT kRepeatDelay = 500;
 constexpr UINT kRepeatInterval = 50;
 constexpr UINT_PTR kRepeatTimer = 1;
-// Aligned to its buddy, the control is 16 pixels wide whatever its template or the DPI says, and
-// overlaps the buddy's edge by 2 pixels, as Wine was seen to place it.
+// Aligned to its buddy, the control is 16 pixels wide whatever its template or the DPI says; the
+// buddy narrows by that much and the control overlaps its new edge by 2 pixels, as Wine was seen
+// to place them.
 constexpr int kAlignedWidth = 16;
 constexpr int kAlignedOverlap = 2;
 
@@ -275,15 +276,15 @@ void Align(HWND hwnd, UpDown* u) {
   RECT b;
   GetWindowRect(u->buddy, &b);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&b), 2);
-  const int room = kAlignedWidth - kAlignedOverlap;
-  int bw = std::max<int>(0, b.right - b.left - room), bh = b.bottom - b.top;
+  int bw = std::max<int>(0, b.right - b.left - kAlignedWidth), bh = b.bottom - b.top;
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (style & UDS_ALIGNRIGHT) {
     SetWindowPos(u->buddy, nullptr, b.left, b.top, bw, bh, flags | SWP_NOMOVE);
     SetWindowPos(hwnd, nullptr, b.left + bw - kAlignedOverlap, b.top, kAlignedWidth, bh, flags);
   } else {
-    SetWindowPos(u->buddy, nullptr, b.left + room, b.top, bw, bh, flags);
-    SetWindowPos(hwnd, nullptr, b.left, b.top, kAlignedWidth, bh, flags);
+    SetWindowPos(u->buddy, nullptr, b.right - bw, b.top, bw, bh, flags);
+    SetWindowPos(hwnd, nullptr, b.right - bw - kAlignedWidth + kAlignedOverlap, b.top, kAlignedWidth, bh,
+                 flags);
   }
 }
 

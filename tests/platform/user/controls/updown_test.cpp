@@ -441,9 +441,10 @@ TEST_F(UpDownTest, RepeatPausesWhileThePointerIsOffTheArrow) {
   EXPECT_EQ(back, L"503");
 }
 
-// Aligned, the control is 16 pixels wide whatever it was made with and overlaps the buddy's right
-// edge by 2 pixels, which the buddy loses the rest of, as Wine was seen to place the margin spins
-// (the documentation says only that it sits at the buddy's edge and the buddy narrows for it).
+// Aligned, the control is 16 pixels wide whatever it was made with, the buddy narrows by as much,
+// and the control overlaps the buddy's new right edge by 2 pixels, as Wine was seen to place the
+// margin spins (the documentation says only that it sits at the buddy's edge and the buddy
+// narrows for it).
 TEST_F(UpDownTest, AlignRightPutsTheControlAtTheBuddysRightEdgeAndNarrowsTheBuddy) {
   MakeParent();
   HWND edit = Child(L"Edit", L"", 0, 20, 10, 52, 24, kEdit);
@@ -458,7 +459,7 @@ TEST_F(UpDownTest, AlignRightPutsTheControlAtTheBuddysRightEdgeAndNarrowsTheBudd
   MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&e), 2);
   MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&s), 2);
   EXPECT_EQ(e.left, 20);
-  EXPECT_EQ(e.right - e.left, 52 - 14);
+  EXPECT_EQ(e.right - e.left, 52 - 16);
   EXPECT_EQ(s.left, e.right - 2);
   EXPECT_EQ(s.right - s.left, 16);
   EXPECT_EQ(s.top, e.top);
