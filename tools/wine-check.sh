@@ -208,7 +208,9 @@ layout() {
 # MODE "opened", the dialog manager's layout from the font at 144 DPI: window rectangles (the
 # template's dialog units in pixels; frames keep their width) within 8 % across and 4 % down, as
 # the font's average width rounds to whole pixels. Up-down controls size themselves and their
-# buddies, whatever the DPI: their widths and places across are left out.
+# buddies, whatever the DPI: their widths and places across are left out; so is the list box's
+# height, which Wine keeps to whole rows of the font it had before WM_SETFONT (16 pixels at 96
+# DPI, 24 at 144), not of the dialog's.
 compare_layouts() {
   bad=$(awk -v mode="$4" '
     function near(got, base, tol,   want) { want = base * 1.5; return got - want <= tol && want - got <= tol }
@@ -235,7 +237,7 @@ compare_layouts() {
         if (!spin) check("control " id " left", $2, b[2], across(b[2]))
         check("control " id " top", $3, b[3], down(b[3]))
         if (!spin && !buddy) check("control " id " width", $4, b[4], across(b[4]))
-        check("control " id " height", $5, b[5], down(b[5]))
+        if (id != 2001) check("control " id " height", $5, b[5], down(b[5]))
       }
     }
     END {
