@@ -64,7 +64,7 @@ start_tavrin() {
 # close_tavrin: Esc, then the process must end with exit code 0 within 30 s.
 close_tavrin() {
   xdotool windowactivate --sync "$window" >/dev/null 2>&1 || true
-  xdotool key Escape
+  xdotool key --window "$window" Escape
   i=0
   while kill -0 "$tavrin" 2>/dev/null && [ $i -lt 30 ]; do
     sleep 1
@@ -448,7 +448,7 @@ scenario_compare() {
   start_moves where_linux $((linux_x + $4)) $((linux_y + $5))
   set -- $(head -n 1 "$work/linux.layout")
   import -window root -crop "${1}x${2}+${linux_x}+${linux_y}" +repage "$shots/compare-linux.png"
-  xdotool key --window "$window" Escape
+  xdotool key Escape
   i=0
   while kill -0 "$tavrin" 2>/dev/null && [ $i -lt 10 ]; do sleep 1; i=$((i + 1)); done
   kill "$tavrin" 2>/dev/null
