@@ -283,9 +283,31 @@ click_control() {
   xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
 }
 
+# check_report: the box after the run is there, owned by the dialog, with the counts of a run
+# that trimmed one of three (one non-image, one name taken); Enter closes it.
+check_report() {
+  i=0
+  # (peek's own exit code is lost in its pipe: an empty answer is no box)
+  while peek box >"$work/box" && [ ! -s "$work/box" ] && [ $i -lt 10 ]; do
+    sleep 1
+    i=$((i + 1))
+  done
+  expect "the report box" "$(sed -n 1,2p "$work/box" | tr '\n' ' ')" "owned トリム "
+  expect "the report's count" "$(sed -n 3p "$work/box")" "3 個のファイルのうち 1 個をトリムしました。"
+  expect "the files not trimmed" "$(grep -c '^・1 個: ' "$work/box")" 2
+  grep -q '^・1 個: 画像として読めません。元の場所に戻しました。$' "$work/box" || fail "no reason for the non-image"
+  grep -q '^・1 個: バックアップフォルダに同じ名前のファイルがあります。' "$work/box" || fail "no reason for the name taken"
+  xdotool key Return
+  sleep 1
+  [ -z "$(peek box)" ] || fail "Enter did not close the report box"
+}
+
 # One image named on the command line, double-clicked, a left margin of 10 typed, the backup
-# folder typed, Trim: the original must be in the backup folder byte for byte, and the image's
-# path must hold the JPEG crop, 10 pixels narrower.
+# folder typed, and two more entries added (a file that is no image, and one of the image's name
+# from another folder), Trim: the original must be in the backup folder byte for byte, and the
+# image's path must hold the JPEG crop, 10 pixels narrower. The box after the run, owned by the
+# dialog, counts one of three trimmed and gives each of the other two its reason; the non-image is
+# back at its path byte for byte, and the file of the same name is left as it was.
 scenario_trim() {
   command -v cjpeg >/dev/null 2>&1 || { fail "cjpeg and djpeg are missing (libjpeg-turbo-progs)"; return; }
   root="$WINEPREFIX/drive_c/tavrin-trim"
@@ -306,6 +328,11 @@ scenario_trim() {
   } >"$work/photo.ppm"
   cjpeg -quality 90 -outfile "$root/src/photo.jpg" "$work/photo.ppm" || { fail "cjpeg failed"; return; }
   cp "$root/src/photo.jpg" "$work/original.jpg"
+  printf 'not a picture\r\n' >"$root/src/notes.txt"
+  cp "$root/src/notes.txt" "$work/notes.txt"
+  mkdir -p "$root/other"
+  cjpeg -quality 50 -outfile "$root/other/photo.jpg" "$work/photo.ppm" || { fail "cjpeg failed"; return; }
+  cp "$root/other/photo.jpg" "$work/other.jpg"
 
   start_tavrin 'C:\tavrin-trim\src\photo.jpg' || return
   expect "listed file" "$(peek lb-text 2001 0)" 'C:\tavrin-trim\src\photo.jpg'
@@ -319,13 +346,16 @@ scenario_trim() {
   expect "size label after the left margin" "$(peek text 2034)" "サイズ 0054*0048"
   click_control 2002 && xdotool key End && xdotool type --delay 20 'tavrin-trim\backup'
   expect "backup folder" "$(peek text 2002)" 'C:\tavrin-trim\backup'
+  peek lb-add 2001 'C:\tavrin-trim\src\notes.txt' && peek lb-add 2001 'C:\tavrin-trim\other\photo.jpg'
+  expect "entries listed" "$(peek lb-count 2001)" 3
   xdotool key alt+t
   i=0
-  while [ "$(peek text 2011)" != "ファイル数 1/1" ] && [ $i -lt 30 ]; do
+  while [ "$(peek text 2011)" != "ファイル数 3/3" ] && [ $i -lt 30 ]; do
     sleep 1
     i=$((i + 1))
   done
-  expect "status after the run" "$(peek text 2011)" "ファイル数 1/1"
+  expect "status after the run" "$(peek text 2011)" "ファイル数 3/3"
+  check_report
   if cmp -s "$work/original.jpg" "$root/backup/photo.jpg"; then
     echo "wine-check: ok, the original is in the backup folder"
   else
@@ -334,6 +364,16 @@ scenario_trim() {
   soi=$(od -An -tx1 -N3 "$root/src/photo.jpg" 2>/dev/null | tr -d ' ')
   expect "a JPEG crop at the image's path" "$soi" "ffd8ff"
   expect "the crop's size" "$(djpeg -pnm "$root/src/photo.jpg" 2>/dev/null | head -n 2 | tail -n 1)" "54 48"
+  if cmp -s "$work/notes.txt" "$root/src/notes.txt" && [ ! -e "$root/backup/notes.txt" ]; then
+    echo "wine-check: ok, the non-image is back at its path byte for byte"
+  else
+    fail "the non-image is not back at its path as it was"
+  fi
+  if cmp -s "$work/other.jpg" "$root/other/photo.jpg"; then
+    echo "wine-check: ok, the file of the same name is left as it was"
+  else
+    fail "the file of the same name was changed"
+  fi
   expect "dialog still open" "$(peek text 0)" "Tavrin"
   close_tavrin
   rm -rf "$root"

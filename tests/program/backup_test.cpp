@@ -37,8 +37,10 @@ class BackupFolder : public ::testing::Test {
   DriveC drive_{c_};
 };
 
-TEST_F(BackupFolder, ThePickerFillsTheFieldAndACancelEmptiesIt) {
-  std::wstring chosen, afterCancel, firstSelection, secondSelection;
+// The picker opens at the folder the field names (else at C:\), fills the field with the folder
+// picked, and a cancel leaves the field as it was.
+TEST_F(BackupFolder, ThePickerOpensAtTheFieldsFolderAndACancelKeepsIt) {
+  std::wstring chosen, afterCancel, firstSelection, secondSelection, thirdSelection, afterSecondCancel;
   HRESULT duringPicker = E_FAIL, afterPicker = E_FAIL;
   std::vector<driver::Step> steps = {
       [] { Press(MainDialog(), IDC_BROWSE); },
@@ -57,26 +59,37 @@ TEST_F(BackupFolder, ThePickerFillsTheFieldAndACancelEmptiesIt) {
     driver::Chord({VK_MENU}, 'B');  // Alt+B is the same button
   });
   steps.push_back([&] {
-    // Opens on "C:\" again: neither the folder chosen before nor the field's text.
     secondSelection = driver::FolderPickerSelection();
     Press(Picker(), IDCANCEL);
   });
   steps.push_back([&] {
     afterCancel = Field();
+    // A folder that is not there: the picker opens at C:\, and the field keeps the text.
+    SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\nowhere");
+    Press(MainDialog(), IDC_BROWSE);
+  });
+  steps.push_back([&] {
+    thirdSelection = driver::FolderPickerSelection();
+    Press(Picker(), IDCANCEL);
+  });
+  steps.push_back([&] {
+    afterSecondCancel = Field();
     driver::Key(VK_ESCAPE);
   });
   driver::RunResult run = driver::RunWinMain(L"", steps);
   EXPECT_FALSE(run.ranDry);
-  EXPECT_EQ(firstSelection, L"C:\\");
+  EXPECT_EQ(firstSelection, L"C:\\") << "the field's own C:\\";
   EXPECT_EQ(duringPicker, S_FALSE);
   EXPECT_EQ(chosen, L"C:\\photos\\trip");
   EXPECT_EQ(afterPicker, S_OK);
-  EXPECT_EQ(secondSelection, L"C:\\");
-  EXPECT_EQ(afterCancel, L"");
+  EXPECT_EQ(secondSelection, L"C:\\photos\\trip") << "where the field points";
+  EXPECT_EQ(afterCancel, L"C:\\photos\\trip");
+  EXPECT_EQ(thirdSelection, L"C:\\");
+  EXPECT_EQ(afterSecondCancel, L"C:\\nowhere");
   EXPECT_STREQ(browseStartFolder, L"C:\\");
 }
 
-TEST_F(BackupFolder, AnItemWithoutAPathEmptiesTheField) {
+TEST_F(BackupFolder, AnItemWithoutAPathLeavesTheField) {
   std::wstring field = L"(unread)";
   driver::RunWinMain(L"", {[] { Press(MainDialog(), IDC_BROWSE); },
                            [] { plat::shell::EndFolderPickerWithoutPath(Picker()); },
@@ -84,7 +97,7 @@ TEST_F(BackupFolder, AnItemWithoutAPathEmptiesTheField) {
                              field = Field();
                              driver::Key(VK_ESCAPE);
                            }});
-  EXPECT_EQ(field, L"");
+  EXPECT_EQ(field, L"C:\\");
 }
 
 TEST_F(BackupFolder, ThePickerIsWhatAPersonSees) {

@@ -37,7 +37,8 @@ struct InputSinks {
   // arrive as WM_SYSKEYDOWN/WM_SYSKEYUP, as on the platform.
   void (*Key)(HWND top, UINT vk, bool down);
   void (*Char)(HWND top, wchar_t ch);
-  void (*DropFiles)(HWND top, const std::vector<std::wstring>& paths, int x, int y);
+  // Files dropped at (x, y), their paths as the system spells them (bytes, not text).
+  void (*DropFiles)(HWND top, const std::vector<std::string>& hostPaths, int x, int y);
   void (*CloseRequest)(HWND top);
   void (*Minimized)(HWND top, bool minimized);
   void (*DpiChanged)(HWND top, int dpi);
@@ -74,6 +75,10 @@ struct Backend {
   // input sinks. Returns false when nothing was delivered. The headless backend runs the
   // test driver's next step here.
   bool (*WaitEvents)(int timeoutMs);
+  // Deliver what has already arrived, without waiting (PeekMessageW looks at the system's queue).
+  // Null where nothing arrives unasked: the headless backend's input comes from the test driver,
+  // which runs only from WaitEvents.
+  void (*PollEvents)();
   void (*SetCursor)(Cursor c);
   // A tone of freq Hz for ms milliseconds; returns when it has sounded (the platform's Beep blocks).
   void (*Beep)(unsigned freq, unsigned ms);

@@ -555,12 +555,16 @@ TEST_F(SdlDisplay, OneDropArrivesWithEveryFileInOrder) {
   PushDrop(SDL_DROPFILE, id, "/photos/b.jpg");
   PushDrop(SDL_DROPFILE, id, "/photos/a b.png");
   PushDrop(SDL_DROPFILE, id, "/photos/写真.jpg");
+  // Names a Windows path cannot hold arrive as the wide path that names them and nothing else.
+  PushDrop(SDL_DROPFILE, id, "/photos/x\\b.jpg");
+  PushDrop(SDL_DROPFILE, id, "/photos/\xFF.jpg");
   PushDrop(SDL_DROPCOMPLETE, id, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !seen.drops.empty(); }));
   for (int i = 0; i < 10; ++i) Pump();
   ASSERT_EQ(seen.drops.size(), 1u);
   EXPECT_EQ(seen.drops[0],
-            (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg"}));
+            (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg",
+                                       L"/photos/x\xF05C" L"b.jpg", L"/photos/\xDCFF.jpg"}));
 
   // A drop that never says it began is still one drop.
   PushDrop(SDL_DROPFILE, id, "/x/1.jpg");
@@ -733,6 +737,29 @@ TEST_F(SdlDisplay, ProgressAndStatusShowWhileAHandlerRuns) {
       }
     return false;
   }));
+}
+
+// A long handler that only looks at its queue (PeekMessageW, PM_NOREMOVE) takes in what the display
+// has delivered, as the platform moves input from the system's queue, and answers the window
+// system; nothing is dispatched until the loop runs again.
+TEST_F(SdlDisplay, PeekingTakesInputInWithoutDispatchingIt) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
+  // From here on no message is taken.
+  ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 43, 58)) + " click 1"), 0);
+  MSG peeked{};
+  bool arrived = false;
+  for (int i = 0; i < 500 && !arrived; ++i) {
+    arrived = PeekMessageW(&peeked, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE) != FALSE;
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(arrived) << "the click reached the queue while the handler ran";
+  EXPECT_EQ(peeked.hwnd, w);
+  EXPECT_TRUE(seen.downs.empty()) << "and was not dispatched";
+  ASSERT_TRUE(PumpUntil([&] { return !seen.ups.empty(); }));
+  ASSERT_EQ(seen.downs.size(), 1u);
+  EXPECT_EQ(seen.downs[0].x, 43);
 }
 
 // The screen rectangle of a child's client area.

@@ -127,6 +127,7 @@ const Backend headlessBackend = {
     plat::headless::SetEnabled,
     plat::headless::Present,
     plat::headless::WaitEvents,
+    nullptr,  // input comes from the driver's steps, in WaitEvents only
     plat::headless::SetCursor,
     plat::headless::Beep,
     plat::headless::SystemSound,

@@ -73,7 +73,7 @@ constexpr float kWheelDelta = 120;  // WHEEL_DELTA: one notch, as the platform c
 // The drop being gathered between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
 bool dropOpen = false;
 Uint32 dropWindow = 0;
-std::vector<std::wstring> dropPaths;
+std::vector<std::string> dropPaths;
 
 // The layer's handle back to our record; null for a window already gone (Quit destroys them all
 // before the layer has heard of it).
@@ -178,7 +178,7 @@ bool Moved(SdlWindow* w, int x, int y) {
 void FinishDrop() {
   SdlWindow* w = FindById(dropWindow);
   if (!w) w = KeyboardWindow(0);
-  std::vector<std::wstring> paths;
+  std::vector<std::string> paths;
   paths.swap(dropPaths);
   dropOpen = false;
   if (!TakesInput(w) || paths.empty()) return;
@@ -276,7 +276,7 @@ bool Deliver(const SDL_Event& e) {
         dropPaths.clear();
       }
       if (e.drop.file) {
-        dropPaths.push_back(plat::base::FromUtf8(e.drop.file));
+        dropPaths.push_back(e.drop.file);
         SDL_free(e.drop.file);
       }
       return false;
@@ -531,6 +531,17 @@ bool WaitEvents(int timeoutMs) {
   return delivered;
 }
 
+// What the system has queued, without waiting; it also answers the window manager's pings, so a
+// long handler that looks at its queue is not taken for a hung program.
+void PollEvents() {
+  if (!started) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    Deliver(e);
+    SyncCapture();
+  }
+}
+
 void UseCursor(Cursor c) {
   if (!started) return;
   static const SDL_SystemCursor kinds[7] = {
@@ -585,6 +596,7 @@ const Backend sdlBackend = {
       sdl::Present(sdl::Of(w), pixels, width, height, stride, dirty);
     },
     sdl::WaitEvents,
+    sdl::PollEvents,
     sdl::UseCursor,
     sdl::PlayTone,
     sdl::PlaySystemSound,

@@ -138,7 +138,7 @@ const backend::Backend* Display();
 // Messages.
 LRESULT Send(Wnd* w, UINT msg, WPARAM wp, LPARAM lp);
 DWORD Now();
-bool NextInput(HWND filter, UINT min, UINT max, MSG* out);  // input.cpp
+bool NextInput(HWND filter, UINT min, UINT max, MSG* out, bool remove);  // input.cpp
 void ClearInput();
 void ResetKeys();
 void SetKeyState(UINT vk, bool down);

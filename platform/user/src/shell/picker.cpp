@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "platform/base/layer/nocase.h"
-#include "platform/base/layer/utf8.h"
 #include "platform/kernel/layer/paths.h"
 #include "platform/user/src/dialog/dialog_internal.h"
 #include "platform/user/testing.h"
@@ -65,7 +64,7 @@ std::wstring NameOf(const std::wstring& path) {
 
 bool IsFolder(const std::wstring& path) {
   struct stat st;
-  std::string native = plat::kernel::ToNativePath(path.c_str());
+  std::string native = plat::kernel::HostPath(path.c_str());
   return !native.empty() && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -76,11 +75,13 @@ bool LessNoCase(const std::wstring& a, const std::wstring& b) {
   return c < 0 || (c == 0 && a < b);
 }
 
-// The subfolders, sorted as a person reads them; hidden ones (a leading period) left out, as the
-// platform's picker leaves hidden folders out.
-std::vector<std::wstring> Subfolders(const std::wstring& folder) {
-  std::vector<std::wstring> out;
-  std::string native = plat::kernel::ToNativePath(folder.c_str());
+// The subfolders as (name, path), sorted as a person reads them; hidden ones (a leading period)
+// left out, as the platform's picker leaves hidden folders out. A path is the folder's spelling
+// and the name unless that spelling names another folder (a drive path drops a name's trailing
+// period or blank); then it is the host path's own text.
+std::vector<std::pair<std::wstring, std::wstring>> Subfolders(const std::wstring& folder) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  std::string native = plat::kernel::HostPath(folder.c_str());
   if (native.empty()) return out;
   DIR* d = opendir(native.c_str());
   if (!d) return out;
@@ -88,11 +89,15 @@ std::vector<std::wstring> Subfolders(const std::wstring& folder) {
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
     struct stat st;
-    if (stat((native + e->d_name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-      out.push_back(plat::base::FromUtf8(e->d_name));
+    std::string child = native + e->d_name;
+    if (stat(child.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    std::wstring name = plat::kernel::WidePath(e->d_name), path = Join(folder, name);
+    if (plat::kernel::HostPath(path.c_str()) != child) path = plat::kernel::WidePath(child);
+    out.emplace_back(name, path);
   }
   closedir(d);
-  std::sort(out.begin(), out.end(), LessNoCase);
+  std::sort(out.begin(), out.end(),
+            [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
   return out;
 }
 
@@ -137,8 +142,8 @@ void Build(Picker* pk) {
     }
     for (size_t k = 0; k < pk->chain.size(); ++k)
       pk->lines.push_back(Line{pk->chain[k], NameOf(pk->chain[k]), int(k), true});
-    for (const std::wstring& name : Subfolders(pk->chain.back()))
-      pk->lines.push_back(Line{Join(pk->chain.back(), name), name, int(pk->chain.size()), false});
+    for (const auto& [name, path] : Subfolders(pk->chain.back()))
+      pk->lines.push_back(Line{path, name, int(pk->chain.size()), false});
   }
 }
 

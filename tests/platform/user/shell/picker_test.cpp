@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/base/layer/utf8.h"
+#include "platform/kernel/layer/paths.h"
 #include "platform/testing/driver.h"
 #include "platform/user/testing.h"
 #include "platform/win32.h"
@@ -224,6 +225,32 @@ TEST_F(Picker, FoldersOnZAreWrittenAsThisSystemWritesThem) {
          Press(IDCANCEL);
        }});
   EXPECT_EQ(selected, L"C:\\photos");
+}
+
+// A folder is chosen as the path that names it: a backslash in its name is U+F05C, and a name a
+// drive path would change (a trailing period or blank) is given by its host path.
+TEST_F(Picker, AFolderWhoseNameNoDrivePathHoldsIsChosenByAPathThatNamesIt) {
+  for (const char* d : {"bk\\1", "bk", "Vol.", "Vol", "a ", "a"})
+    ASSERT_EQ(mkdir((c_ + "/" + d).c_str(), 0777), 0);
+  const std::wstring host = plat::base::FromUtf8(c_);
+  struct Row {
+    std::wstring line;  // as the picker names it under C:
+    std::wstring chosen;
+    std::string folder;
+  };
+  const Row rows[] = {
+      {L"C:\\bk\xF05C" L"1", L"C:\\bk\xF05C" L"1", "bk\\1"},
+      {L"C:\\Vol.", host + L"/Vol.", "Vol."},
+      {L"C:\\a ", host + L"/a ", "a "},
+      {L"C:\\Vol", L"C:\\Vol", "Vol"},
+  };
+  for (const Row& r : rows) {
+    std::vector<driver::Step> steps = driver::PickFolderSteps(r.line);
+    steps.push_back([] { Press(IDOK); });
+    std::wstring chosen = Pick(L"", steps);
+    EXPECT_EQ(chosen, r.chosen) << r.folder;
+    EXPECT_EQ(plat::kernel::HostPath(chosen.c_str()), c_ + "/" + r.folder);
+  }
 }
 
 TEST_F(Picker, AnItemWithoutAFileSystemPathHasNoPath) {
