@@ -2,9 +2,12 @@
 // tell: bounded formatting cut at its last argument, a message box with an owner that is not a
 // window, a template's controls in pixels, an up-down aligned to its buddy, the cross hatch's
 // phase, the up-down's reading of its buddy, the capture's notifications, a child painted from
-// its parent's WM_PAINT, the system colours, and (with the argument "hold") the times of the
-// steps of a held spin arrow. Built for Windows and run under Wine, and built on the layer and
-// run here; the two outputs are compared line by line.
+// its parent's WM_PAINT, the system colours, and (with the argument "hold", on Windows only: it
+// presses the real mouse button for 6 s) the times of the steps of a held spin arrow. Built for
+// Windows and run under Wine (with the prefix's fonts pinned as tools/wine-check.sh pins them),
+// and built on the layer and run here headless; the two outputs are compared line by line. They
+// differ where the documentation wins (MessageBoxW's result), in the colours (Wine's own
+// scheme) and in SM_CXVSCROLL.
 //   i686-w64-mingw32-g++ -DUNICODE -I. tools/wine/dialog-probe.cpp -o probe.exe -static -lcomctl32 -lgdi32
 //   g++ -std=c++17 -I. tools/wine/dialog-probe.cpp -o probe <the layer's libraries from build/native>
 #include "platform/win32.h"
