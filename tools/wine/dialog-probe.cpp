@@ -7,7 +7,7 @@
 // Windows and run under Wine (with the prefix's fonts pinned as tools/wine-check.sh pins them),
 // and built on the layer and run here headless; the two outputs are compared line by line. They
 // differ where the documentation wins (MessageBoxW's result), in the colours (Wine's own
-// scheme) and in SM_CXVSCROLL.
+// scheme), in SM_CXVSCROLL and in an aligned spin's width before it has a buddy.
 //   i686-w64-mingw32-g++ -DUNICODE -I. tools/wine/dialog-probe.cpp -o probe.exe -static -lcomctl32 -lgdi32
 //   g++ -std=c++17 -I. tools/wine/dialog-probe.cpp -o probe <the layer's libraries from build/native>
 #include "platform/win32.h"
