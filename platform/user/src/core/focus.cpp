@@ -92,6 +92,8 @@ void FocusLost(Wnd* w) {
   if (caret.owner && Within(FromHandle(caret.owner), w) && w->destroying) DestroyCaret();
 }
 
+void ForgetCapture() { capture = nullptr; }
+
 void ResetFocus() {
   focus = active = capture = nullptr;
   cursor = nullptr;
@@ -177,11 +179,13 @@ HWND WINAPI SetActiveWindow(HWND h) {
   return old;
 }
 
+// The window that had the capture hears of the change with the one that takes it, also when it
+// takes it again itself (as Wine was seen to do).
 HWND WINAPI SetCapture(HWND h) {
   if (!FromHandle(h)) return nullptr;
   HWND old = GetCapture();
   capture = h;
-  if (old && old != h) Send(FromHandle(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+  if (old) Send(FromHandle(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
   return old;
 }
 
