@@ -105,7 +105,9 @@ class Script {
 };
 Script* Script::current_ = nullptr;
 
-void Xdotool(const std::string& args) { std::system(("timeout 10 xdotool " + args + " >/dev/null 2>&1").c_str()); }
+void Xdotool(const std::string& args) {
+  std::system(("timeout 10 xdotool " + args + " >/dev/null 2>&1").c_str());
+}
 
 HWND Dialog() { return driver::FindTopLevel(L"Tavrin"); }
 int FocusId() { return GetDlgCtrlID(GetFocus()); }
@@ -141,7 +143,10 @@ std::string State() {
   return text;
 }
 
-bool HasKeyboard(HWND top) { return GetActiveWindow() == top && Xid(top) && display->KeyboardFocus() == Xid(top); }
+bool HasKeyboard(HWND top) {
+  return top && GetActiveWindow() == top && Xid(top) && display->KeyboardFocus() == Xid(top);
+}
+bool PickerHasKeyboard() { return HasKeyboard(driver::FolderPicker()); }
 
 // The real window shows what the layer says it shows: the client area alone in the manager's
 // frame, or the whole window with the layer's own frame.
@@ -219,11 +224,12 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
               return dialog && HasKeyboard(dialog);
             }),
       Do("click 参照", [&] { Xdotool(AtCentre(GetDlgItem(dialog, IDC_BROWSE)) + " click 1"); }),
-      Until("the picker has the keyboard", [] { return driver::FolderPicker() && HasKeyboard(driver::FolderPicker()); }),
+      Until("the picker has the keyboard", PickerHasKeyboard),
       // A click on the dialog it holds disabled keeps the keyboard with the picker, as the
       // platform activates the window a disabled owner waits for.
-      Do("click the dialog beside the picker", [&] { Xdotool(AtCentre(GetDlgItem(dialog, IDC_ZOOMVIEW)) + " click 1"); }),
-      Until("the picker still has the keyboard", [] { return driver::FolderPicker() && HasKeyboard(driver::FolderPicker()); }),
+      Do("click the dialog beside the picker",
+         [&] { Xdotool(AtCentre(GetDlgItem(dialog, IDC_ZOOMVIEW)) + " click 1"); }),
+      Until("the picker still has the keyboard", PickerHasKeyboard),
       Do("Esc", [] { Xdotool("key Escape"); }),
       Until("the dialog has the keyboard back, on 参照",
             [&] { return !driver::FolderPicker() && HasKeyboard(dialog) && FocusId() == IDC_BROWSE; }),
@@ -235,7 +241,8 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
            display->DropFocus();
            Xdotool(AtCentre(GetDlgItem(dialog, IDC_BACKUPDIR)) + " click 1");
          }),
-      Until("the dialog has the keyboard, in the field", [&] { return HasKeyboard(dialog) && FocusId() == IDC_BACKUPDIR; }),
+      Until("the dialog has the keyboard, in the field",
+            [&] { return HasKeyboard(dialog) && FocusId() == IDC_BACKUPDIR; }),
       Do("type at its end",
          [&] {
            field = Field();
@@ -254,7 +261,9 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
             [] { return driver::FindTopLevel(L"Message") && HasKeyboard(driver::FindTopLevel(L"Message")); }),
       Do("Enter", [] { Xdotool("key Return"); }),
       Until("the dialog has the keyboard back, on the list",
-            [&] { return !driver::FindTopLevel(L"Message") && HasKeyboard(dialog) && FocusId() == IDC_FILELIST; }),
+            [&] {
+              return !driver::FindTopLevel(L"Message") && HasKeyboard(dialog) && FocusId() == IDC_FILELIST;
+            }),
       Do("Tab to the next control", [] { Xdotool("key Tab"); }),
       Until("the focus moves on", [] { return FocusId() != IDC_FILELIST; }),
       Do("click the field and type more",
@@ -294,7 +303,8 @@ TEST_P(RealDesktop, TheFrameIsTheManagersWhereOneRuns) {
               POINT origin{0, 0};
               ClientToScreen(dialog, &origin);
               OffsetRect(&client, origin.x, origin.y);
-              AdjustWindowRectEx(&client, GetWindowLongW(dialog, GWL_STYLE), FALSE, GetWindowLongW(dialog, GWL_EXSTYLE));
+              AdjustWindowRectEx(&client, GetWindowLongW(dialog, GWL_STYLE), FALSE,
+                                 GetWindowLongW(dialog, GWL_EXSTYLE));
               GetWindowRect(dialog, &window);
               return EqualRect(&client, &window) != FALSE;
             }),
@@ -313,7 +323,8 @@ TEST_P(RealDesktop, TheFrameIsTheManagersWhereOneRuns) {
               return after.cx == MulDiv(before.cx, 150, 100) && after.cy == MulDiv(before.cy, 150, 100) &&
                      RealWindowMatches(dialog, managed);
             }),
-      Do("the window system moves it", [&] { Xdotool("windowmove " + std::to_string(Xid(dialog)) + " 140 90"); }),
+      Do("the window system moves it",
+         [&] { Xdotool("windowmove " + std::to_string(Xid(dialog)) + " 140 90"); }),
       Until("the layer knows where it is",
             [&] {
               RECT r{};

@@ -222,7 +222,8 @@ void Expand(Picker* pk, size_t i) {
   std::sort(subfolders.begin(), subfolders.end(),
             [](const Subfolder& a, const Subfolder& b) { return LessNoCase(a.name, b.name); });
   std::vector<Line> kids;
-  for (const Subfolder& s : subfolders) kids.push_back(Line{s.path, s.name, l.depth + 1, false, HasSubfolders(s.path)});
+  for (const Subfolder& s : subfolders)
+    kids.push_back(Line{s.path, s.name, l.depth + 1, false, HasSubfolders(s.path)});
   l.open = !kids.empty();
   l.more = !kids.empty();
   pk->lines.insert(pk->lines.begin() + static_cast<ptrdiff_t>(i) + 1, kids.begin(), kids.end());
@@ -528,7 +529,8 @@ INT_PTR CALLBACK PickerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           if (HIWORD(wp) == LBN_DBLCLK) Toggle(dlg, pk, Selected(dlg));
           return TRUE;
         case kNameBox:
-          if (HIWORD(wp) == EN_KILLFOCUS && reinterpret_cast<HWND>(lp) == pk->nameBox) EndNaming(dlg, pk, true);
+          if (HIWORD(wp) == EN_KILLFOCUS && reinterpret_cast<HWND>(lp) == pk->nameBox)
+            EndNaming(dlg, pk, true);
           return TRUE;
         case kFolderPickerNewFolder:
           MakeNewFolder(dlg, pk);
@@ -622,7 +624,8 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW bi) {
     case PortalAnswer::Chosen:
       if (bi->pszDisplayName) {
         size_t cut = folder.find_last_of(L"\\/");
-        std::wstring name = cut == std::wstring::npos || cut + 1 == folder.size() ? folder : folder.substr(cut + 1);
+        bool whole = cut == std::wstring::npos || cut + 1 == folder.size();
+        std::wstring name = whole ? folder : folder.substr(cut + 1);
         StringCchCopyW(bi->pszDisplayName, MAX_PATH, name.c_str());
       }
       return MakeItem(kFileSystemItem, folder);

@@ -124,7 +124,8 @@ std::string OwnerOf(DBusConnection* c, const char* wellKnown) {
     return std::string();
   Message reply(Ask(c, call.m, kBusCallMs));
   const char* owner = nullptr;
-  if (!reply.m || !dbus_message_get_args(reply.m, nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) || !owner)
+  if (!reply.m || !dbus_message_get_args(reply.m, nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) ||
+      !owner)
     return std::string();
   return owner;
 }
