@@ -657,6 +657,19 @@ unsigned long XWindowOf(SDL_Window* s) {
   return info.info.x11.window;
 }
 
+// Another program's dialog over a window (the desktop portal's) names it as the portal documents
+// for X11: "x11:" and the window's XID in hexadecimal.
+TEST_F(SdlDisplay, AWindowIsNamedForAnotherProgramByItsXid) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  Pump();
+  unsigned long xid = XWindowOf(SdlWindowTitled("SDL probe"));
+  ASSERT_NE(xid, 0u);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "x11:%lx", xid);
+  EXPECT_EQ(backend_->ParentWindowId(plat::user::SurfaceOf(w)), expected);
+}
+
 TEST_F(SdlDisplay, OwnedWindowIsKeptAboveItsOwner) {
   HWND owner = MakeProbe();
   ASSERT_NE(owner, nullptr);
@@ -975,6 +988,9 @@ std::string ProgramPath() {
   return self.substr(0, self.rfind('/')) + "/../tavrin";
 }
 
+// ... and says nothing on standard error meanwhile, not even for a beep with no sound card (ALSA,
+// told of a card that is not there, reports each step of failing to find it there unless told not
+// to).
 TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   std::string exe = ProgramPath();
   if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << exe;
@@ -989,12 +1005,17 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
     const char* path;
     ~Remove() { unlink(path); }
   } removeSuppressions{suppressions};
+  char errors[] = "/tmp/tavrin-stderr-XXXXXX";
+  int errorsFd = mkstemp(errors);
+  ASSERT_GE(errorsFd, 0);
+  Remove removeErrors{errors};
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    dup2(errorsFd, 2);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "TavrinNoSuchCard", 1);
     const char* lsan = std::getenv("LSAN_OPTIONS");
     std::string options =
         std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "suppressions=" + suppressions;
@@ -1026,6 +1047,7 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   while (colours() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_GE(colours(), 3u);
 
+  EXPECT_EQ(Xdotool("key alt+q"), 0);  // a mnemonic nothing has: MessageBeep
   EXPECT_EQ(Xdotool("key Escape"), 0);
   int status = -1;
   deadline = Clock::now() + std::chrono::seconds(10);
@@ -1039,6 +1061,14 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(errorsFd);
+  FILE* f = std::fopen(errors, "r");
+  ASSERT_NE(f, nullptr);
+  std::string said;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, f)) said.append(buf, n);
+  std::fclose(f);
+  EXPECT_EQ(said, "");
 }
 
 }  // namespace

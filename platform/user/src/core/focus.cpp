@@ -76,6 +76,10 @@ void Activate(Wnd* w, int how) {
     Send(nw, WM_NCACTIVATE, TRUE, 0);
     Send(nw, WM_ACTIVATE, MAKEWPARAM(how, (nw->style & WS_MINIMIZE) ? 1 : 0),
          reinterpret_cast<LPARAM>(old));
+    // The display's keyboard follows: without this a window manager (or none) leaves it where
+    // it was, even on a window that has just gone.
+    if (active == nh && nw->surface)
+      if (auto* b = Display()) b->Activate(nw->surface);
   }
   // The focus never stays in a window that is no longer active.
   Wnd* f = FromHandle(focus);

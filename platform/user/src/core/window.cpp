@@ -164,6 +164,10 @@ void RecalcClient(Wnd* w) {
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
   w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
+  if (w->surface)
+    if (auto* b = plat::user::Display())
+      b->SetClientArea(w->surface, w->client,
+                       {HasCaption(w->style), (w->style & WS_MINIMIZEBOX) != 0, (w->style & WS_MAXIMIZEBOX) != 0});
 }
 
 void ResizeSurface(Wnd* top) {
