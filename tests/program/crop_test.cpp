@@ -132,6 +132,11 @@ TEST_F(Crop, ACropThatCannotBeWrittenSaysSoAndKeepsTheSource) {
   std::vector<uint8_t> cut = ReadBytes(folder_.Path("whole.jpg"));
   cut.resize(cut.size() / 2);
   WriteBytes(folder_.Path("cut.jpg"), std::string(cut.begin(), cut.end()));
+  // A PNG whose header is whole but whose pixels stop half-way: it opens, and fails at the save.
+  WritePng(folder_.Path("whole.png"), 64, 48, Gradient, PngKind::Rgb8);
+  std::vector<uint8_t> half = ReadBytes(folder_.Path("whole.png"));
+  half.resize(half.size() / 2);
+  WriteBytes(folder_.Path("cut.png"), std::string(half.begin(), half.end()));
   struct Case {
     const char* source;
     const char* save;
@@ -140,7 +145,7 @@ TEST_F(Crop, ACropThatCannotBeWrittenSaysSoAndKeepsTheSource) {
   const Case cases[] = {{"source.png", "out.jpg", 0, 16},   {"source.png", "out.jpg", 24, 0},
                         {"source.png", "out.jpg", -1, 16},  {"source.png", "out.jpg", 24, -5},
                         {"source.png", "out.jpg", 0, 0},    {"source.png", "no/such/out.jpg", 24, 16},
-                        {"cut.jpg", "out.jpg", 24, 16}};
+                        {"cut.jpg", "out.jpg", 24, 16},     {"cut.png", "out.jpg", 24, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " to " + c.save + ", " + std::to_string(c.width) + "x" +
                  std::to_string(c.height));

@@ -497,6 +497,9 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
   ImageObject& img = *Obj(image);
   Status rows = Ok;
   Status s = SaveJpeg(*img.pixels, img.dpiX, img.dpiY, quality, f, &rows);
+  // A drawing put off that failed to decode fails the save, which then writes nothing: as when
+  // the drawing itself failed, its caller knows the picture is not whole.
+  if (s == Ok) s = rows;
   if (std::fflush(f) != 0 && s == Ok) s = Win32Error;
   // On the disk before it takes the target's name: after a power loss the name holds the whole
   // new file or what it held before, never a part.
@@ -510,9 +513,7 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
                           : plat::kernel::RenameNoReplace(name, path)) != 0)
     s = ErrnoStatus(errno);
   if (s != Ok) ::unlink(name.c_str());
-  // The file holds what the drawing left, as when the region is decoded at the drawing; the
-  // failure the drawing could not report yet is reported now.
-  return s != Ok ? s : rows;
+  return s;
 }
 
 GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {

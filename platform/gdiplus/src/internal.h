@@ -189,8 +189,8 @@ class DrawRows : public RowSink {
 // false when it cannot be put off. Settle decodes what is pending now, or zeroes a stale store,
 // and gives the decode's status (Ok when nothing was pending). SaveJpeg encodes the store while a
 // second thread decodes what is pending, band by band ahead of the encoder; the file is the one
-// EncodeJpeg would write after Settle. It gives the encoder's status, and the decode's in *rows: a
-// region that failed to decode is written as far as it came, as the drawing would have left it.
+// EncodeJpeg would write after Settle. It gives the encoder's status, and the decode's in *rows (a
+// region that failed to decode fails the save).
 bool DeferRows(Pixels& to, const PendingRows& job);
 Gdiplus::Status Settle(Pixels& px);
 Gdiplus::Status SaveJpeg(Pixels& px, float dpiX, float dpiY, int quality, FILE* f,

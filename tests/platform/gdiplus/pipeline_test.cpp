@@ -2,6 +2,9 @@
 // it on a second thread while it encodes. The file must be the one the plain order writes (decode
 // at the drawing, then encode), to the byte, and every other look at the bitmap must find the
 // region there, in the order the drawings were made.
+#include <dirent.h>
+
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -109,7 +112,8 @@ TEST_F(GdiplusPipelineTest, SmallRegionsOnTheSecondThreadWriteWhatThePlainOrderW
 
 // The drawing cannot know yet, so whatever next decodes the region reports its failure: the
 // save (on either of its paths), a look at a pixel, or the next drawing, which is still made. The
-// save still writes what the plain order writes: the bitmap as the failed drawing left it.
+// save writes nothing then, and leaves what was at its target: its caller learns, as from a
+// failed drawing, that the picture is not whole.
 TEST_F(GdiplusPipelineTest, ARegionThatFailsToDecodeIsReportedByWhatDecodesIt) {
   // The whole of source into a new bitmap of its size, the source released.
   auto drawn = [&](const std::string& source, int w, int h) {
@@ -128,11 +132,19 @@ TEST_F(GdiplusPipelineTest, ARegionThatFailsToDecodeIsReportedByWhatDecodesIt) {
     WriteJpegWhoseRowsFail(Path("broken.jpg"), z.w, z.h);
     EXPECT_EQ(drawn("broken.jpg", z.w, z.h)->Save(WPath("crop.jpg").c_str(), &kJpeg, nullptr),
               GenericError);
-    Bitmap untouched(z.w, z.h, PixelFormat32bppARGB);
-    ASSERT_EQ(untouched.Save(WPath("blank.jpg").c_str(), &kJpeg, nullptr), Ok);
-    std::vector<uint8_t> written = ReadBytes(Path("crop.jpg"));
-    ASSERT_FALSE(written.empty());
-    EXPECT_TRUE(written == ReadBytes(Path("blank.jpg"))) << "the files differ";
+    EXPECT_FALSE(Exists(Path("crop.jpg")));
+    WriteBytes(Path("kept.jpg"), "what was there");
+    EXPECT_EQ(drawn("broken.jpg", z.w, z.h)->Save(WPath("kept.jpg").c_str(), &kJpeg, nullptr),
+              GenericError);
+    EXPECT_EQ(ReadText(Path("kept.jpg")), "what was there");
+    std::vector<std::string> names;  // no temporary file is left either
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+        names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"broken.jpg", "kept.jpg"}));
   }
 
   WriteJpegWhoseRowsFail(Path("broken.jpg"), 64, 48);
