@@ -30,13 +30,15 @@ struct PixelMemory {
 
 // width x height pixels, zeroed when asked (zeroed then says so; without the ask it tells whether
 // the memory happens to hold zeros); null bits for sizes <= 0, past the cap, or when memory runs
-// out. Never throws. A photograph's pixels are tens of megabytes written once; from one huge page
-// up they are mapped and advised huge pages, which spares most of the first-touch faults.
+// out. Never throws. A photograph's pixels are tens of megabytes written once; from 2 MiB up they
+// are mapped of their own.
 //
 // The last such mapping freed is kept for the next one of about its size (a batch of photographs
 // of one size, the preview's next picture), which then costs no page faults at all: touching fresh
 // memory is most of what writing it costs. A kept mapping never adds to a new one: it is unmapped
-// before anything else is mapped, and whenever the program waits for input.
+// before anything else is mapped, and whenever the program waits for input. Mappings are not
+// advised huge pages: fresh huge pages cost the kernel far more to find and clear (three times the
+// system time, measured on a 1 GiB preview) than the small pages they would spare faults of.
 PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero);
 void FreePixelMemory(const PixelMemory& m);
 // Unmaps the kept mapping, if any (the message loop calls it before it waits).

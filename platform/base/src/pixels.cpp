@@ -13,7 +13,8 @@ namespace plat::base {
 namespace {
 
 uint64_t cap = kPixelCapBytes;
-constexpr uint64_t kHugePage = uint64_t(2) << 20;
+// From this size pixels get a mapping of their own, its length rounded up to whole units of it.
+constexpr uint64_t kMapUnit = uint64_t(2) << 20;
 
 // The one mapping kept for reuse (a second thread's save may free a store too).
 std::mutex keptLock;
@@ -39,8 +40,8 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
   PixelMemory m;
   if (width <= 0 || height <= 0 || !FitsPixelCap(uint64_t(width), uint64_t(height))) return m;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-  if (bytes >= kHugePage) {
-    size_t len = size_t((bytes + kHugePage - 1) / kHugePage * kHugePage);
+  if (bytes >= kMapUnit) {
+    size_t len = size_t((bytes + kMapUnit - 1) / kMapUnit * kMapUnit);
     {
       std::lock_guard<std::mutex> lock(keptLock);
       // Reused only when little of it would lie idle; otherwise it goes before the new mapping.
@@ -61,7 +62,6 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
     }
     void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
-      madvise(p, len, MADV_HUGEPAGE);
       m.bits = static_cast<uint32_t*>(p);
       m.mapped = len;
       m.zeroed = true;  // fresh mappings come zeroed
