@@ -26,6 +26,9 @@ namespace {
 constexpr int64_t kPipelineMinPixels = int64_t(1) << 16;
 int64_t pipelineMinPixels = kPipelineMinPixels;
 
+// Rows the waiting encoder lets the decoder get ahead by before it is woken.
+constexpr int64_t kWakeRows = 64;
+
 Dest JobDest(const Pixels& px, const PendingRows& job) {
   Dest d = StoreDest(px, job.intoOpaque);
   d.blank = job.blank;
@@ -61,13 +64,15 @@ class Decoding : public DrawRows {
   }
 
   // Rows outside the region are there from the start; the encoder waits only for region rows.
+  // Once it has caught up, it waits for a few bands more than it needs, so that the decoder,
+  // the slower of the two, wakes it a few times a file rather than at every band.
   static void WaitForRows(void* ctx, int n) {
     auto* d = static_cast<Decoding*>(ctx);
     int64_t need = std::min<int64_t>(n, d->bottom);
     if (need <= d->top || d->ready.load() >= need) return;
     std::unique_lock<std::mutex> lock(d->m);
-    d->wanted.store(need);
-    d->changed.wait(lock, [&] { return d->done || d->ready.load() >= need; });
+    d->wanted.store(std::min<int64_t>(need + kWakeRows, d->bottom));
+    d->changed.wait(lock, [&] { return d->done || d->ready.load() >= d->wanted.load(); });
     d->wanted.store(0);
   }
 

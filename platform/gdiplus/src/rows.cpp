@@ -214,7 +214,7 @@ void DrawRows::Row(int y, const uint32_t* px) {
   } else if (opaque_) {
     if (d_.kind == DestKind::Dc) {
       for (int i = 0; i < n; ++i) o[i] = px[i] & 0x00ffffff;
-    } else {
+    } else if (o != px) {  // decoded in place, an opaque source's alpha is 255 already
       for (int i = 0; i < n; ++i) o[i] = px[i] | 0xff000000;
     }
   } else if (d_.blank && d_.kind == DestKind::Argb) {  // what is there may be stale
