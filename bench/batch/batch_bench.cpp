@@ -133,11 +133,13 @@ void CheckOutputs(const Batch& b, const std::string& folder, const std::string& 
   }
 }
 
-// Fresh copies of the batch's originals in work/src, and no backup folder.
+// Fresh copies of the batch's originals in work/src, and no backup folder. The copies are on the
+// disk before anything is timed, so no save's flush waits for their writing.
 void Prepare(const Batch& b, const std::string& work) {
   fs::remove_all(work);
   fs::create_directories(work + "/src");
   for (const std::string& n : b.Names()) fs::copy_file(b.folder + "/" + n, work + "/src/" + n);
+  sync();
 }
 
 // The trim run of the real dialog over work/src with the batch's crop; the IDOK handler's time in

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,9 @@ size_t ReadFully(int fd, uint8_t* to, size_t n) {
 // decode needs it, from the file kept open until its image goes (lowered by tests).
 constexpr uint64_t kHeldWhole = uint64_t(32) << 20;
 uint64_t heldWhole = kHeldWhole;
+
+// The save's own buffer for the file it writes.
+constexpr size_t kWriteBuffer = size_t(256) << 10;
 
 // The file, once its first bytes name a format we decode. Only a regular file is read: opening a
 // FIFO would wait for a writer, and a device or socket is no image, so those are refused unopened.
@@ -494,6 +498,11 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
     ::unlink(name.c_str());
     return Win32Error;
   }
+  // The encoder hands over 4 KB at a time; written a few hundred KB at a time instead, a crop of
+  // a photograph takes a handful of writes rather than hundreds. (The buffer outlives the file,
+  // closed below.)
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kWriteBuffer]);
+  if (buffer) setvbuf(f, buffer.get(), _IOFBF, kWriteBuffer);
   ImageObject& img = *Obj(image);
   Status rows = Ok;
   Status s = SaveJpeg(*img.pixels, img.dpiX, img.dpiY, quality, f, &rows);
