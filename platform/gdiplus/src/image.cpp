@@ -62,7 +62,7 @@ constexpr size_t kWriteBuffer = size_t(256) << 10;
 
 // The file, once its first bytes name a format we decode. Only a regular file is read: opening a
 // FIFO would wait for a writer, and a device or socket is no image, so those are refused unopened.
-Status ReadWholeFile(const WCHAR* filename, FileData* data) {
+Status OpenImageFile(const WCHAR* filename, FileData* data) {
   std::string path = plat::kernel::HostPath(filename);
   if (path.empty()) return FileNotFound;
   struct stat st;
@@ -113,7 +113,7 @@ Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
   Status s;
   try {
     auto file = std::make_shared<FileData>();
-    s = ReadWholeFile(filename, file.get());
+    s = OpenImageFile(filename, file.get());
     if (s == Ok) {
       uint8_t head[12] = {};
       format = Recognise(head, file->Read(0, head, sizeof head));

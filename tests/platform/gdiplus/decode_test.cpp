@@ -427,6 +427,34 @@ int OpenDescriptors() {
   return n;
 }
 
+// A file too big to be held whole is read as its decode needs it; its pixels are those of the
+// file held whole. The JPEG's markers (a full 64 KB one among them) run past libjpeg's first
+// buffer, so the reading skips across buffers as well as filling them.
+TEST_F(GdiplusDecodeTest, AFileReadAsNeededGivesThePixelsOfOneHeldWhole) {
+  JpegOptions o;
+  o.app1.assign(65533, 0xd9);  // 0xFF 0xD9 0xD9 ...: read as markers, it would end the image
+  std::copy_n("Exif\0\0\xff", 7, o.app1.begin());
+  for (size_t i = 7; i + 1 < o.app1.size(); i += 2) o.app1[i] = 0xff;
+  WriteJpeg(Path("a.jpg"), 300, 200, Distinct, o);
+  WritePng(Path("a.png"), 300, 200, Distinct, PngKind::Rgb8);
+  WriteTiff(Path("a.tif"), 300, 200, Distinct);
+  WriteBmp(Path("a.bmp"), 300, 200, Distinct, 24, false);
+  for (const char* name : {"a.jpg", "a.png", "a.tif", "a.bmp"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint32_t> pixels[2];
+    for (int held = 0; held < 2; ++held) {
+      plat::gdiplus::testing::SetHeldWholeBytes(held ? uint64_t(1) << 40 : 0);
+      Opened o = Open(Path(name));
+      ASSERT_EQ(Ok, o.status);
+      for (int y = 0; y < 200; y += 3)
+        for (int x = 0; x < 300; x += 7) pixels[held].push_back(PixelAt(o.bitmap, x, y));
+      GdipDisposeImage(o.bitmap);
+    }
+    EXPECT_TRUE(pixels[0] == pixels[1]);
+  }
+  plat::gdiplus::testing::ResetHeldWholeBytes();
+}
+
 // A file is read whole and closed as it opens; one too big for that (here: any, the threshold
 // lowered) is held open while its image lives, so its pixels can be read as needed, and no longer.
 TEST_F(GdiplusDecodeTest, FileIsNotHeldOpen) {
