@@ -36,9 +36,8 @@ struct PixelMemory {
 // The last such mapping freed is kept for the next one of about its size (a batch of photographs
 // of one size, the preview's next picture), which then costs no page faults at all: touching fresh
 // memory is most of what writing it costs. A kept mapping never adds to a new one: it is unmapped
-// before anything else is mapped, and whenever the program waits for input. Mappings are not
-// advised huge pages: fresh huge pages cost the kernel far more to find and clear (three times the
-// system time, measured on a 1 GiB preview) than the small pages they would spare faults of.
+// before anything else is mapped, and whenever the program waits for input. Mappings of a
+// photograph's size are advised huge pages; huge images' are not (see pixels.cpp).
 PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero);
 void FreePixelMemory(const PixelMemory& m);
 // Unmaps the kept mapping, if any (the message loop calls it before it waits).

@@ -15,6 +15,12 @@ namespace {
 uint64_t cap = kPixelCapBytes;
 // From this size pixels get a mapping of their own, its length rounded up to whole units of it.
 constexpr uint64_t kMapUnit = uint64_t(2) << 20;
+// Mappings up to this size are advised huge pages: a photograph's pixels are read and written
+// whole (decoded, stretched for the preview, encoded), and huge pages spare the TLB most of its
+// misses (a 12-megapixel preview loads and stretches 10 % faster). Past it, finding and clearing
+// that many fresh huge pages costs the kernel more than they save: a 16000 x 16000 preview took
+// three times the system time of small pages, seconds more.
+constexpr size_t kLargestHuge = size_t(256) << 20;
 
 // The one mapping kept for reuse (a second thread's save may free a store too).
 std::mutex keptLock;
@@ -62,6 +68,7 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
     }
     void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
+      if (len <= kLargestHuge) madvise(p, len, MADV_HUGEPAGE);
       m.bits = static_cast<uint32_t*>(p);
       m.mapped = len;
       m.zeroed = true;  // fresh mappings come zeroed
