@@ -22,6 +22,8 @@ INT_PTR CALLBACK MainDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM
       return PressSelection(dialog, lParam);
     case WM_LBUTTONUP:
       return ReleaseSelection(dialog);
+    case WM_CAPTURECHANGED:
+      return LoseSelectionCapture(dialog, lParam);
     case WM_DROPFILES:
       return AddDroppedFiles(dialog, reinterpret_cast<HDROP>(wParam));
     case WM_DPICHANGED:

@@ -1,6 +1,7 @@
 // The file list: the command line's file is its first entry, files dropped onto the dialog are
-// appended to IDC_FILELIST, entries are removed one by one or all at once, the selection moves with Home, Up and Down, and the status line
-// IDC_STATUS shows the number of entries after every change.
+// appended to IDC_FILELIST (each whole, or not at all when it does not fit a path buffer), entries
+// are removed one by one or all at once, the selection moves with Home, Up and Down, and the
+// status line IDC_STATUS shows the number of entries after every change.
 #include "app/app.h"
 #include "res/resource.h"
 #include "view/view.h"
@@ -23,6 +24,10 @@ void InitFileList(HWND dialog) {
 INT_PTR AddDroppedFiles(HWND dialog, HDROP drop) {
   UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
   for (UINT i = 0; i < count; ++i) {
+    // A name too long for the buffer is left out: cut short, it could name another file.
+    if (DragQueryFileW(drop, i, nullptr, 0) >= MAX_PATH) {
+      continue;
+    }
     wchar_t path[MAX_PATH] = {};
     DragQueryFileW(drop, i, path, MAX_PATH);
     SendDlgItemMessageW(dialog, IDC_FILELIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path));

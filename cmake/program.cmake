@@ -21,3 +21,8 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/applications/tavrin.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/tavrin.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
+
+# look: the Linux build's side of the Wine check's compare scenario (tools/wine-check.sh), the
+# program run headless through the test driver. Not part of the product, and not installed.
+add_executable(look ${PROJECT_SOURCE_DIR}/tools/wine/look.cpp)
+target_link_libraries(look PRIVATE tavrin_app plat_testing)

@@ -19,6 +19,7 @@
 #include "tests/support/bytes.h"
 #include "tests/support/hostile_files.h"
 #include "tests/support/image_files.h"
+#include "tests/support/same_file.h"
 #include "tests/support/template_writer.h"
 
 using namespace support;
@@ -229,6 +230,42 @@ void Formats() {
        Format(15, "", 0, 0x2, 0, 0x7fffffff, 11, 0x3ff8000000000000));
 }
 
+// The paths target's input (fuzz/paths.cpp): two host names, then a start and a backup folder
+// (indexes into the tree's lists), a trailing separator or not, and names from the tree's list,
+// each after a separator.
+void Paths() {
+  const auto& names = support::SameFileNames();
+  auto index = [](const auto& list, const std::wstring& item) {
+    for (size_t i = 0; i < list.size(); ++i)
+      if (list[i] == item) return uint8_t(i);
+    std::fprintf(stderr, "make_corpus: no %ls in the paths target's lists\n", item.c_str());
+    std::exit(1);
+  };
+  struct Seed {
+    const char* name;
+    std::string host;
+    size_t start, folder;
+    bool trailing;
+    std::vector<std::wstring> parts;
+  };
+  const Seed seeds[] = {
+      {"dot-dot-after-a-link", "x\\b.jpg", 3, 0, false, {L"sub", L"..", L"a.jpg"}},
+      {"a-folder-ending-in-a-period", "Vol.", 3, 3, false, {L"Vol.", L"a.jpg"}},
+      {"drive-path-with-a-period", "b.jpg ", 0, 1, false, {L"Vol.", L"a.jpg"}},
+      {"a-backslash-in-a-name", "\xFF\xFE", 4, 4, false, {L"x\xF05C" L"b.jpg"}},
+      {"relative-with-a-trailing-blank", "\xEF\x81\x9C", 5, 5, false, {L"b.jpg "}},
+      {"a-drive-root", "C:", 0, 2, true, {L"."}},
+      {"through-a-link-to-a-folder", "a", 7, 6, true, {L"lnk", L"dir", L"..", L"a.jpg"}},
+  };
+  for (const Seed& s : seeds) {
+    std::vector<uint8_t> bytes = {uint8_t(s.host.size())};
+    bytes.insert(bytes.end(), s.host.begin(), s.host.end());
+    bytes.insert(bytes.end(), {0, 'y', uint8_t(s.start), uint8_t(s.folder), uint8_t(s.trailing ? 1 : 0)});
+    for (const std::wstring& part : s.parts) bytes.insert(bytes.end(), {0, index(names, part)});
+    Save("paths", s.name, bytes);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -242,6 +279,7 @@ int main(int argc, char** argv) {
   Templates();
   Scripts(TAVRIN_SOURCE_DIR);
   Formats();
+  Paths();
   if (::testing::Test::HasFailure()) return 1;  // a writer's own check failed
   return 0;
 }

@@ -6,14 +6,18 @@
 #
 # Needs (Debian): dpkg --add-architecture i386 && apt-get update &&
 #                 apt-get install wine wine32:i386 xvfb xdotool
+#                 and for the compare scenario imagemagick, fontconfig and the Linux build
 # Usage: tools/wine-check.sh [path/to/Tavrin.exe] [scenario ...]
-#   Scenarios (all when none is named): open edit dpi trim
-# Settings: WINEPREFIX (default ~/.wine-tavrin), WINE_CHECK_DISPLAY (default 97).
+#   Scenarios (all when none is named): open edit dpi trim compare
+# Settings: WINEPREFIX (default ~/.wine-tavrin), WINE_CHECK_DISPLAY (default 97);
+#   WINE_CHECK_NATIVE, the Linux build's folder with tavrin and look (default build/native);
+#   WINE_CHECK_SHOTS, where compare leaves its screenshots and their difference
+#   (default build/wine-check).
 set -u
 
 exe=build/windows/Tavrin.exe
 case "${1:-}" in *.exe) exe=$1; shift ;; esac
-all_scenarios="open edit dpi trim"
+all_scenarios="open edit dpi trim compare"
 scenarios=${*:-$all_scenarios}
 
 [ -f "$exe" ] || { echo "wine-check: no $exe (build it with: ./dev windows)" >&2; exit 2; }
@@ -141,6 +145,49 @@ scenario_edit() {
   close_tavrin && echo "wine-check: ok, Esc ended Tavrin with exit code 0"
 }
 
+# pin_fonts: the prefix's dialog font is the one the Linux build resolves for it (fontconfig's
+# match for the layer's dialog faces), put into the prefix and named for "MS Shell Dlg", so what
+# the dialog measures does not depend on the fonts this machine happens to have.
+pin_fonts() {
+  command -v fc-match >/dev/null 2>&1 || { fail "fc-match is missing (Debian: fontconfig)"; return 1; }
+  match='IPAPGothic,IPAGothic,sans\-serif:lang=ja'
+  font=$(fc-match -f '%{file}' "$match" 2>/dev/null)
+  family=$(fc-match -f '%{family[0]}' "$match" 2>/dev/null)
+  if [ ! -f "$font" ] || [ -z "$family" ]; then
+    fail "no Japanese font to pin (Debian: fonts-ipafont-gothic)"
+    return 1
+  fi
+  mkdir -p "$WINEPREFIX/drive_c/windows/Fonts"
+  cp -f "$font" "$WINEPREFIX/drive_c/windows/Fonts/"
+  for face in 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+    wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" \
+      /t REG_SZ /d "$family" /f >/dev/null 2>&1
+  done
+  wineserver -w 2>/dev/null
+}
+
+# pin_colours LOOK: the prefix's colour scheme is the one the Linux build draws with (look
+# colours, index by index), with Wine's visual style off so that it keeps to it: the screenshots
+# then compare drawing, not schemes.
+pin_colours() {
+  names="Scrollbar Background ActiveTitle InactiveTitle Menu Window WindowFrame MenuText WindowText
+         TitleText ActiveBorder InactiveBorder AppWorkspace Hilight HilightText ButtonFace
+         ButtonShadow GrayText ButtonText InactiveTitleText ButtonHilight ButtonDkShadow ButtonLight
+         InfoText InfoWindow ButtonAlternateFace HotTrackingColor GradientActiveTitle
+         GradientInactiveTitle MenuHilight MenuBar"
+  {
+    printf 'REGEDIT4\n\n[HKEY_CURRENT_USER\\Control Panel\\Colors]\n'
+    "$1" colours | while read -r index r g b; do
+      set -- $names
+      shift "$index"
+      printf '"%s"="%s %s %s"\n' "$1" "$r" "$g" "$b"
+    done
+    printf '\n[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\ThemeManager]\n"ThemeActive"="0"\n'
+  } >"$work/colours.reg"
+  wine regedit "$work/colours.reg" >/dev/null 2>&1
+  wineserver -w 2>/dev/null
+}
+
 # set_logpixels DPI: Wine's system DPI (its registry value LogPixels), read by each new process.
 set_logpixels() {
   wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f >/dev/null 2>&1
@@ -161,7 +208,9 @@ layout() {
 # MODE "opened", the dialog manager's layout from the font at 144 DPI: window rectangles (the
 # template's dialog units in pixels; frames keep their width) within 8 % across and 4 % down, as
 # the font's average width rounds to whole pixels. Up-down controls size themselves and their
-# buddies, whatever the DPI: their widths and places across are left out.
+# buddies, whatever the DPI: their widths and places across are left out; so is the list box's
+# height, which Wine keeps to whole rows of the font it had before WM_SETFONT (16 pixels at 96
+# DPI, 24 at 144), not of the dialog's.
 compare_layouts() {
   bad=$(awk -v mode="$4" '
     function near(got, base, tol,   want) { want = base * 1.5; return got - want <= tol && want - got <= tol }
@@ -188,7 +237,7 @@ compare_layouts() {
         if (!spin) check("control " id " left", $2, b[2], across(b[2]))
         check("control " id " top", $3, b[3], down(b[3]))
         if (!spin && !buddy) check("control " id " width", $4, b[4], across(b[4]))
-        check("control " id " height", $5, b[5], down(b[5]))
+        if (id != 2001) check("control " id " height", $5, b[5], down(b[5]))
       }
     }
     END {
@@ -207,7 +256,9 @@ compare_layouts() {
 # The dialog at 150 %: opened with Wine's DPI at 144 it is laid out from the font at that DPI, and
 # opened at 96 it rescales itself to 150 % when told its DPI changed to 144 (as when it moves to
 # such a monitor). Wine reports itself as a release below 1703, so the program's own rescaling runs.
+# The dialog font is pinned: another font's line grows otherwise than 150 % from 96 to 144 DPI.
 scenario_dpi() {
+  pin_fonts || return
   set_logpixels 96
   start_tavrin || return
   layout "$work/at96"
@@ -232,9 +283,31 @@ click_control() {
   xdotool mousemove --sync $(($1 + $3 / 2)) $(($2 + $4 / 2)) click 1
 }
 
+# check_report: the box after the run is there, owned by the dialog, with the counts of a run
+# that trimmed one of three (one non-image, one name taken); Enter closes it.
+check_report() {
+  i=0
+  # (peek's own exit code is lost in its pipe: an empty answer is no box)
+  while peek box >"$work/box" && [ ! -s "$work/box" ] && [ $i -lt 10 ]; do
+    sleep 1
+    i=$((i + 1))
+  done
+  expect "the report box" "$(sed -n 1,2p "$work/box" | tr '\n' ' ')" "owned トリム "
+  expect "the report's count" "$(sed -n 3p "$work/box")" "3 個のファイルのうち 1 個をトリムしました。"
+  expect "the files not trimmed" "$(grep -c '^・1 個: ' "$work/box")" 2
+  grep -q '^・1 個: 画像として読めません。元の場所に戻しました。$' "$work/box" || fail "no reason for the non-image"
+  grep -q '^・1 個: バックアップフォルダに同じ名前のファイルがあります。' "$work/box" || fail "no reason for the name taken"
+  xdotool key Return
+  sleep 1
+  [ -z "$(peek box)" ] || fail "Enter did not close the report box"
+}
+
 # One image named on the command line, double-clicked, a left margin of 10 typed, the backup
-# folder typed, Trim: the original must be in the backup folder byte for byte, and the image's
-# path must hold the JPEG crop, 10 pixels narrower.
+# folder typed, and two more entries added (a file that is no image, and one of the image's name
+# from another folder), Trim: the original must be in the backup folder byte for byte, and the
+# image's path must hold the JPEG crop, 10 pixels narrower. The box after the run, owned by the
+# dialog, counts one of three trimmed and gives each of the other two its reason; the non-image is
+# back at its path byte for byte, and the file of the same name is left as it was.
 scenario_trim() {
   command -v cjpeg >/dev/null 2>&1 || { fail "cjpeg and djpeg are missing (libjpeg-turbo-progs)"; return; }
   root="$WINEPREFIX/drive_c/tavrin-trim"
@@ -255,6 +328,11 @@ scenario_trim() {
   } >"$work/photo.ppm"
   cjpeg -quality 90 -outfile "$root/src/photo.jpg" "$work/photo.ppm" || { fail "cjpeg failed"; return; }
   cp "$root/src/photo.jpg" "$work/original.jpg"
+  printf 'not a picture\r\n' >"$root/src/notes.txt"
+  cp "$root/src/notes.txt" "$work/notes.txt"
+  mkdir -p "$root/other"
+  cjpeg -quality 50 -outfile "$root/other/photo.jpg" "$work/photo.ppm" || { fail "cjpeg failed"; return; }
+  cp "$root/other/photo.jpg" "$work/other.jpg"
 
   start_tavrin 'C:\tavrin-trim\src\photo.jpg' || return
   expect "listed file" "$(peek lb-text 2001 0)" 'C:\tavrin-trim\src\photo.jpg'
@@ -268,13 +346,16 @@ scenario_trim() {
   expect "size label after the left margin" "$(peek text 2034)" "サイズ 0054*0048"
   click_control 2002 && xdotool key End && xdotool type --delay 20 'tavrin-trim\backup'
   expect "backup folder" "$(peek text 2002)" 'C:\tavrin-trim\backup'
+  peek lb-add 2001 'C:\tavrin-trim\src\notes.txt' && peek lb-add 2001 'C:\tavrin-trim\other\photo.jpg'
+  expect "entries listed" "$(peek lb-count 2001)" 3
   xdotool key alt+t
   i=0
-  while [ "$(peek text 2011)" != "ファイル数 1/1" ] && [ $i -lt 30 ]; do
+  while [ "$(peek text 2011)" != "ファイル数 3/3" ] && [ $i -lt 30 ]; do
     sleep 1
     i=$((i + 1))
   done
-  expect "status after the run" "$(peek text 2011)" "ファイル数 1/1"
+  expect "status after the run" "$(peek text 2011)" "ファイル数 3/3"
+  check_report
   if cmp -s "$work/original.jpg" "$root/backup/photo.jpg"; then
     echo "wine-check: ok, the original is in the backup folder"
   else
@@ -283,9 +364,160 @@ scenario_trim() {
   soi=$(od -An -tx1 -N3 "$root/src/photo.jpg" 2>/dev/null | tr -d ' ')
   expect "a JPEG crop at the image's path" "$soi" "ffd8ff"
   expect "the crop's size" "$(djpeg -pnm "$root/src/photo.jpg" 2>/dev/null | head -n 2 | tail -n 1)" "54 48"
+  if cmp -s "$work/notes.txt" "$root/src/notes.txt" && [ ! -e "$root/backup/notes.txt" ]; then
+    echo "wine-check: ok, the non-image is back at its path byte for byte"
+  else
+    fail "the non-image is not back at its path as it was"
+  fi
+  if cmp -s "$work/other.jpg" "$root/other/photo.jpg"; then
+    echo "wine-check: ok, the file of the same name is left as it was"
+  else
+    fail "the file of the same name was changed"
+  fi
   expect "dialog still open" "$(peek text 0)" "Tavrin"
   close_tavrin
   rm -rf "$root"
+}
+
+# start_moves WHERE LIST-POINT: the compare scenario's start, made with the mouse and the keys on
+# either build: the listed picture double-clicked, the margins typed (top 40, left 30, right 20,
+# bottom 10), 2倍 pressed, the pointer put aside. WHERE ID prints the screen point in the middle of
+# a control; LIST-POINT is the screen point of the first entry.
+start_moves() {
+  where=$1
+  shift
+  xdotool mousemove "$1" "$2" click --repeat 2 --delay 80 1
+  sleep 2
+  for margin in 2020:40 2021:30 2022:20 2023:10; do
+    xdotool mousemove $($where "${margin%:*}") click 1
+    sleep 0.3
+    xdotool key End BackSpace
+    xdotool type --delay 60 "${margin#*:}"
+    sleep 0.3
+  done
+  xdotool mousemove $($where 2061) click 1
+  sleep 0.5
+  xdotool mousemove 1279 1023
+  sleep 1
+}
+
+# where_wine ID: the middle of a control of the Windows build, from peek.
+where_wine() {
+  set -- $(peek client "$1")
+  echo $(($1 + $3 / 2)) $(($2 + $4 / 2))
+}
+
+# where_linux ID: the middle of a control of the Linux build, from look's layout and the window's
+# place ($linux_x, $linux_y: its client area's top-left on the screen).
+where_linux() {
+  awk -v id="$1" -v x="$linux_x" -v y="$linux_y" '$1 == id { print x + $6 + int($8 / 2), y + $7 + int($9 / 2); exit }' \
+    "$work/linux.look"
+}
+
+# The same start on both builds seen side by side, at 96 DPI with the same font and colours: one
+# picture listed and loaded, margins 40/30/20/10, the zoom view at 2x. Wine runs a copy of
+# Tavrin.exe that it tells Windows 10, the release the layer reports, so that both builds take
+# the same way through the program (below 1703 the program settles its dialog on the dialog-unit
+# grid itself). Every control's rectangle must be equal, but for the list box's height, which
+# keeps to whole rows of its font on purpose; the client areas are compared pixel by pixel, and the
+# two screenshots and their difference are left in $WINE_CHECK_SHOTS.
+scenario_compare() {
+  need=""
+  for tool in convert import compare; do command -v "$tool" >/dev/null 2>&1 || need="$need $tool"; done
+  [ -z "$need" ] || { fail "missing:$need (Debian: imagemagick)"; return; }
+  native=${WINE_CHECK_NATIVE:-build/native}
+  if [ ! -x "$native/tavrin" ] || [ ! -x "$native/look" ]; then
+    fail "no $native/tavrin and $native/look (./dev test builds them)"
+    return
+  fi
+  shots=${WINE_CHECK_SHOTS:-build/wine-check}
+  mkdir -p "$shots"
+  pin_fonts || return
+  pin_colours "$native/look"
+  set_logpixels 96
+  # A 400 x 320 picture of four blended corner colours: no two nearby pixels alike.
+  convert -size 400x320 xc: -sparse-color bilinear '0,0 red 399,0 yellow 0,319 blue 399,319 lime' \
+    -depth 8 -type truecolor "BMP3:$work/photo.bmp"
+
+  # Both builds are handed the picture as Wine names it (the layer's Z: is /), so they list the
+  # same text.
+  picture=$(winepath -w "$work/photo.bmp" 2>/dev/null)
+  cp "$exe" "$work/TavrinCompare.exe"
+  wine reg add 'HKCU\Software\Wine\AppDefaults\TavrinCompare.exe' /v Version /t REG_SZ /d win10 /f \
+    >/dev/null 2>&1
+  wineserver -w 2>/dev/null
+  exe_was=$exe
+  exe=$work/TavrinCompare.exe
+  start_tavrin "$picture"
+  started=$?
+  exe=$exe_was
+  [ $started -eq 0 ] || return
+  i=0
+  while [ "$(peek lb-count 2001)" != 1 ] && [ $i -lt 30 ]; do sleep 1; i=$((i + 1)); done
+  set -- $(peek lb-point 2001 0)
+  if [ $# -ne 2 ]; then
+    fail "the picture is not listed under Wine ($(peek lb-count 2001) entries)"
+    close_tavrin
+    return
+  fi
+  start_moves where_wine "$@"
+  peek layout >"$work/wine.layout"
+  set -- $(peek client 0)
+  import -window root -crop "${3}x${4}+${1}+${2}" +repage "$shots/compare-wine.png"
+  close_tavrin
+
+  if ! TAVRIN_BACKEND=headless "$native/look" start "$picture" >"$work/linux.look"; then
+    fail "look could not make the start on the Linux build"
+    return
+  fi
+  grep -v '^origin \|^lb-point ' "$work/linux.look" >"$work/linux.layout"
+  TAVRIN_BACKEND=sdl "$native/tavrin" "$picture" >"$work/linux.log" 2>&1 &
+  tavrin=$!
+  wait_window 30 --classname '^tavrin$'
+  if [ -z "$window" ]; then
+    fail "no window of the Linux build appeared"
+    cat "$work/linux.log" >&2
+    return
+  fi
+  sleep 1
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  set -- $(grep '^origin ' "$work/linux.look")
+  linux_x=$((X + $2))
+  linux_y=$((Y + $3))
+  set -- $(grep '^lb-point ' "$work/linux.look")
+  start_moves where_linux $((linux_x + $4)) $((linux_y + $5))
+  set -- $(head -n 1 "$work/linux.layout")
+  import -window root -crop "${1}x${2}+${linux_x}+${linux_y}" +repage "$shots/compare-linux.png"
+  xdotool key Escape
+  i=0
+  while kill -0 "$tavrin" 2>/dev/null && [ $i -lt 10 ]; do sleep 1; i=$((i + 1)); done
+  kill "$tavrin" 2>/dev/null
+  tavrin=""
+
+  # The list box's heights (window and client) left out: see above.
+  for side in wine linux; do
+    awk '$1 == 2001 { $5 = "-"; $9 = "-" } { print }' "$work/$side.layout" >"$work/$side.compared"
+  done
+  bad=$(diff "$work/wine.compared" "$work/linux.compared")
+  if [ -n "$bad" ]; then
+    fail "the controls' rectangles differ (< Windows build under Wine, > Linux build):"
+    echo "$bad" | sed 's/^/    /' >&2
+  else
+    echo "wine-check: ok, every control's rectangle is equal ($(($(wc -l <"$work/wine.layout") - 1)) controls, client $(head -n 1 "$work/wine.layout" | tr ' ' x))," \
+      "list box $(awk '$1 == 2001 { print $5 }' "$work/wine.layout") high under Wine, $(awk '$1 == 2001 { print $5 }' "$work/linux.layout") here"
+  fi
+  differ=$(compare -metric AE "$shots/compare-wine.png" "$shots/compare-linux.png" \
+             "$shots/compare-difference.png" 2>&1 >/dev/null)
+  set -- $(head -n 1 "$work/wine.layout")
+  total=$(($1 * $2))
+  # ImageMagick may write a large count as a float.
+  case "$differ" in
+    ''|*[!0-9.e+]*) fail "the screenshots could not be compared: $differ" ;;
+    *) differ=$(awk -v d="$differ" 'BEGIN { printf "%d", d }')
+       echo "wine-check: compare: $((total - differ)) of $total client pixels equal" \
+         "($(awk -v d="$differ" -v t="$total" 'BEGIN { printf "%.1f", 100 * (t - d) / t }') %)," \
+         "difference in $shots/compare-difference.png" ;;
+  esac
 }
 
 for s in $scenarios; do

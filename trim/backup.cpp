@@ -13,13 +13,23 @@ void InitBackupFolder(HWND dialog) {
 }
 
 INT_PTR ChooseBackupFolder(HWND dialog) {
-  if (browseStartFolder[0] == L'\0') {
-    StringCchCopyW(browseStartFolder, MAX_PATH, L"C:\\");
+  // The picker opens where the field points, when that is a folder; a text cut to the buffer
+  // would name another one.
+  StringCchCopyW(browseStartFolder, MAX_PATH, L"C:\\");
+  wchar_t field[MAX_PATH] = {};
+  if (GetWindowTextLengthW(GetDlgItem(dialog, IDC_BACKUPDIR)) < MAX_PATH) {
+    GetDlgItemTextW(dialog, IDC_BACKUPDIR, field, MAX_PATH);
+    DWORD attributes = GetFileAttributesW(field);
+    if (field[0] != L'\0' && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      StringCchCopyW(browseStartFolder, MAX_PATH, field);
+    }
   }
   wchar_t folder[MAX_PATH] = {};
-  BrowseForBackupFolder(dialog, folder);
-  // Whatever the answer: a cancel empties the field.
-  SetDlgItemTextW(dialog, IDC_BACKUPDIR, folder);
+  // A cancel, or an item without a file-system path, leaves the field as the user left it.
+  if (BrowseForBackupFolder(dialog, folder)) {
+    SetDlgItemTextW(dialog, IDC_BACKUPDIR, folder);
+  }
   return TRUE;
 }
 

@@ -1,6 +1,6 @@
 // Crop and save one image: the region at the crop origin is copied pixel for pixel into a new
 // 32-bit ARGB image, which the JPEG encoder found at start-up writes to the save path. Every GDI+
-// object lives for this one call.
+// object lives for this one call, and the result says whether a crop was written.
 #include "app/app.h"
 #include "trim/trim.h"
 #include "view/view.h"
@@ -12,32 +12,41 @@ int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t w
 
   Gdiplus::Bitmap* source = new Gdiplus::Bitmap(loadPath);
   if (source == nullptr) {
-    return -1;
+    return CROP_NOT_IMAGE;
   }
   if (source->GetLastStatus() != Gdiplus::Ok) {
     delete source;
-    return -1;
+    return CROP_NOT_IMAGE;
   }
   float dpiX = source->GetHorizontalResolution();
   float dpiY = source->GetVerticalResolution();
+
+  // Where the region reaches past the source, the new image keeps its transparent black.
+  bool padded = static_cast<int64_t>(left) + width > static_cast<int64_t>(source->GetWidth()) ||
+                static_cast<int64_t>(top) + height > static_cast<int64_t>(source->GetHeight());
 
   Gdiplus::Bitmap* output = new Gdiplus::Bitmap(width, height, PixelFormat32bppARGB);
   // A width or height of 0 or less gives no image; nothing is then drawn or written.
   if (output == nullptr || output->GetLastStatus() != Gdiplus::Ok) {
     delete output;
     delete source;
-    return 0;
+    return CROP_NOT_SAVED;
   }
   // The resolution goes on before the context exists, so the copy stays one pixel per pixel.
   output->SetResolution(dpiX, dpiY);
   Gdiplus::Graphics* graphics = Gdiplus::Graphics::FromImage(output);
-  if (graphics != nullptr) {
-    graphics->DrawImage(source, 0, 0, left, top, width, height, Gdiplus::UnitPixel);
-  }
+  // A source that fails to decode only now (cut short after its header) would give a black
+  // picture: nothing is written then.
+  bool drawn = graphics != nullptr &&
+               graphics->DrawImage(source, 0, 0, left, top, width, height, Gdiplus::UnitPixel) ==
+                   Gdiplus::Ok;
   delete source;
-  output->Save(savePath, &jpegEncoderClsid, nullptr);
+  bool saved = drawn && output->Save(savePath, &jpegEncoderClsid, nullptr) == Gdiplus::Ok;
   // The context goes before the image it draws on.
   delete graphics;
   delete output;
-  return 0;
+  if (!saved) {
+    return CROP_NOT_SAVED;
+  }
+  return padded ? CROP_PADDED : CROP_SAVED;
 }

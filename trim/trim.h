@@ -6,22 +6,29 @@
 
 #include "platform/win32.h"
 
+// What CropAndSaveImage did.
+#define CROP_SAVED 0       // the crop is written
+#define CROP_PADDED 1      // written, but the source is smaller than the region: the rest is black
+#define CROP_NOT_IMAGE -1  // loadPath is no readable image; nothing is written
+#define CROP_NOT_SAVED -2  // no crop could be made or written (an empty size, a failed save)
+
 // Cuts width x height pixels at (cropLeft, cropTop) out of the image at loadPath and writes them
-// as JPEG, with the source's resolution, to savePath. -1 when loadPath is no readable image, else 0.
+// as JPEG, with the source's resolution, to savePath. One of the CROP_ results.
 int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t width,
                      int32_t height);
 
 // The trim run (IDOK): every entry is moved into the backup folder and its crop written at its
-// own path; the progress bar and the status line follow. TRUE; the dialog stays open.
+// own path; the progress bar and the status line follow, and a box tells what was not trimmed.
+// An empty crop is refused before anything moves. TRUE; the dialog stays open.
 INT_PTR RunTrimBatch(HWND dialog);
 
-// The folder the picker opens on: empty until the first browse, "C:\" from then on.
+// The folder the picker opens on: the one IDC_BACKUPDIR names when it exists, else "C:\".
 extern wchar_t browseStartFolder[MAX_PATH];
 
 // IDC_BACKUPDIR starts at "C:\", and the picker has not been opened yet.
 void InitBackupFolder(HWND dialog);
 
-// IDC_BROWSE: the shell's folder picker fills IDC_BACKUPDIR (emptied by a cancel). TRUE.
+// IDC_BROWSE: the shell's folder picker fills IDC_BACKUPDIR; a cancel leaves it as it was. TRUE.
 INT_PTR ChooseBackupFolder(HWND dialog);
 // The picker over owner; 1 with the chosen folder's path in buffer (MAX_PATH characters), 0 with
 // buffer empty when cancelled or when the item has no file-system path.

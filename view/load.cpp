@@ -82,6 +82,23 @@ static void ResetMargin(HWND dialog, int editId, int spinId, WORD notification) 
   }
 }
 
+// The preview beside and below the fitted picture, back to the control's own blank face: a
+// larger picture loaded before would otherwise still show there.
+static void ClearOutsidePicture(HWND dialog, HWND preview) {
+  RECT client;
+  GetClientRect(preview, &client);
+  HDC dc = GetDC(preview);
+  // The brush the control paints itself with, from its parent, as the control asks for it.
+  HBRUSH face = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORSTATIC,
+                                                      reinterpret_cast<WPARAM>(dc),
+                                                      reinterpret_cast<LPARAM>(preview)));
+  RECT beside = {viewState.viewWidth, 0, client.right, client.bottom};
+  RECT below = {0, viewState.viewHeight, viewState.viewWidth, client.bottom};
+  FillRect(dc, &beside, face);
+  FillRect(dc, &below, face);
+  ReleaseDC(preview, dc);
+}
+
 INT_PTR LoadSelectedImage(HWND dialog, WORD notification) {
   if (notification != LBN_DBLCLK) {
     return FALSE;
@@ -124,6 +141,7 @@ INT_PTR LoadSelectedImage(HWND dialog, WORD notification) {
   ResetMargin(dialog, IDC_BOTTOM, IDC_BOTTOMSPIN, EN_UPDATE);
 
   RefreshPreviewImage(preview);
+  ClearOutsidePicture(dialog, preview);
   // With all margins at 0 these edges describe an empty overlay, so the new picture, which shows
   // none, agrees with overlayShown.
   DeriveViewEdges();

@@ -30,8 +30,10 @@ static INT_PTR ChangeMargin(HWND dialog, WORD notification, WORD actedOn, int ed
   if (notification != actedOn || viewState.selecting) {
     return 0;
   }
-  // No image: nothing to map, draw or label.
-  if (surfaceDC == nullptr) {
+  // No image size is known (nothing loaded yet, or the last load failed): there is no edge to
+  // set. While one is, with the list emptied since say, the margin is taken and the run cuts
+  // with it.
+  if (viewState.imageWidth <= 0 || viewState.imageHeight <= 0) {
     return 0;
   }
   BOOL refused = FALSE;
@@ -61,21 +63,29 @@ static INT_PTR ChangeMargin(HWND dialog, WORD notification, WORD actedOn, int ed
   int32_t viewY = viewEdge;
   ImageToView(probeX, probeY, v.imageWidth, v.imageHeight, viewX, viewY);
 
-  HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
-  HBRUSH hatchBrush = nullptr;
-  HGDIOBJ previousBrush = nullptr;
-  HDC dc = BeginOverlayUpdate(preview, hatchBrush, previousBrush);
-  viewEdge = vertical ? viewY : viewX;
-  v.focusX = probeX;
-  v.focusY = probeY;
   int32_t& cropEdge = editId == IDC_TOP    ? v.cropTop
                       : editId == IDC_LEFT ? v.cropLeft
                       : editId == IDC_RIGHT ? v.cropRight
                                             : v.cropBottom;
+
+  // Without a surface the edge is taken all the same; only the drawing waits for an image.
+  HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
+  HBRUSH hatchBrush = nullptr;
+  HGDIOBJ previousBrush = nullptr;
+  HDC dc = surfaceDC != nullptr ? BeginOverlayUpdate(preview, hatchBrush, previousBrush) : nullptr;
+  viewEdge = vertical ? viewY : viewX;
+  v.focusX = probeX;
+  v.focusY = probeY;
   cropEdge = edge;
-  DrawCropOverlay(dc);
-  UpdateZoomTarget(dialog, editId);
-  EndOverlayUpdate(preview, dc, hatchBrush, previousBrush);
+  if (dc != nullptr) {
+    DrawCropOverlay(dc);
+    UpdateZoomTarget(dialog, editId);
+    EndOverlayUpdate(preview, dc, hatchBrush, previousBrush);
+  } else {
+    v.zoomTarget = editId;
+    // Whatever the preview still shows, it is not the overlay of these edges.
+    v.overlayShown = false;
+  }
   FormatSizeLabel(dialog);
   return 1;
 }

@@ -93,6 +93,10 @@ INT_PTR PaintPreview(HWND dialog) {
     return FALSE;
   }
   HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
+  // BeginPaint clips to the preview's own update region, which a paint of the dialog for some
+  // other part leaves empty; the whole preview is drawn, so the picture and the overlay it
+  // records as shown are what is on the screen.
+  InvalidateRect(preview, nullptr, FALSE);
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(preview, &paint);
   FitAndPaintPreviewImage(preview, dc);

@@ -84,13 +84,28 @@ INT_PTR PressSelection(HWND dialog, LPARAM point) {
   return 1;
 }
 
+// Selection mode off, the rectangle as the last move left it.
+static void EndSelection() {
+  viewState.selecting = false;
+  viewState.dragging = false;
+  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+}
+
 INT_PTR ReleaseSelection(HWND dialog) {
   if (!viewState.selecting) {
     return 1;
   }
-  viewState.selecting = false;
-  viewState.dragging = false;
-  SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+  EndSelection();
   ReleaseCapture();
   return 1;
+}
+
+// Another window took the capture (a program came to the front, a system dialog): the selection
+// ends as a release would end it, or clicks would go on reaching the dialog instead of the
+// controls. A capture set again on the dialog itself, by the selection's own start, is no loss.
+INT_PTR LoseSelectionCapture(HWND dialog, LPARAM newCapture) {
+  if (viewState.selecting && reinterpret_cast<HWND>(newCapture) != dialog) {
+    EndSelection();
+  }
+  return 0;
 }

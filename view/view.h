@@ -85,8 +85,10 @@ void DrawZoomView(HWND zoomView, int32_t factor, int32_t target);
 void UpdateZoomTarget(HWND dialog, int32_t target);
 INT_PTR SetZoomFactor(HWND dialog, int32_t factor);
 
-// Rectangle selection (selection.cpp): IDC_SELECTRECT, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP.
+// Rectangle selection (selection.cpp): IDC_SELECTRECT, WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP,
+// WM_CAPTURECHANGED (lParam: the window that has the capture now).
 INT_PTR StartSelection(HWND dialog);
 INT_PTR MoveSelection(HWND dialog, LPARAM point);
 INT_PTR PressSelection(HWND dialog, LPARAM point);
 INT_PTR ReleaseSelection(HWND dialog);
+INT_PTR LoseSelectionCapture(HWND dialog, LPARAM newCapture);

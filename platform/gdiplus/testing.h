@@ -1,8 +1,9 @@
 // Test hooks of the GDI+ room: what the encoder list reports, so the start-up's encoder lookup can
-// be run against every list it may meet, and the region size from which a save decodes on a
-// second thread, so that small regions (fuzzing's, tests') take that path too.
+// be run against every list it may meet, the region size from which a save decodes on a
+// second thread, so that small regions (fuzzing's, tests') take that path too, and the moment a
+// save puts its file in place.
 //   SetEncoderMimeTypes FailEncoderListRead ResetEncoders
-//   SetPipelineMinPixels ResetPipelineMinPixels
+//   SetPipelineMinPixels ResetPipelineMinPixels SetBeforeSaveRename
 #pragma once
 
 #include <cstdint>
@@ -24,5 +25,10 @@ void ResetEncoders();
 void SetPipelineMinPixels(int64_t pixels);
 // The layer's own threshold again.
 void ResetPipelineMinPixels();
+
+// Called with the target's host path when a save has written its whole temporary file and is
+// about to rename it into place (null: nothing), so a test can put a file at the target then, or
+// end the process there.
+void SetBeforeSaveRename(void (*hook)(const std::string& path));
 
 }  // namespace plat::gdiplus::testing

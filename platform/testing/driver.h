@@ -74,13 +74,15 @@ void ChangeDisplayDpi(int dpi);
 // runs a step also moves it by 10 ms.
 void AdvanceClock(uint32_t ms);
 
-// The shell's folder picker (picker.cpp). FolderPicker is the open picker or null; its lines are
-// the tree as shown (indentation included); the selection is the path of the selected folder.
+// The shell's built-in folder picker (picker.cpp). FolderPicker is the open picker or null; its
+// lines are the tree as shown (indentation and marks included); the selection is the path of the
+// selected folder.
 HWND FolderPicker();
 std::vector<std::wstring> FolderPickerLines();
 std::wstring FolderPickerSelection();
 // Steps that open, in the open picker, each folder on the way to path with a double-click on its
-// line (one level per step) and then click the last one, as a person picks a folder. The path is
+// line (one level per step; a folder already open is left open) and then click the last one, as a
+// person picks a folder. The path is
 // written as the picker writes it: "C:\photos\trip", or "/photos/trip" on Z:.
 std::vector<Step> PickFolderSteps(const std::wstring& path);
 

@@ -72,11 +72,14 @@ typedef struct _browseinfoW {
 #define BFFM_INITIALIZED 1
 #define BFFM_SETSELECTIONW (WM_USER + 103)
 
-// Modal over the owner: a tree of folders from the drives C: and Z:, opened level by level (a
-// double-click or Right opens a folder, Left goes up), OK, Cancel and, with BIF_NEWDIALOGSTYLE, a
-// button that makes a new folder in the selected one. Null when cancelled; the item list is the
-// caller's, freed with CoTaskMemFree. The new style fails on a thread whose COM is multithreaded.
-// pidlRoot is not looked at (the tree always starts at the drives) and the picker keeps its size.
+// Modal over the owner. The desktop's own folder chooser where the session bus has the XDG desktop
+// portal (titled lpszTitle, opening in the folder the callback selects); else a picker of the
+// layer's own: a tree of folders from the drives C: and Z: (a double-click, a click on a "+" or
+// Right opens a folder, Left closes it, letters jump to a name), OK, Cancel and, with
+// BIF_NEWDIALOGSTYLE, a button that makes a new folder in the selected one and names it in place;
+// its texts follow the user's language. Null when cancelled; the item list is the caller's, freed
+// with CoTaskMemFree. The new style fails on a thread whose COM is multithreaded. pidlRoot is not
+// looked at (the tree always starts at the drives) and the picker keeps its size.
 PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW lpbi);
 // The folder's path into MAX_PATH characters; FALSE (and an empty string) for an item that has no
 // file-system path.

@@ -121,14 +121,35 @@ TEST_F(Crop, TheOutputCarriesTheSourceResolutionOnEachAxis) {
   EXPECT_NEAR(plain.dpiY, 96, 0.5);
 }
 
-TEST_F(Crop, ASizeOfZeroOrLessWritesNothingAndKeepsTheSource) {
+// No crop written, and the result says so: an empty size, a save that fails, a source whose
+// pixels fail to decode only after its header was read.
+TEST_F(Crop, ACropThatCannotBeWrittenSaysSoAndKeepsTheSource) {
   WritePng(folder_.Path("source.png"), 29, 20, Gradient, PngKind::Rgba8);
-  const std::vector<uint8_t> before = ReadBytes(folder_.Path("source.png"));
-  const int sizes[][2] = {{0, 16}, {24, 0}, {-1, 16}, {24, -5}, {0, 0}};
-  for (const auto& size : sizes) {
-    EXPECT_EQ(CropAt(5, 3, "out.jpg", "source.png", size[0], size[1]), 0);
-    EXPECT_FALSE(Exists(folder_.Path("out.jpg"))) << size[0] << "x" << size[1];
-    EXPECT_EQ(ReadBytes(folder_.Path("source.png")), before);
+  WriteJpeg(folder_.Path("whole.jpg"), 64, 48, Gradient);
+  std::vector<uint8_t> cut = ReadBytes(folder_.Path("whole.jpg"));
+  cut.resize(cut.size() / 2);
+  WriteBytes(folder_.Path("cut.jpg"), std::string(cut.begin(), cut.end()));
+  struct Case {
+    const char* source;
+    const char* save;
+    int width, height;
+  };
+  const Case cases[] = {{"source.png", "out.jpg", 0, 16},   {"source.png", "out.jpg", 24, 0},
+                        {"source.png", "out.jpg", -1, 16},  {"source.png", "out.jpg", 24, -5},
+                        {"source.png", "out.jpg", 0, 0},    {"source.png", "no/such/out.jpg", 24, 16},
+                        {"cut.jpg", "out.jpg", 24, 16}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.source) + " to " + c.save + ", " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    const std::vector<uint8_t> before = ReadBytes(folder_.Path(c.source));
+    int result = CropAt(5, 3, c.save, c.source, c.width, c.height);
+    if (std::string(c.source) == "cut.jpg") {
+      EXPECT_TRUE(result == CROP_NOT_SAVED || result == CROP_NOT_IMAGE) << result;
+    } else {
+      EXPECT_EQ(result, CROP_NOT_SAVED);
+    }
+    EXPECT_FALSE(Exists(folder_.Path(c.save)));
+    EXPECT_EQ(ReadBytes(folder_.Path(c.source)), before);
   }
 }
 
@@ -138,7 +159,7 @@ TEST_F(Crop, ASourceThatIsNoImageGivesMinusOneAndWritesNothing) {
   WriteBytes(folder_.Path("fake.png"), std::string("\x89PNG\r\n\x1a\n", 8) + "garbage");
   const char* sources[] = {"notes.txt", "empty.jpg", "fake.png", "missing.jpg", ""};
   for (const char* source : sources) {
-    EXPECT_EQ(CropAt(0, 0, "out.jpg", source, 4, 4), -1) << source;
+    EXPECT_EQ(CropAt(0, 0, "out.jpg", source, 4, 4), CROP_NOT_IMAGE) << source;
     EXPECT_FALSE(Exists(folder_.Path("out.jpg"))) << source;
   }
   EXPECT_EQ(ReadText(folder_.Path("notes.txt")), "these are not pixels\n");
@@ -161,20 +182,26 @@ TEST_F(Crop, APngNamedFileIsRewrittenAsJpegWithoutAlpha) {
   EXPECT_EQ(out.height, 12);
 }
 
-TEST_F(Crop, ARegionBeyondASmallerSourceStillHasTheRequestedSize) {
+// The result tells a region that reaches past the source (on either axis) from one that fits.
+TEST_F(Crop, ARegionBeyondASmallerSourceHasTheRequestedSizeBlackBeyond) {
   WritePng(folder_.Path("small.png"), 16, 12, Gradient, PngKind::Rgba8);
-  ASSERT_EQ(CropAt(8, 6, "out.jpg", "small.png", 32, 24), 0);
+  ASSERT_EQ(CropAt(8, 6, "out.jpg", "small.png", 32, 24), CROP_PADDED);
   JpegInfo out = InspectJpeg(folder_.Path("out.jpg"));
   ASSERT_TRUE(out.ok);
   EXPECT_EQ(out.width, 32);
   EXPECT_EQ(out.height, 24);
-  // Where the source reaches, its pixels are there (well inside, away from the open edge).
+  // Where the source reaches, its pixels are there (well inside, away from the open edge); far
+  // beyond it, black.
   uint32_t got = out.At(2, 2), want = Gradient(10, 8);
   for (int shift : {16, 8, 0}) {
     EXPECT_NEAR(static_cast<int>((got >> shift) & 0xFF), static_cast<int>((want >> shift) & 0xFF),
                 16)
         << shift;
+    EXPECT_LT(static_cast<int>((out.At(28, 20) >> shift) & 0xFF), 16) << shift;
   }
+  EXPECT_EQ(CropAt(8, 6, "out.jpg", "small.png", 9, 6), CROP_PADDED) << "one column too many";
+  EXPECT_EQ(CropAt(8, 6, "out.jpg", "small.png", 8, 7), CROP_PADDED) << "one row too many";
+  EXPECT_EQ(CropAt(8, 6, "out.jpg", "small.png", 8, 6), CROP_SAVED) << "to the last pixel";
 }
 
 TEST_F(Crop, AnOrientationTagIsNeitherAppliedNorCarriedOver) {

@@ -77,16 +77,22 @@ TEST_F(FileList, DropsAppendInOrderAndTheStatusCounts) {
   EXPECT_EQ(statusEmpty, L"ファイル数 5");  // a drop of nothing still rewrites the count
 }
 
-TEST_F(FileList, DroppedNamesLongerThanTheBufferArriveCut) {
-  const std::wstring longName = L"/" + std::wstring(300, L'n');
+// A name cut to the buffer could name another file, so one that does not fit is left out whole;
+// the drop's other names are added.
+TEST_F(FileList, DroppedNamesTooLongForTheBufferAreLeftOut) {
+  const std::wstring fits = L"/" + std::wstring(MAX_PATH - 2, L'f');  // 259 characters
+  const std::wstring over = L"/" + std::wstring(MAX_PATH - 1, L'o');  // 260
+  const std::wstring far = L"/" + std::wstring(300, L'n');
   std::vector<std::wstring> entries;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(MainDialog(), {longName}); },
+  std::wstring status;
+  driver::RunWinMain(L"", {[&] { driver::DropFiles(MainDialog(), {over, fits, far, L"/a.jpg"}); },
                            [&] {
                              entries = ListEntries(MainDialog());
+                             status = ItemText(MainDialog(), IDC_STATUS);
                              driver::Key(VK_ESCAPE);
                            }});
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0], longName.substr(0, MAX_PATH - 1));
+  EXPECT_EQ(entries, (std::vector<std::wstring>{fits, L"/a.jpg"}));
+  EXPECT_EQ(status, L"ファイル数 2");
 }
 
 TEST_F(FileList, DeleteSelectsTheEntryThatTookThePlace) {
@@ -315,8 +321,9 @@ TEST_F(FileList, EnterInAMarginBoxSendsTheTrimCommand) {
        },
        [&] {
          for (WPARAM w : spiedCommands) sawTrim = sawTrim || LOWORD(w) == IDOK;
-         driver::Key(VK_ESCAPE);
-       }});
+         driver::Key(VK_ESCAPE);  // the box of the run, which has no crop to cut
+       },
+       [] { driver::Key(VK_ESCAPE); }});
   EXPECT_TRUE(sawTrim);
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_FALSE(run.ranDry);

@@ -96,6 +96,45 @@ TEST_F(Load, DoubleClickShowsTheImageAndMakesTheCropTheWholeImage) {
   EXPECT_EQ(surfaceDC, nullptr) << "closing released the surface";
 }
 
+// A new picture fitted smaller than the one before (narrower, then lower) leaves nothing of the
+// old picture or its overlay beside or below it: the preview there is blank again at once.
+TEST_F(Load, ASmallerPictureLeavesNothingOfTheOldOneBesideOrBelowIt) {
+  std::wstring wide = Image("wide.png", 400, 100), tall = Image("tall.png", 100, 400);
+  uint32_t blank = 0;
+  int stale[2] = {-1, -1};
+  auto countStale = [&](int* out) {
+    RECT r = ClientOf(Item(IDC_PREVIEW));
+    *out = 0;
+    for (int y = 0; y < r.bottom; ++y)
+      for (int x = 0; x < r.right; ++x)
+        if ((x >= viewState.viewWidth || y >= viewState.viewHeight) &&
+            driver::ClientPixel(Item(IDC_PREVIEW), x, y) != blank)
+          ++*out;
+  };
+  driver::RunWinMain(L"", {[&] {
+                             blank = driver::ClientPixel(Item(IDC_PREVIEW), 5, 5);
+                             driver::DropFiles(Dialog(), {wide, tall});
+                           },
+                           [&] { Open(0); },
+                           [&] {
+                             SetText(IDC_TOP, L"30");
+                             SetText(IDC_RIGHT, L"100");
+                             Open(1);
+                           },
+                           [&] {
+                             countStale(&stale[0]);
+                             SetText(IDC_LEFT, L"30");
+                             SetText(IDC_BOTTOM, L"100");
+                             Open(0);
+                           },
+                           [&] {
+                             countStale(&stale[1]);
+                             driver::Key(VK_ESCAPE);
+                           }});
+  EXPECT_EQ(stale[0], 0) << "beside the narrower picture";
+  EXPECT_EQ(stale[1], 0) << "below the lower picture";
+}
+
 // The platform leaves a box that already reads "0" alone when its position is set to 0, and then
 // no handler runs for it; the right edge would keep the first image's width.
 TEST_F(Load, ASecondLoadResetsEveryEdgeAlsoWhereTheBoxAlreadyReadsZero) {

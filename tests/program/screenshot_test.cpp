@@ -1,9 +1,14 @@
-// A picture of the image under edit for people: a landscape loaded, margins typed, the overlay
-// shown and the zoom view at 2x, written as PNG by the test driver. TAVRIN_EDIT_SCREENSHOT names
-// where a person wants it (the README's docs/tavrin-dialog.png); otherwise it goes to a temp
-// folder and the test only checks that the scene is as described.
+// Pictures for people, written as PNG by the test driver. The image under edit: a landscape
+// loaded, margins typed, the overlay shown and the zoom view at 2x; TAVRIN_EDIT_SCREENSHOT names
+// where a person wants it (the README's docs/tavrin-dialog.png). The boxes of a trim run: the
+// report of a run that could not trim every file, and the refusal of an empty crop; they go to
+// the folder TAVRIN_SCREENSHOTS names (docs/trim-report.png, docs/empty-crop.png). Otherwise the
+// pictures go to a temp folder and the tests only check that the scene is as described.
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+
+#include "platform/base/layer/utf8.h"
 
 #include "view_fixture.h"
 
@@ -74,6 +79,52 @@ TEST_F(Screenshot, TheImageUnderEditWithItsOverlayAndTheZoomView) {
   EXPECT_EQ(size, L"サイズ 0810*0590");
   EXPECT_TRUE(written);
   EXPECT_GT(ReadBytes(path).size(), 1000u);
+}
+
+TEST_F(Screenshot, TheBoxesOfATrimRun) {
+  const char* wanted = std::getenv("TAVRIN_SCREENSHOTS");
+  const std::string dir = wanted != nullptr ? wanted : folder_.path();
+  for (const char* sub : {"写真", "旅行"}) std::filesystem::create_directories(folder_.Path(sub));
+  std::wstring photo = Image("写真/湖.png", 1200, 800, Landscape);
+  Image("写真/夕方.png", 300, 200, Landscape);
+  Image("旅行/湖.png", 1200, 800, Landscape);
+  WriteBytes(folder_.Path("写真/メモ.txt"), "not a picture\n");
+  const std::vector<std::wstring> files = {photo, folder_.WidePath("写真/夕方.png"), folder_.WidePath("写真/メモ.txt"),
+                                           folder_.WidePath("旅行/湖.png")};
+  std::wstring emptyText, reportText;
+  bool emptyWritten = false, reportWritten = false;
+  driver::RunWinMain(L"", {[&] { Press(IDOK); },
+                           [&] {
+                             HWND box = driver::ActiveWindow();
+                             emptyText = driver::Text(GetDlgItem(box, 0xFFFF));
+                             emptyWritten = driver::WritePng(box, dir + "/empty-crop.png");
+                             driver::Key(VK_RETURN);
+                           },
+                           [&] { driver::DropFiles(Dialog(), files); },
+                           [&] { Open(0); },
+                           [&] {
+                             for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
+                               driver::Click(Item(box));
+                               driver::Key(VK_END);
+                               driver::Key(VK_BACK);
+                               driver::Type(text);
+                             }
+                           },
+                           [&] {
+                             SetText(IDC_BACKUPDIR, folder_.WidePath("backup").c_str());
+                             Press(IDOK);
+                           },
+                           [&] {
+                             HWND box = driver::ActiveWindow();
+                             reportText = driver::Text(GetDlgItem(box, 0xFFFF));
+                             reportWritten = driver::WritePng(box, dir + "/trim-report.png");
+                             driver::Key(VK_RETURN);
+                           },
+                           [&] { driver::Key(VK_ESCAPE); }});
+  EXPECT_EQ(emptyText, L"切り抜く範囲がありません。余白を確かめてください。");
+  EXPECT_EQ(reportText.find(L"4 個のファイルのうち 2 個をトリムしました。"), 0u) << plat::base::ToUtf8(reportText);
+  EXPECT_TRUE(emptyWritten);
+  EXPECT_TRUE(reportWritten);
 }
 
 }  // namespace

@@ -241,34 +241,102 @@ TEST_F(Selection, ThePointerOutsideThePicture) {
 }
 
 // A paint between the start and the press brings back the old rectangle's overlay; the press
-// takes it away before the new rectangle is drawn.
+// takes it away before the new rectangle is drawn. Also when the dialog paints for another part
+// only (the file list), which the preview's own BeginPaint would leave out: what the paint
+// records as shown is what it drew.
 TEST_F(Selection, APaintBeforeThePressLeavesNoOldBands) {
-  std::wstring path = Image("s.png", 400, 320);
-  Watch watch;
-  Seen painted, dragged;
-  driver::RunWinMain(path, {[&] { Open(0); },
-                            [&] {
-                              watch.TakePlain();
-                              SetText(IDC_LEFT, L"100");
-                              SetText(IDC_TOP, L"60");
-                              SetText(IDC_RIGHT, L"100");
-                              SetText(IDC_BOTTOM, L"60");
-                              Press(IDC_SELECTRECT);
-                            },
-                            [&] { InvalidateRect(Dialog(), nullptr, FALSE); },
-                            [&] {
-                              painted = watch.Look();
-                              driver::MouseDown(Item(IDC_PREVIEW), 20, 30);
-                              driver::MouseMove(Item(IDC_PREVIEW), 120, 100);
-                            },
-                            [&] {
-                              dragged = watch.Look();
-                              driver::MouseUp(Item(IDC_PREVIEW), 120, 100);
-                              driver::Key(VK_ESCAPE);
-                            }});
-  EXPECT_TRUE(painted.state.overlayShown);
-  EXPECT_EQ(painted.overlayWrong, 0) << "the paint drew the overlay of the current crop";
-  EXPECT_EQ(dragged.overlayWrong, 0);
+  for (bool listOnly : {false, true}) {
+    SCOPED_TRACE(listOnly ? "a paint for the file list only" : "a paint of the whole dialog");
+    SetUp();
+    std::wstring path = Image("s.png", 400, 320);
+    Watch watch;
+    Seen painted, dragged;
+    driver::RunWinMain(path, {[&] { Open(0); },
+                              [&] {
+                                watch.TakePlain();
+                                SetText(IDC_LEFT, L"100");
+                                SetText(IDC_TOP, L"60");
+                                SetText(IDC_RIGHT, L"100");
+                                SetText(IDC_BOTTOM, L"60");
+                                Press(IDC_SELECTRECT);
+                              },
+                              [&] {
+                                RECT list{};
+                                GetWindowRect(Item(IDC_FILELIST), &list);
+                                MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&list), 2);
+                                InvalidateRect(Dialog(), listOnly ? &list : nullptr, FALSE);
+                              },
+                              [&] {
+                                painted = watch.Look();
+                                driver::MouseDown(Item(IDC_PREVIEW), 20, 30);
+                                driver::MouseMove(Item(IDC_PREVIEW), 120, 100);
+                              },
+                              [&] {
+                                dragged = watch.Look();
+                                driver::MouseUp(Item(IDC_PREVIEW), 120, 100);
+                                driver::Key(VK_ESCAPE);
+                              }});
+    EXPECT_EQ(painted.overlayWrong, 0) << "the preview shows what overlayShown says";
+    EXPECT_EQ(dragged.overlayWrong, 0);
+  }
+}
+
+// Another window taking the capture ends the selection as a release would: the rectangle stays
+// as drawn, the arrow is back, and a click reaches the control under it again. The capture set
+// once more on the dialog itself is no loss.
+TEST_F(Selection, ACaptureTakenByAnotherWindowEndsTheSelection) {
+  enum class Taker { ListBox, Nobody, TheDialogItself };
+  for (Taker taker : {Taker::ListBox, Taker::Nobody, Taker::TheDialogItself}) {
+    SCOPED_TRACE(taker == Taker::ListBox ? "the list box" : taker == Taker::Nobody ? "released" : "the dialog");
+    SetUp();
+    std::wstring path = Image("s.png", 400, 320);
+    Watch watch;
+    Seen dragged, lost;
+    size_t entries = 99;
+    driver::RunWinMain(path, {[&] { Open(0); },
+                              [&] {
+                                watch.TakePlain();
+                                Press(IDC_SELECTRECT);
+                              },
+                              [&] {
+                                driver::MouseDown(Item(IDC_PREVIEW), 20, 30);
+                                driver::MouseMove(Item(IDC_PREVIEW), 120, 100);
+                              },
+                              [&] {
+                                dragged = watch.Look();
+                                if (taker == Taker::ListBox) {
+                                  SetCapture(Item(IDC_FILELIST));
+                                } else if (taker == Taker::Nobody) {
+                                  ReleaseCapture();
+                                } else {
+                                  SetCapture(Dialog());
+                                  SendMessageW(Dialog(), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(Dialog()));
+                                }
+                              },
+                              [&] {
+                                lost = watch.Look();
+                                ReleaseCapture();  // the taker lets go
+                                Press(IDC_CLEARALL);
+                              },
+                              [&] {
+                                entries = ListEntries(Dialog()).size();
+                                driver::Key(VK_ESCAPE);
+                              }});
+    if (taker == Taker::TheDialogItself) {
+      EXPECT_TRUE(lost.state.selecting);
+      EXPECT_TRUE(lost.state.dragging);
+      EXPECT_EQ(lost.cursor, plat::backend::Cursor::Cross);
+    } else {
+      EXPECT_FALSE(lost.state.selecting);
+      EXPECT_FALSE(lost.state.dragging);
+      EXPECT_EQ(lost.cursor, plat::backend::Cursor::Arrow);
+      EXPECT_EQ(lost.overlayWrong, 0) << "the dragged rectangle stays on screen";
+      EXPECT_TRUE(lost.state.overlayShown);
+      EXPECT_EQ(lost.state.cropRight, dragged.state.cropRight);
+      EXPECT_EQ(lost.state.cropBottom, dragged.state.cropBottom);
+    }
+    EXPECT_EQ(entries, 0u) << "the click on 全削除 reached the button";
+  }
 }
 
 // With no image (a failed load leaves the button enabled) the button does nothing. Once a

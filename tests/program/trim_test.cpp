@@ -2,8 +2,8 @@
 // backup folder named, Trim pressed. Over a temporary tree (drive C:), each case checks file by
 // file that no original is lost: every original is byte for byte at its path or in the backup
 // folder, a path holds a crop only while its original lies in the backup, and each crop has the
-// crop's size and its source's resolution. A second test kills a child process running a batch
-// at random moments and checks the same.
+// crop's size and its source's resolution; and it checks the box that tells what was not trimmed.
+// A second test kills a child process running a batch at random moments and checks the same.
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <signal.h>
@@ -31,6 +31,7 @@
 #include "program_test.h"
 #include "res/resource.h"
 #include "view/view.h"
+#include "view_fixture.h"
 
 namespace {
 
@@ -48,7 +49,38 @@ uint32_t Gradient(int x, int y) {
          (static_cast<uint32_t>(std::min(255, 12 * y)) << 8) | 160u;
 }
 
-enum class Outcome { Trimmed, Untouched, MovedOnly, Ignore };
+// Trimmed: the original in the backup, its crop at its path. Padded: the same from a source
+// smaller than the crop. Untouched: the file at its path as it was. Back: the same, and nothing of
+// its name in the backup folder (never moved, or moved back).
+enum class Outcome { Trimmed, Padded, Untouched, Back, Ignore };
+
+// The reasons and the note of the run's box, as it words them.
+const std::wstring kNotPutBack =
+    L"トリムできず、元の場所にも戻せませんでした。元のファイルはバックアップフォルダにあります。";
+const std::wstring kNotImage = L"画像として読めません。元の場所に戻しました。";
+const std::wstring kNameTaken =
+    L"バックアップフォルダに同じ名前のファイルがあります。別のバックアップフォルダを選んでください。";
+const std::wstring kLeftBehind =
+    L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まった"
+    L"ようです。バックアップフォルダを確かめてください。";
+const std::wstring kOwnFolder = L"バックアップフォルダがファイルと同じフォルダです。別のフォルダを選んでください。";
+const std::wstring kNoFolder = L"バックアップフォルダを作れません。一つ上のフォルダがあるか確かめてください。";
+const std::wstring kNotMoved =
+    L"バックアップフォルダへ移動できません。ほかのプログラムが使っていないか、権限があるか確かめてくだ"
+    L"さい。";
+const std::wstring kMissing = L"ファイルが見つかりません。";
+const std::wstring kFolder = L"フォルダです。フォルダはトリムしません。";
+const std::wstring kTooLong = L"パスが長すぎます。";
+const std::wstring kPadded = L"切り抜く範囲より小さい画像です。足りない部分は黒になりました。";
+const std::wstring kEmptyCrop = L"切り抜く範囲がありません。余白を確かめてください。";
+
+// The box's first line, and the start of the part on the files not trimmed.
+std::wstring Trimmed(int trimmed, int count) {
+  std::wstring text = std::to_wstring(count) + L" 個のファイルのうち " + std::to_wstring(trimmed) +
+                      L" 個をトリムしました。\n";
+  if (trimmed < count) text += L"\nトリムしなかったファイル " + std::to_wstring(count - trimmed) + L" 個:\n";
+  return text;
+}
 
 // Every regular file below a folder, with its bytes.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& root) {
@@ -72,7 +104,7 @@ bool IsUnder(const std::string& path, const std::string& folder) {
 }
 
 std::string Native(const std::wstring& path) {
-  std::string n = plat::kernel::NativeFullPath(path.c_str());
+  std::string n = plat::kernel::HostPath(path.c_str());
   while (n.size() > 1 && n.back() == '/') n.pop_back();
   return n;
 }
@@ -124,15 +156,24 @@ struct Case {
   std::string name;
   // Makes the files and returns the list in drop order; may set the folder text.
   std::function<std::vector<Listed>(const std::string& c, std::wstring* folder)> make;
+  // The text of each run's box, for the runs that show one.
+  std::vector<std::wstring> reports;
   std::wstring folder = L"C:\\backup";
-  RECT crop = kCrop;
   int runs = 1;
+};
+
+// A box the dialog showed: its caption, its text, and whether the dialog owns it.
+struct Box {
+  std::wstring caption, text;
+  bool ownedByDialog = false;
 };
 
 class Trim : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetPlatformHooks();
+    // As the program starts: no crop, no image size known.
+    viewState = kStartViewState;
     fs::create_directories(c_);
   }
 
@@ -178,10 +219,21 @@ class Trim : public ::testing::Test {
     });
   }
 
-  // Runs the dialog: set the crop, drop the entries, name the folder, press Trim (runs times).
-  // Entries too long for a drop, or all of them with addAll, go straight into the list box.
+  // After a press of Trim: the box over the dialog, if one came, is noted in boxes_ and answered.
+  void AnswerBox() {
+    HWND box = driver::ActiveWindow();
+    if (box == nullptr || box == MainDialog()) return;
+    boxes_.push_back({driver::Text(box), driver::Text(GetDlgItem(box, 0xFFFF)),
+                      GetWindow(box, GW_OWNER) == MainDialog()});
+    driver::Click(GetDlgItem(box, IDOK));
+  }
+
+  // Runs the dialog: set the crop, drop the entries, name the folder, press Trim (runs times),
+  // answering each box. Entries too long for a drop, or all of them with addAll, go straight into
+  // the list box.
   void RunBatch(const std::vector<std::wstring>& entries, const std::wstring& folder, RECT crop, int runs,
                 std::vector<std::map<std::string, std::vector<uint8_t>>>* afterRuns = nullptr, bool addAll = false) {
+    boxes_.clear();
     std::vector<driver::Step> steps;
     SetCropByMargins(steps, crop);
     std::vector<std::wstring> dropped, added;
@@ -198,11 +250,13 @@ class Trim : public ::testing::Test {
       SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, folder.c_str());
       driver::Click(GetDlgItem(MainDialog(), IDOK));
     });
+    steps.push_back([this] { AnswerBox(); });
     for (int r = 1; r < runs; ++r) {
       steps.push_back([=] {
         if (afterRuns) afterRuns->push_back(Snapshot(c_));
         driver::Click(GetDlgItem(MainDialog(), IDOK));
       });
+      steps.push_back([this] { AnswerBox(); });
     }
     steps.push_back([=] {
       status_ = ItemText(MainDialog(), IDC_STATUS);
@@ -224,6 +278,7 @@ class Trim : public ::testing::Test {
   std::wstring status_;
   int position_ = -1, rangeHigh_ = -1;
   bool stillOpen_ = false;
+  std::vector<Box> boxes_;
 };
 
 // An immutable folder refuses moves even to root; false when this system will not have one.
@@ -261,32 +316,44 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg("two/a.jpg", 72, 72);
          return std::vector<Listed>{{L"C:\\one\\a.jpg", Outcome::Trimmed, 300, 150},
                                     {L"C:\\two\\a.jpg", Outcome::Untouched}};
-       }},
+       },
+       {Trimmed(1, 2) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}},
       {"a second run over the same list",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       L"C:\\backup", kCrop, 2},
+       {Trimmed(0, 1) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}, L"C:\\backup", 2},
       {"a backup left in the folder before",
        [&](const std::string& c, std::wstring*) {
          Jpeg("src/a.jpg");
          fs::create_directories(c + "/backup");
          WriteBytes(c + "/backup/a.jpg", "an older backup");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Untouched}};
-       }},
-      {"two new levels", [&](const std::string&, std::wstring*) {
+       },
+       {Trimmed(0, 1) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}},
+      {"a file gone from its path while one of its name is in the backup (a stopped run)",
+       [&](const std::string& c, std::wstring*) {
+         fs::create_directories(c + "/backup");
+         WriteBytes(c + "/backup/a.jpg", "the original, left by the stopped run");
+         return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Ignore}};
+       },
+       {Trimmed(0, 1) + L"・1 個: " + kLeftBehind + L"\n　　a.jpg"}},
+      {"two new levels",
+       [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
-         return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Untouched}};
-       }, L"C:\\new1\\new2"},
-      {"a non-image beside an image",
+         return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Back}};
+       },
+       {Trimmed(0, 1) + L"・1 個: " + kNoFolder + L"\n　　a.jpg"}, L"C:\\new1\\new2"},
+      {"a non-image beside an image: moved back",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
          WriteBytes(c + "/src/notes.txt", "not pixels\n");
          Jpeg("src/a.jpg");
-         return std::vector<Listed>{{L"C:\\src\\notes.txt", Outcome::MovedOnly},
+         return std::vector<Listed>{{L"C:\\src\\notes.txt", Outcome::Back},
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
-       }},
+       },
+       {Trimmed(1, 2) + L"・1 個: " + kNotImage + L"\n　　notes.txt"}},
       {"PNG and BMP sources",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -295,16 +362,18 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\p.png", Outcome::Trimmed},
                                     {L"C:\\src\\b.bmp", Outcome::Trimmed}};
        }},
-      {"a dropped folder",
+      {"a dropped folder is never moved",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/trip/x.jpg");
-         return std::vector<Listed>{{L"C:\\src\\trip", Outcome::MovedOnly}};
-       }},
+         return std::vector<Listed>{{L"C:\\src\\trip", Outcome::Back}};
+       },
+       {Trimmed(0, 1) + L"・1 個: " + kFolder + L"\n　　trip"}},
       {"Japanese names with blanks",
        [&](const std::string&, std::wstring*) {
          Jpeg("フォルダ a/写真 1.jpg");
          return std::vector<Listed>{{L"C:\\フォルダ a\\写真 1.jpg", Outcome::Trimmed, 300, 150}};
-       }, L"C:\\バックアップ 1"},
+       },
+       {}, L"C:\\バックアップ 1"},
       {"an empty list", [&](const std::string&, std::wstring*) { return std::vector<Listed>{}; }},
       {"a 259-character path and a longer entry",
        [&](const std::string& c, std::wstring*) {
@@ -316,25 +385,21 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg(longDir + "/" + plat::base::ToUtf8(name) + "xx.jpg");
          return std::vector<Listed>{{path, Outcome::Trimmed, 300, 150},
                                     {dir + L"\\" + name + L"xx.jpg", Outcome::Untouched}};
-       }},
-      {"no crop width: every file moves, nothing is written",
-       [&](const std::string&, std::wstring*) {
-         Jpeg("src/a.jpg");
-         Jpeg("src/b.jpg");
-         return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::MovedOnly},
-                                    {L"C:\\src\\b.jpg", Outcome::MovedOnly}};
-       }, L"C:\\backup", RECT{5, 2, 5, 12}},
+       },
+       {Trimmed(1, 2) + L"・1 個: " + kTooLong + L"\n　　リストの 2 番目"}},
       {"the default folder C:\\",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
-       }, L"C:\\"},
+       },
+       {}, L"C:\\"},
       {"a missing entry",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/b.jpg");
          return std::vector<Listed>{{L"C:\\src\\gone.jpg", Outcome::Ignore},
                                     {L"C:\\src\\b.jpg", Outcome::Trimmed, 300, 150}};
-       }},
+       },
+       {Trimmed(1, 2) + L"・1 個: " + kMissing + L"\n　　gone.jpg"}},
       {"a backup folder on another file system",
        [&](const std::string&, std::wstring* folder) {
          Jpeg("src/a.jpg");
@@ -342,6 +407,31 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          *folder = others_.back()->WidePath("backup");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        }},
+      {"an image smaller than the crop: trimmed, and noted",
+       [&](const std::string& c, std::wstring*) {
+         fs::create_directories(c + "/src");
+         WritePng(c + "/src/small.png", 12, 8, Gradient, PngKind::Rgba8);
+         Jpeg("src/a.jpg");
+         return std::vector<Listed>{{L"C:\\src\\small.png", Outcome::Padded},
+                                    {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+       },
+       {Trimmed(2, 2) + L"\nトリムしたファイルのうち:\n・1 個: " + kPadded + L"\n　　small.png"}},
+      {"several reasons, in the box's order, and more names than it shows",
+       [&](const std::string& c, std::wstring*) {
+         fs::create_directories(c + "/src");
+         WriteBytes(c + "/src/notes.txt", "not pixels\n");
+         WritePng(c + "/src/small.png", 12, 8, Gradient, PngKind::Rgba8);
+         Jpeg("src/a.jpg");
+         std::vector<Listed> listed = {{L"C:\\src\\m1.jpg", Outcome::Ignore},
+                                       {L"C:\\src\\notes.txt", Outcome::Back},
+                                       {L"C:\\src\\small.png", Outcome::Padded},
+                                       {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+         for (int i = 2; i <= 7; ++i) listed.push_back({L"C:\\src\\m" + std::to_wstring(i) + L".jpg", Outcome::Ignore});
+         return listed;
+       },
+       {Trimmed(2, 10) + L"・1 個: " + kNotImage + L"\n　　notes.txt\n・7 個: " + kMissing +
+        L"\n　　m1.jpg\n　　m2.jpg\n　　m3.jpg\n　　m4.jpg\n　　m5.jpg\n　　ほか 2 個\n\nトリムしたファイルのうち:\n・1 個: " +
+        kPadded + L"\n　　small.png"}},
   };
   // The backup folder is the files' own folder, spelt in many ways: nothing may change.
   for (std::wstring spelling : {L"C:\\src", L"C:\\src\\", L"C:\\src\\.", L"C:\\x\\..\\src", L"C:/src//",
@@ -355,6 +445,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
                        return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Untouched},
                                                   {L"C:\\src\\b.jpg", Outcome::Untouched}};
                      },
+                     {Trimmed(0, 2) + L"・2 個: " + kOwnFolder + L"\n　　a.jpg\n　　b.jpg"},
                      spelling});
   }
 
@@ -369,7 +460,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
     const auto before = Snapshot(c_);
     status_.clear();
     std::vector<std::map<std::string, std::vector<uint8_t>>> afterRuns;
-    RunBatch(entries, folder, k.crop, k.runs, &afterRuns);
+    RunBatch(entries, folder, kCrop, k.runs, &afterRuns);
 
     const std::string backup = Native(folder);
     EXPECT_TRUE(fs::is_directory(backup) || folder == L"C:\\new1\\new2") << "the backup folder is made";
@@ -385,39 +476,49 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
     if (k.runs > 1) {
       EXPECT_EQ(afterRuns.front(), afterRuns.back()) << "a second run changes nothing";
     }
+    std::vector<std::wstring> reports;
+    for (const Box& box : boxes_) {
+      reports.push_back(box.text);
+      EXPECT_EQ(box.caption, L"トリム");
+      EXPECT_TRUE(box.ownedByDialog);
+    }
+    EXPECT_EQ(reports, k.reports);
 
     for (const Listed& l : listed) {
       const std::string path = Native(l.path);
       const std::string copy = backup + "/" + BaseName(path);
       SCOPED_TRACE(path);
       switch (l.outcome) {
-        case Outcome::Trimmed: {
+        case Outcome::Trimmed:
+        case Outcome::Padded: {
           ASSERT_TRUE(before.count(path));
           EXPECT_EQ(ReadBytes(copy), before.at(path)) << "the original is in the backup";
           JpegInfo crop = InspectJpeg(path);
           ASSERT_TRUE(crop.ok) << "a JPEG at the file's own path";
-          EXPECT_EQ(crop.width, k.crop.right - k.crop.left);
-          EXPECT_EQ(crop.height, k.crop.bottom - k.crop.top);
+          EXPECT_EQ(crop.width, kCrop.right - kCrop.left);
+          EXPECT_EQ(crop.height, kCrop.bottom - kCrop.top);
+          if (l.outcome == Outcome::Padded) break;
           EXPECT_NEAR(crop.dpiX, l.dpiX, 0.5);
           EXPECT_NEAR(crop.dpiY, l.dpiY, 0.5);
           double error = 0;
           for (int y = 0; y < crop.height; ++y)
             for (int x = 0; x < crop.width; ++x) {
-              uint32_t got = crop.At(x, y), want = Gradient(x + k.crop.left, y + k.crop.top);
+              uint32_t got = crop.At(x, y), want = Gradient(x + kCrop.left, y + kCrop.top);
               for (int shift : {16, 8, 0})
                 error += std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF));
             }
           EXPECT_LT(error / (3.0 * crop.width * crop.height), 8.0) << "the crop's pixels";
           break;
         }
+        case Outcome::Back:
+          EXPECT_FALSE(fs::exists(copy)) << "nothing of its name in the backup folder";
+          [[fallthrough]];
         case Outcome::Untouched:
           if (before.count(path)) {
             EXPECT_EQ(ReadBytes(path), before.at(path)) << "left as it was";
+          } else {
+            EXPECT_TRUE(fs::is_directory(path)) << "a folder is left where it is";
           }
-          break;
-        case Outcome::MovedOnly:
-          EXPECT_FALSE(fs::exists(path)) << "nothing is written in its place";
-          EXPECT_TRUE(fs::exists(copy)) << "it is in the backup folder";
           break;
         case Outcome::Ignore:
           break;
@@ -438,6 +539,177 @@ TEST_F(Trim, AReadOnlySourceFolderKeepsItsFiles) {
   if (!enforced) GTEST_SKIP() << "this system will not make a folder read-only for this user";
   EXPECT_EQ(ReadBytes(ro + "/a.jpg"), before.at(ro + "/a.jpg"));
   EXPECT_FALSE(fs::exists(c_ + "/backup/a.jpg"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個: " + kNotMoved + L"\n　　a.jpg");
+}
+
+// A folder that takes files in but lets none out (append-only): a non-image moved into it cannot
+// be moved back, and stays there, whole, as the box says.
+TEST_F(Trim, AFileThatCannotBeMovedBackStaysInTheBackupFolder) {
+  fs::create_directories(c_ + "/src");
+  WriteBytes(c_ + "/src/notes.txt", "not pixels\n");
+  Jpeg("src/a.jpg");
+  const std::string backup = c_ + "/backup";
+  fs::create_directories(backup);
+  auto appendOnly = [&](bool on) {
+    int fd = open(backup.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_APPEND_FL) : (flags & ~FS_APPEND_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+  };
+  if (!appendOnly(true)) GTEST_SKIP() << "this system will not make a folder append-only for this user";
+  const auto before = Snapshot(c_);
+  const std::vector<std::wstring> entries = {L"C:\\src\\notes.txt", L"C:\\src\\a.jpg"};
+  RunBatch(entries, L"C:\\backup", kCrop, 1);
+  appendOnly(false);
+  ExpectNoFileLost(before, entries, backup, "append-only backup");
+  EXPECT_FALSE(fs::exists(c_ + "/src/notes.txt"));
+  EXPECT_EQ(ReadText(backup + "/notes.txt"), "not pixels\n");
+  EXPECT_TRUE(InspectJpeg(c_ + "/src/a.jpg").ok);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(1, 2) + L"・1 個: " + kNotPutBack + L"\n　　notes.txt");
+}
+
+// No width or no height to cut (no picture ever shown, margins that leave nothing, a drag up or to
+// the left): the box says so, and nothing is made, moved or changed.
+TEST_F(Trim, AnEmptyCropIsRefusedBeforeAnythingMoves) {
+  const RECT crops[] = {{0, 0, 0, 0}, {5, 2, 5, 12}, {3, 12, 19, 2}, {300, 2, 240, 12}};
+  for (const RECT& crop : crops) {
+    SCOPED_TRACE(std::to_string(crop.left) + "," + std::to_string(crop.top) + "," +
+                 std::to_string(crop.right) + "," + std::to_string(crop.bottom));
+    fs::remove_all(c_);
+    Jpeg("src/a.jpg");
+    Jpeg("src/b.jpg");
+    const auto before = Snapshot(c_);
+    boxes_.clear();
+    std::wstring status;
+    int position = -1;
+    std::vector<driver::Step> steps;
+    // The first crop is the program's own start: no picture was ever shown.
+    if (crop.right != 0) SetCropByMargins(steps, crop);
+    steps.push_back([] {
+      driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg"});
+      SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+      driver::Click(GetDlgItem(MainDialog(), IDOK));
+    });
+    steps.push_back([this] { AnswerBox(); });
+    steps.push_back([&] {
+      status = ItemText(MainDialog(), IDC_STATUS);
+      position = static_cast<int>(SendDlgItemMessageW(MainDialog(), IDC_PROGRESS, PBM_GETPOS, 0, 0));
+      driver::Key(VK_ESCAPE);
+    });
+    driver::RunResult run = driver::RunWinMain(L"", steps);
+    EXPECT_FALSE(run.ranDry);
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0].caption, L"トリム");
+    EXPECT_EQ(boxes_[0].text, kEmptyCrop);
+    EXPECT_TRUE(boxes_[0].ownedByDialog);
+    EXPECT_EQ(Snapshot(c_), before);
+    EXPECT_FALSE(fs::exists(c_ + "/backup")) << "no folder is made";
+    EXPECT_EQ(status, L"ファイル数 2") << "the status line is as the drop left it";
+    EXPECT_EQ(position, 0);
+  }
+}
+
+// A margin typed after the list was emptied counts: the label follows it and the run cuts with
+// it. With no picture ever shown there is no edge to set, and the margin boxes change nothing.
+TEST_F(Trim, AMarginTypedAfterTheListIsEmptiedIsTheOneTheRunCuts) {
+  const std::string ref = folder_.Path("reference.bmp");
+  WriteBmp(ref, kRefWidth, kRefHeight, Gradient, 24, false, false, 3780, 3780);
+  JpegOptions o;
+  o.densityUnit = 1, o.xDensity = o.yDensity = 96;
+  fs::create_directories(c_ + "/src");
+  WriteJpeg(c_ + "/src/photo.jpg", kRefWidth, kRefHeight, Gradient, o);
+  auto typeLeft = [](const wchar_t* margin) {
+    HWND edit = GetDlgItem(MainDialog(), IDC_LEFT);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, -1);
+    driver::Type(margin);
+  };
+  std::wstring boxNoImage, labelNoImage = L"(unread)", labelAfterClear, boxAfterClear;
+  int cropLeftNoImage = -1, cropLeftAfterClear = -1;
+  driver::RunWinMain(L"", {[&] { typeLeft(L"30"); },
+                           [&] {
+                             boxNoImage = ItemText(MainDialog(), IDC_LEFT);
+                             labelNoImage = ItemText(MainDialog(), IDC_SIZE);
+                             cropLeftNoImage = viewState.cropLeft;
+                             driver::DropFiles(MainDialog(), {plat::base::FromUtf8(ref)});
+                           },
+                           [] {
+                             HWND list = GetDlgItem(MainDialog(), IDC_FILELIST);
+                             RECT item{};
+                             SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+                             driver::DoubleClick(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                           },
+                           [&] { typeLeft(L"10"); },
+                           [] { driver::Click(GetDlgItem(MainDialog(), IDC_CLEARALL)); },
+                           [&] { typeLeft(L"50"); },
+                           [&] {
+                             labelAfterClear = ItemText(MainDialog(), IDC_SIZE);
+                             boxAfterClear = ItemText(MainDialog(), IDC_LEFT);
+                             cropLeftAfterClear = viewState.cropLeft;
+                             driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST), {L"C:\\src\\photo.jpg"});
+                             SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+                             driver::Click(GetDlgItem(MainDialog(), IDOK));
+                           },
+                           [this] { AnswerBox(); },
+                           [] { driver::Key(VK_ESCAPE); }});
+  EXPECT_EQ(boxNoImage, L"30");
+  EXPECT_EQ(labelNoImage, L"");
+  EXPECT_EQ(cropLeftNoImage, 0);
+  EXPECT_EQ(boxAfterClear, L"50");
+  EXPECT_EQ(cropLeftAfterClear, 50);
+  EXPECT_EQ(labelAfterClear, L"サイズ 0590*0480");
+  EXPECT_TRUE(boxes_.empty());
+  JpegInfo crop = InspectJpeg(c_ + "/src/photo.jpg");
+  ASSERT_TRUE(crop.ok);
+  EXPECT_EQ(crop.width, 590);
+  EXPECT_EQ(crop.height, 480);
+}
+
+// The run looks at the queue after each file but takes nothing from it: a click made during the
+// run (on 全削除) is handled once the run is over, so every file is trimmed first.
+TEST_F(Trim, InputDuringARunIsHandledAfterIt) {
+  for (const char* n : {"src/a.jpg", "src/b.jpg", "src/c.jpg"}) Jpeg(n);
+  static std::vector<size_t> entriesAtText;
+  static WNDPROC statusProc = nullptr;
+  entriesAtText.clear();
+  struct Spy {
+    static LRESULT CALLBACK Status(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+      LRESULT r = CallWindowProcW(statusProc, w, msg, wp, lp);
+      if (msg == WM_SETTEXT) {
+        entriesAtText.push_back(ListEntries(GetParent(w)).size());
+        if (entriesAtText.size() == 1) driver::Click(GetDlgItem(GetParent(w), IDC_CLEARALL));
+      }
+      return r;
+    }
+  };
+  size_t entriesAfter = 99;
+  driver::RunWinMain(L"", {[] {
+                             driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
+                           },
+                           [] {
+                             HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
+                             statusProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                                 status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Spy::Status)));
+                             viewState.cropLeft = kCrop.left;
+                             viewState.cropTop = kCrop.top;
+                             viewState.cropRight = kCrop.right;
+                             viewState.cropBottom = kCrop.bottom;
+                             SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+                             driver::Click(GetDlgItem(MainDialog(), IDOK));
+                           },
+                           [&] {
+                             entriesAfter = ListEntries(MainDialog()).size();
+                             driver::Key(VK_ESCAPE);
+                           }});
+  EXPECT_EQ(entriesAtText, (std::vector<size_t>{3, 3, 3, 0})) << "the list is emptied after the run";
+  EXPECT_EQ(entriesAfter, 0u);
+  for (const char* n : {"a", "b", "c"}) EXPECT_TRUE(InspectJpeg(c_ + "/src/" + n + ".jpg").ok) << n;
 }
 
 // The bar and the status line are repainted and shown after each file, while the run still holds
@@ -497,23 +769,29 @@ TEST_F(Trim, MoreEntriesThanSixteenBitsCountStillFillTheBar) {
 }
 
 // A run killed at any moment (power loss, kill -9) leaves every original whole, at its path or in
-// the backup folder, and no half-written file at any path of the list. The child process runs the
-// real dialog over its own copy of the tree; some seeds put the backup on another file system,
-// where each move is a copy.
+// the backup folder, and no half-written file at any path of the list: also a file that is not an
+// image, on its way into the backup folder and back. The child process runs the real dialog over
+// its own copy of the tree; some seeds put the backup on another file system, where each move is
+// a copy.
 TEST_F(Trim, AKilledRunLosesNoFile) {
   const int kFiles = 6;
   std::vector<std::wstring> entries;
   auto makeTree = [&] {
     fs::remove_all(c_);
+    fs::create_directories(c_ + "/src");
     for (int i = 0; i < kFiles; ++i) {
       std::string rel = "src/f" + std::to_string(i) + ".jpg";
-      fs::create_directories(c_ + "/src");
       JpegOptions o;
       o.densityUnit = 1, o.xDensity = o.yDensity = 96;
       WriteJpeg(c_ + "/" + rel, 640, 480, [i](int x, int y) { return Gradient(x / 20 + i, y / 20); }, o);
+      // Large enough that a copy to another file system takes a while, both ways.
+      if (i % 2 == 1) WriteBytes(c_ + "/src/n" + std::to_string(i) + ".txt", std::string(1 << 21, static_cast<char>('a' + i)));
     }
   };
-  for (int i = 0; i < kFiles; ++i) entries.push_back(L"C:\\src\\f" + std::to_wstring(i) + L".jpg");
+  for (int i = 0; i < kFiles; ++i) {
+    entries.push_back(L"C:\\src\\f" + std::to_wstring(i) + L".jpg");
+    if (i % 2 == 1) entries.push_back(L"C:\\src\\n" + std::to_wstring(i) + L".txt");
+  }
   const RECT crop{10, 10, 630, 470};
 
   auto child = [&](const std::wstring& folder) {

@@ -2,6 +2,7 @@
 #include "tests/support/x_display.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -103,6 +104,107 @@ std::vector<uint32_t> VirtualDisplay::Read(int x, int y, int width, int height) 
       pixels.push_back(static_cast<uint32_t>(XGetPixel(img, col, row)) & 0xFFFFFF);
   XDestroyImage(img);
   return pixels;
+}
+
+namespace {
+::Window WindowProperty(Display* dpy, ::Window of, Atom property) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  ::Window named = None;
+  if (XGetWindowProperty(dpy, of, property, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
+          Success &&
+      type == XA_WINDOW && format == 32 && items == 1 && data)
+    named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  return named;
+}
+}  // namespace
+
+bool VirtualDisplay::ManagerRuns() {
+  Display* dpy = static_cast<Display*>(connection_);
+  if (!dpy) return false;
+  Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False);
+  ::Window child = WindowProperty(dpy, DefaultRootWindow(dpy), check);
+  return child != None && WindowProperty(dpy, child, check) == child;
+}
+
+bool VirtualDisplay::Placement(unsigned long xid, Box* onScreen, bool* framed) {
+  Display* dpy = static_cast<Display*>(connection_);
+  if (!dpy) return false;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(dpy, xid, &a)) return false;
+  ::Window root = None, parent = None, *kids = nullptr, child = None;
+  unsigned int n = 0;
+  if (!XQueryTree(dpy, xid, &root, &parent, &kids, &n)) return false;
+  if (kids) XFree(kids);
+  int x = 0, y = 0;
+  XTranslateCoordinates(dpy, xid, root, 0, 0, &x, &y, &child);
+  *onScreen = Box{x, y, a.width, a.height};
+  *framed = parent != root;
+  return true;
+}
+
+unsigned long VirtualDisplay::KeyboardFocus() {
+  Display* dpy = static_cast<Display*>(connection_);
+  if (!dpy) return 0;
+  ::Window focus = None;
+  int revert = 0;
+  XGetInputFocus(dpy, &focus, &revert);
+  return focus == PointerRoot ? 0 : focus;
+}
+
+void VirtualDisplay::DropFocus() {
+  Display* dpy = static_cast<Display*>(connection_);
+  if (!dpy) return;
+  XSetInputFocus(dpy, None, RevertToNone, CurrentTime);
+  XSync(dpy, False);
+}
+
+void VirtualDisplay::AskToClose(unsigned long xid) {
+  Display* dpy = static_cast<Display*>(connection_);
+  if (!dpy) return;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = xid;
+  e.xclient.message_type = XInternAtom(dpy, "_NET_CLOSE_WINDOW", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = CurrentTime;
+  e.xclient.data.l[1] = 2;  // from a pager or the like, on the user's behalf
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSync(dpy, False);
+}
+
+WindowManager::~WindowManager() {
+  if (manager_ > 0) {
+    kill(manager_, SIGTERM);
+    waitpid(manager_, nullptr, 0);
+  }
+}
+
+bool WindowManager::Start(VirtualDisplay* display, std::string* why) {
+  if (!OnPath("openbox")) return *why = "openbox is missing; ./dev test installs it", false;
+  manager_ = fork();
+  if (manager_ < 0) return *why = "fork failed", false;
+  if (manager_ == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1), dup2(null, 2);
+    setenv("DISPLAY", display->name().c_str(), 1);
+    execlp("openbox", "openbox", "--sm-disable", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (display->ManagerRuns()) return true;
+    if (waitpid(manager_, nullptr, WNOHANG) == manager_) {
+      manager_ = -1;
+      return *why = "openbox ended at once", false;
+    }
+    usleep(20000);
+  }
+  return *why = "openbox did not take the display", false;
 }
 
 VirtualDisplay* StartVirtualDisplay(std::string* why) {

@@ -30,6 +30,17 @@ class VirtualDisplay {
   // The screen's pixels in the rectangle, as 0x00RRGGBB rows top-down; empty when unreadable.
   std::vector<uint32_t> Read(int x, int y, int width, int height);
 
+  // What the X server and a window manager say of the windows (named by their XIDs).
+  struct Box {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  bool ManagerRuns();  // an EWMH window manager runs (its check window names itself)
+  // Where a window is on the screen, and whether a manager has put it in a frame of its own.
+  bool Placement(unsigned long xid, Box* onScreen, bool* framed);
+  unsigned long KeyboardFocus();  // the window that has the keyboard; 0 for none
+  void DropFocus();            // nobody has it, as after the window that had it went
+  void AskToClose(unsigned long xid);  // as the manager's close button asks (_NET_CLOSE_WINDOW)
+
  private:
   pid_t server_ = -1;
   std::string name_;
@@ -39,5 +50,19 @@ class VirtualDisplay {
 // A started display for a suite that acts on it with xdotool, or null with the reason (Xvfb or
 // xdotool missing, or Xvfb would not start); the caller owns it.
 VirtualDisplay* StartVirtualDisplay(std::string* why);
+
+// Openbox on a display, started and stopped with the object.
+class WindowManager {
+ public:
+  WindowManager() = default;
+  WindowManager(const WindowManager&) = delete;
+  WindowManager& operator=(const WindowManager&) = delete;
+  ~WindowManager();
+  // False with the reason when openbox is missing or does not take the display within 10 s.
+  bool Start(VirtualDisplay* display, std::string* why);
+
+ private:
+  pid_t manager_ = -1;
+};
 
 }  // namespace support

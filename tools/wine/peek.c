@@ -1,7 +1,6 @@
 /* peek: a console tool for the Wine cross-check. Run under the same Wine as Tavrin.exe, it looks
  * at the running Tavrin dialog from outside, through the ordinary window API, and prints one line
- * per question, so a shell script can check what the program shows. It changes nothing but what
- * dpichanged asks for.
+ * per question, so a shell script can check what the program shows.
  *
  *   peek wait SECONDS           waits until a dialog captioned "Tavrin" exists (exit 1 if none)
  *   peek text ID                the text of control ID (0: the dialog itself), UTF-8
@@ -17,12 +16,17 @@
  *                               id, window rectangle (left top width height) and client area
  *                               (left top width height), both relative to the dialog's client area
  *   peek lb-itemheight ID       the list box's item height (a line of its font)
- *   peek dpichanged DPI         the one thing it does: tells the dialog its DPI is now DPI, as the
- *                               system does when the dialog moves to a monitor of another scale
+ *   peek box                    the message box over the dialog (any other visible dialog window):
+ *                               "owned" (by the dialog) or "not owned", its caption, then its
+ *                               text, each on its own lines, UTF-8 (exit 1 if there is none)
+ *   peek dpichanged DPI         tells the dialog its DPI is now DPI, as the system does when the
+ *                               dialog moves to a monitor of another scale
+ *   peek lb-add ID TEXT         adds an entry (text in the system's code page) to a list box, as a
+ *                               drop of one more file would
  *
  * Control texts come through WM_GETTEXT and LB_GETTEXT, which the system marshals between
- * processes. Exit code 0 when the question was answered, 1 when the dialog or control is missing,
- * 2 for a usage error. */
+ * processes. Only dpichanged and lb-add change anything. Exit code 0 when the question was
+ * answered, 1 when the dialog or control is missing, 2 for a usage error. */
 #define WIN32_LEAN_AND_MEAN
 #define UNICODE
 #define _UNICODE
@@ -64,7 +68,7 @@ int main(int argc, char** argv) {
   int id;
   if (argc < 2) {
     fprintf(stderr, "usage: peek wait|text|rect|client|enabled|lb-count|lb-sel|lb-text|lb-point|"
-                    "lb-itemheight|windows|layout|dpichanged ...\n");
+                    "lb-itemheight|windows|layout|box|dpichanged|lb-add ...\n");
     return 2;
   }
   what = argv[1];
@@ -98,6 +102,23 @@ int main(int argc, char** argv) {
              win.top - origin.y, win.right - win.left, win.bottom - win.top, p.x - origin.x,
              p.y - origin.y, client.right, client.bottom);
     }
+    return 0;
+  }
+  if (strcmp(what, "box") == 0) {
+    wchar_t text[4096];
+    HWND box = NULL;
+    dialog = FindTavrin();
+    while ((box = FindWindowExW(NULL, box, L"#32770", NULL)) != NULL)
+      if (box != dialog && IsWindowVisible(box)) break;
+    if (box == NULL) return 1;
+    printf("%s\n", dialog != NULL && GetWindow(box, GW_OWNER) == dialog ? "owned" : "not owned");
+    text[0] = L'\0';
+    SendMessageTimeoutW(box, WM_GETTEXT, 4096, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, NULL);
+    PrintUtf8(text);
+    text[0] = L'\0';
+    SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 4096, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+                        NULL);
+    PrintUtf8(text);
     return 0;
   }
   if (argc < 3) return 2;
@@ -147,6 +168,13 @@ int main(int argc, char** argv) {
     SendMessageTimeoutW(w, LB_GETITEMHEIGHT, 0, 0, SMTO_ABORTIFHUNG, 2000, &result);
     printf("%d\n", (int)(LRESULT)result);
     return 0;
+  }
+  if (strcmp(what, "lb-add") == 0 && argc > 3) {
+    wchar_t entry[1024];
+    DWORD_PTR result = 0;
+    MultiByteToWideChar(CP_ACP, 0, argv[3], -1, entry, 1024);
+    if (!SendMessageTimeoutW(w, LB_ADDSTRING, 0, (LPARAM)entry, SMTO_ABORTIFHUNG, 2000, &result)) return 1;
+    return (LRESULT)result >= 0 ? 0 : 1;
   }
   if (strcmp(what, "enabled") == 0) {
     printf("%d\n", IsWindowEnabled(w) ? 1 : 0);

@@ -8,8 +8,9 @@
 //   Backend InputSinks Current Select ConnectInput
 //
 // Pixels are 32-bit 0x00RRGGBB (bytes B, G, R, X in memory), rows top-down. Coordinates are window
-// coordinates: (0, 0) is the top-left corner of the whole top-level window, frame included, because
-// the layer draws the frame and caption itself.
+// coordinates: (0, 0) is the top-left corner of the whole top-level window, frame included. The layer
+// draws the frame and caption itself; where a window manager frames a captioned window instead, the
+// backend shows only its client area and still speaks window coordinates.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,12 @@ namespace plat::backend {
 struct Window;  // a backend's own record of one top-level surface
 
 enum class Cursor { Arrow, Cross, IBeam, Wait, SizeAll, No, Hand };
+
+// What a window's caption holds, for a window manager that draws it instead of the layer.
+struct Caption {
+  bool present = false;
+  bool minimizeBox = false, maximizeBox = false;
+};
 enum class Button { Left, Right, Middle };
 
 // Where a backend hands input, from WaitEvents: the window core's entry points. Windows are named
@@ -37,7 +44,8 @@ struct InputSinks {
   // arrive as WM_SYSKEYDOWN/WM_SYSKEYUP, as on the platform.
   void (*Key)(HWND top, UINT vk, bool down);
   void (*Char)(HWND top, wchar_t ch);
-  void (*DropFiles)(HWND top, const std::vector<std::wstring>& paths, int x, int y);
+  // Files dropped at (x, y), their paths as the system spells them (bytes, not text).
+  void (*DropFiles)(HWND top, const std::vector<std::string>& hostPaths, int x, int y);
   void (*CloseRequest)(HWND top);
   void (*Minimized)(HWND top, bool minimized);
   void (*DpiChanged)(HWND top, int dpi);
@@ -68,12 +76,25 @@ struct Backend {
   void (*Minimize)(Window* w);
   // A disabled window (the owner of a modal window) takes no input.
   void (*SetEnabled)(Window* w, bool enabled);
+  // The layer made w its active window: w takes the keyboard from now on (raised, and given the
+  // input focus, by the window manager or, with none, by the backend).
+  void (*Activate)(Window* w);
+  // Where w's client area lies (window coordinates) and what its caption holds, told whenever it
+  // changes: a window manager may frame a captioned window in its own way.
+  void (*SetClientArea)(Window* w, RECT client, Caption caption);
+  // How another program names w as the parent of a dialog it shows for us (the desktop portal's
+  // "x11:<XID in hexadecimal>"); empty when w has no such name.
+  std::string (*ParentWindowId)(Window* w);
   // Copy the rectangle 'dirty' of the window's pixels to the screen.
   void (*Present)(Window* w, const uint32_t* pixels, int width, int height, int strideBytes, RECT dirty);
   // Wait for input for at most timeoutMs (-1: until something arrives) and deliver it through the
   // input sinks. Returns false when nothing was delivered. The headless backend runs the
   // test driver's next step here.
   bool (*WaitEvents)(int timeoutMs);
+  // Deliver what has already arrived, without waiting (PeekMessageW looks at the system's queue).
+  // Null where nothing arrives unasked: the headless backend's input comes from the test driver,
+  // which runs only from WaitEvents.
+  void (*PollEvents)();
   void (*SetCursor)(Cursor c);
   // A tone of freq Hz for ms milliseconds; returns when it has sounded (the platform's Beep blocks).
   void (*Beep)(unsigned freq, unsigned ms);

@@ -29,7 +29,7 @@ InputSinks sinks = {
     [](HWND, int, int, int) {},
     [](HWND, UINT, bool) {},
     [](HWND, wchar_t) {},
-    [](HWND, const std::vector<std::wstring>&, int, int) {},
+    [](HWND, const std::vector<std::string>&, int, int) {},
     [](HWND) {},
     [](HWND, bool) {},
     [](HWND, int) {},

@@ -118,15 +118,17 @@ inline uint32_t Rop2(int rop, uint32_t pen, uint32_t dst) {
   if (t & 1u) r |= ~pen & ~dst;
   return r & 0xFFFFFFu;
 }
+// The 8 x 8 hatch cells as Wine draws them with the brush origin at 0, 0: horizontal lines in row
+// 3, vertical ones in column 4 (the documentation leaves the phase open).
 inline bool HatchBit(int hatch, int px, int py) {
   px &= 7;
   py &= 7;
   switch (hatch) {
-    case HS_HORIZONTAL: return py == 0;
-    case HS_VERTICAL: return px == 0;
+    case HS_HORIZONTAL: return py == 3;
+    case HS_VERTICAL: return px == 4;
     case HS_FDIAGONAL: return px == py;
     case HS_BDIAGONAL: return px == 7 - py;
-    case HS_CROSS: return px == 0 || py == 0;
+    case HS_CROSS: return px == 4 || py == 3;
     case HS_DIAGCROSS: return px == py || px == 7 - py;
     default: return false;
   }

@@ -15,6 +15,8 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/layer/target.h"
 #include "platform/gdiplus/src/internal.h"
+#include "platform/gdiplus/testing.h"
+#include "platform/kernel/layer/files.h"
 #include "platform/kernel/layer/paths.h"
 
 using namespace Gdiplus;
@@ -82,7 +84,7 @@ size_t ReadFully(int fd, uint8_t* to, size_t n) {
 // Only a regular file is read: opening a FIFO would wait for a writer, and a device or socket is
 // no image, so those are refused unopened.
 Status ReadWholeFile(const WCHAR* filename, std::vector<uint8_t>* data) {
-  std::string path = plat::kernel::ToNativePath(filename);
+  std::string path = plat::kernel::HostPath(filename);
   if (path.empty()) return FileNotFound;
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return ErrnoStatus(errno);
@@ -355,17 +357,23 @@ Status DrawChecked(GpGraphics* graphics, GpImage* image, int sx, int sy, int sw,
 // A save lands only on a missing name or a regular file. Anything else stays as it is: a
 // symbolic link is neither replaced by the rename nor written through, and a folder, FIFO,
 // device or socket never turns into a regular file.
-Status SaveTarget(const std::string& path) {
+Status SaveTarget(const std::string& path, bool* existed) {
   struct stat st;
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? Ok : ErrnoStatus(errno);
+  if (existed) *existed = true;
   return S_ISREG(st.st_mode) ? Ok : AccessDenied;
 }
+
+void (*beforeRename)(const std::string& path) = nullptr;
 
 bool IsEncoder(const CLSID& c, uint32_t last) {
   return c == GUID{0x557cf400u | last, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 }
 
 }  // namespace
+
+void testing::SetBeforeSaveRename(void (*hook)(const std::string& path)) { beforeRename = hook; }
+
 }  // namespace plat::gdiplus
 
 namespace Gdiplus {
@@ -536,17 +544,15 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
   if (!Obj(image)->pixels) {
     if (GpStatus r = Ready(Obj(image))) return r;
   }
-  std::string path = plat::kernel::ToNativePath(filename);
+  std::string path = plat::kernel::HostPath(filename);
   if (path.empty()) return FileNotFound;
-  if (GpStatus t = SaveTarget(path)) return t;
+  bool existed = false;
+  if (GpStatus t = SaveTarget(path, &existed)) return t;
   // A temporary file beside the target, renamed into place: a failed save leaves no partial file.
   // Its name is short whatever the target's, so a name near the file system's limit still saves.
   size_t slash = path.rfind('/');
-  std::string tmpl = (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) +
-                     "/.tavrin-save-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int fd = mkstemp(name.data());
+  std::string name;
+  int fd = plat::kernel::CreateTemporaryFile(path.substr(0, slash == 0 ? 1 : slash), "save", &name);
   if (fd < 0) return ErrnoStatus(errno);
   mode_t mask = umask(0);
   umask(mask);
@@ -554,7 +560,7 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
   FILE* f = fdopen(fd, "wb");
   if (!f) {
     ::close(fd);
-    ::unlink(name.data());
+    ::unlink(name.c_str());
     return Win32Error;
   }
   ImageObject& img = *Obj(image);
@@ -565,9 +571,14 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
   // new file or what it held before, never a part.
   if (s == Ok && fsync(fileno(f)) != 0) s = Win32Error;
   if (std::fclose(f) != 0 && s == Ok) s = Win32Error;
-  if (s == Ok) s = SaveTarget(path);  // looked at again: the encoding took its time
-  if (s == Ok && std::rename(name.data(), path.c_str()) != 0) s = ErrnoStatus(errno);
-  if (s != Ok) ::unlink(name.data());
+  if (s == Ok) s = SaveTarget(path, nullptr);  // looked at again: the encoding took its time
+  if (s == Ok && beforeRename) beforeRename(path);
+  // A target that was not there as the save began is never replaced: a file another program put
+  // there meanwhile stays, and the save fails.
+  if (s == Ok && (existed ? std::rename(name.c_str(), path.c_str())
+                          : plat::kernel::RenameNoReplace(name, path)) != 0)
+    s = ErrnoStatus(errno);
+  if (s != Ok) ::unlink(name.c_str());
   // The file holds what the drawing left, as when the region is decoded at the drawing; the
   // failure the drawing could not report yet is reported now.
   return s != Ok ? s : rows;

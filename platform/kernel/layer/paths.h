@@ -1,6 +1,7 @@
 // The kernel's door for the rooms above: how the Windows paths the program builds land on this
-// system, and the start-up's command line and instance handle.
-//   ToNativePath FullPathName NativeFullPath BuildCommandLine ProgramInstance
+// system and how this system's paths become wide text, and the start-up's command line and
+// instance handle.
+//   HostPath WidePath FullPathName BuildCommandLine ProgramInstance
 #pragma once
 
 #include <string>
@@ -10,27 +11,45 @@
 
 namespace plat::kernel {
 
-// "C:\photos\a.jpg" -> "<C: folder>/photos/a.jpg". Both '\' and '/' separate. C: is the user's home
-// folder unless TAVRIN_DRIVE_C names another; Z: is "/"; another drive letter X: maps to the folder
-// named by TAVRIN_DRIVE_X, or fails (empty result). A path that begins with a separator is on the
-// current drive, which is Z: (so "/photos/a.jpg" stays as it is). Relative paths stay relative;
-// "C:photos" is relative to C:'s current folder: the process's own where that lies inside C:'s
-// folder, else C:'s root.
-std::string ToNativePath(const wchar_t* path);
+// The one translation of a wide path into the host file it names; every layer function that
+// opens, saves, moves, creates, queries or lists a file goes through it, so the same text always
+// reaches the same file. Both '\' and '/' separate, doubled ones collapse, and "." and ".." are
+// resolved by text (never through a link on the host). The result is absolute; a trailing
+// separator is kept, so it names only a folder.
+// - Drive paths: C: is the user's home folder unless TAVRIN_DRIVE_C names another, Z: is "/",
+//   another letter X: the folder named by TAVRIN_DRIVE_X. Their names follow the platform's
+//   text normalisation (as FullPathName). "C:photos" is relative to C:'s current folder.
+// - Every other path is on the current drive, Z:, and its names are kept exactly as written:
+//   one that begins with a separator is a host path, any other is relative to the current folder.
+// - In a name, U+F05C is a backslash and U+DC80-U+DCFF are the bytes 0x80-0xFF (see WidePath).
+// Empty when the path names no host file: null or empty, a drive with no folder, a character no
+// host name holds (another lone surrogate, past U+10FFFF).
+std::string HostPath(const wchar_t* path);
+
+// The wide text of a host path (or of one name), for every host path that becomes wide: drops,
+// the command line, the folder picker's names, the current folder. '/' stays; a backslash inside
+// a name becomes U+F05C (the private-use mapping POSIX layers on Windows use for characters
+// Windows forbids); a byte that is not part of well-formed UTF-8 (and each byte of U+F05C's own
+// encoding) becomes the lone surrogate U+DC00 + byte. HostPath turns each back, so every host
+// file has one wide path and HostPath(WidePath(p)) == p for every absolute p without empty, "."
+// or ".." names.
+std::wstring WidePath(const std::string& hostPath);
 
 // GetFullPathNameW's answer: relative paths resolved against the current folder (a drive-relative
 // "C:a.jpg" against that drive's), "." and ".." removed, '/' and '\' both separators, doubled
-// ones collapsed, a trailing separator kept, trailing periods and blanks dropped. Drive paths come
-// out as "C:\a\b"; rooted and relative ones, which lie on the current drive Z:, as "/a/b".
-// *filePart is the index of the last component, npos when the path ends in a separator. Empty
-// for an empty path.
+// ones collapsed, a trailing separator kept. Drive paths come out as "C:\a\b", their names
+// normalised as the platform documents (a name's one trailing period, and the last name's
+// trailing periods and blanks, dropped); rooted and relative ones, which lie on the current drive
+// Z:, as "/a/b" with every name as written. What comes from the host (the current folders) is
+// WidePath's text. *filePart is the index of the last component, npos when the path ends in a
+// separator. Empty for an empty path or a character no host name holds.
 std::wstring FullPathName(const wchar_t* path, size_t* filePart);
-// The system path of FullPathName(path): where the file functions look.
-std::string NativeFullPath(const wchar_t* path);
 
 // The command line a Windows program is handed after its own name, rebuilt from main's arguments
 // (those after the program's name): joined by single blanks, an argument that holds a blank or a
 // tab, or is empty, enclosed in double quotes, so a quoted path with blanks arrives in its quotes.
+// An argument that begins with a drive letter is Windows text; any other is a host path
+// (WidePath), as a file manager or a shell hands one over.
 std::wstring BuildCommandLine(const std::vector<std::string>& args);
 
 // The instance handle main hands to wWinMain (fixed, not null); GetModuleHandleW(nullptr) gives it.

@@ -2,6 +2,7 @@
 // layer's path model, each failure leaving the platform's error code for GetLastError.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 #include <vector>
 
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/layer/files.h"
 #include "platform/kernel/layer/paths.h"
+#include "platform/kernel/src/paths_internal.h"
 
 namespace plat::kernel {
 namespace {
@@ -107,10 +110,8 @@ DWORD CopyAcross(const std::string& from, const std::string& to) {
     return ErrorOf(errno);
   }
   // A short name whatever the target's, so a name near the file system's limit still moves.
-  std::string tmpl = Parent(to) + "/.tavrin-move-XXXXXX";
-  std::vector<char> name(tmpl.begin(), tmpl.end());
-  name.push_back('\0');
-  int out = mkostemp(name.data(), O_CLOEXEC);
+  std::string name;
+  int out = CreateTemporaryFile(Parent(to), "move", &name);
   if (out < 0) {
     int e = errno;
     ::close(in);
@@ -139,8 +140,8 @@ DWORD CopyAcross(const std::string& from, const std::string& to) {
     if (fsync(out) != 0) error = ErrorOf(errno);
   }
   if (::close(out) != 0 && error == ERROR_SUCCESS) error = ErrorOf(errno);
-  if (error == ERROR_SUCCESS && ::link(name.data(), to.c_str()) != 0) error = ErrorOf(errno);
-  ::unlink(name.data());
+  if (error == ERROR_SUCCESS && ::link(name.c_str(), to.c_str()) != 0) error = ErrorOf(errno);
+  ::unlink(name.c_str());
   if (error != ERROR_SUCCESS) return error;
   SyncFolder(Parent(to));
   if (::unlink(from.c_str()) != 0) {
@@ -153,7 +154,8 @@ DWORD CopyAcross(const std::string& from, const std::string& to) {
   return ERROR_SUCCESS;
 }
 
-// rename that never replaces what is at the target.
+}  // namespace
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
@@ -172,13 +174,58 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
-}  // namespace
+// Temporaries of a process that is gone, found by the process id in their names. A process that
+// may still run (one of another user's, say) keeps its own.
+static void RemoveLeftTemporaries(const std::string& folder, const std::string& prefix) {
+  DIR* d = opendir(folder.c_str());
+  if (!d) return;
+  const pid_t self = getpid();
+  while (dirent* e = readdir(d)) {
+    const char* n = e->d_name;
+    if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
+    if (n[prefix.size()] < '0' || n[prefix.size()] > '9') continue;
+    char* end = nullptr;
+    long pid = std::strtol(n + prefix.size(), &end, 10);
+    if (end == n + prefix.size() || *end != '-' || pid <= 0 || pid == self) continue;
+    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
+    struct stat st;
+    if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+      unlinkat(dirfd(d), n, 0);
+  }
+  closedir(d);
+}
+
+int CreateTemporaryFile(const std::string& folder, const char* kind, std::string* name) {
+  const std::string prefix = std::string(".tavrin-") + kind + "-";
+  RemoveLeftTemporaries(folder, prefix);
+  std::string tmpl = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + prefix +
+                     std::to_string(getpid()) + "-XXXXXX";
+  std::vector<char> buf(tmpl.begin(), tmpl.end());
+  buf.push_back('\0');
+  int fd = mkostemp(buf.data(), O_CLOEXEC);
+  if (fd >= 0) *name = buf.data();
+  return fd;
+}
+
+// A drive's folder is its root, which the platform never moves, however it is spelt.
+static bool IsDriveFolder(const struct stat& st) {
+  if (!S_ISDIR(st.st_mode)) return false;
+  for (wchar_t letter = L'A'; letter <= L'Z'; ++letter) {
+    std::string folder = DriveFolder(letter);
+    struct stat drive;
+    if (!folder.empty() && stat(folder.c_str(), &drive) == 0 && drive.st_dev == st.st_dev &&
+        drive.st_ino == st.st_ino)
+      return true;
+  }
+  return false;
+}
+
 }  // namespace plat::kernel
 
 using namespace plat::kernel;
 
 BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
-  std::string native = NativeFullPath(path);
+  std::string native = HostPath(path);
   if (native.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -194,7 +241,7 @@ BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  std::string from = NativeFullPath(existing), to = NativeFullPath(target);
+  std::string from = HostPath(existing), to = HostPath(target);
   if (from.empty() || to.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return FALSE;
@@ -202,6 +249,10 @@ BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target) {
   struct stat st;
   if (lstat(from.c_str(), &st) != 0) {
     SetLastError(errno == ENOENT ? MissingError(from) : ErrorOf(errno));
+    return FALSE;
+  }
+  if (IsDriveFolder(st)) {
+    SetLastError(ERROR_ACCESS_DENIED);
     return FALSE;
   }
   if (SameEntry(from, to)) return TRUE;
@@ -250,7 +301,7 @@ DWORD WINAPI GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* f
 }
 
 DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
-  std::string native = NativeFullPath(path);
+  std::string native = HostPath(path);
   if (native.empty()) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_FILE_ATTRIBUTES;

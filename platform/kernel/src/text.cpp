@@ -194,8 +194,9 @@ static bool Convert(const Conversion& c, Value v, long long width, long long pre
                       c.flags.find(L'#') == std::wstring::npos;
     grows = std::isfinite(v.d) && !dropsZeros ? precision - used : 0;
   } else if (c.arg == Conversion::kWideString || c.arg == Conversion::kNarrowString) {
-    // Only as much of the string as can show, or as the width needs to know it is reached.
-    long long bound = width > room ? width : room;
+    // Only as much of the string as can show, one more to know that it was cut (the documented
+    // result is then the error), or as the width needs to know it is reached.
+    long long bound = width > room ? width : room + 1;
     if (precision < 0 || precision > bound) used = bound;
     if (c.arg == Conversion::kWideString && !v.ws) v.ws = L"(null)";
     if (c.arg == Conversion::kNarrowString && !v.ns) v.ns = "(null)";

@@ -12,24 +12,28 @@ namespace {
 
 HWND Tree() { return GetDlgItem(FolderPicker(), plat::shell::kFolderPickerTree); }
 
-// A line's folder name: the indentation and the open/closed mark taken off.
-std::wstring NameOfLine(const std::wstring& line, int* depth) {
+// A line's folder name: the indentation (four blanks a level) and the mark ("+ ", "- ", or
+// blanks for a folder with nothing to open) taken off.
+std::wstring NameOfLine(const std::wstring& line, int* depth, bool* open) {
   size_t blanks = line.find_first_not_of(L' ');
   if (blanks == std::wstring::npos) return std::wstring();
   *depth = int(blanks / 4);
-  return line.substr(std::min(line.size(), blanks + 2));
+  *open = line[blanks] == L'-';
+  if ((line[blanks] == L'+' || line[blanks] == L'-') && blanks + 1 < line.size() && line[blanks + 1] == L' ')
+    return line.substr(blanks + 2);
+  return line.substr(blanks);
 }
 
-int FindLine(const std::wstring& name, int depth) {
+int FindLine(const std::wstring& name, int depth, bool* open) {
   std::vector<std::wstring> lines = FolderPickerLines();
   for (size_t i = 0; i < lines.size(); ++i) {
     int d = -1;
-    if (NameOfLine(lines[i], &d) == name && d == depth) return int(i);
+    if (NameOfLine(lines[i], &d, open) == name && d == depth) return int(i);
   }
   return -1;
 }
 
-// Brings the line into view (as the scroll bar would) and presses on it.
+// Brings the line into view (as the scroll bar would) and presses on it, past its mark.
 void PressLine(int index, bool twice) {
   HWND tree = Tree();
   if (!tree || index < 0) return;
@@ -43,7 +47,11 @@ void PressLine(int index, bool twice) {
 
 }  // namespace
 
-HWND FolderPicker() { return FindTopLevel(plat::shell::kFolderPickerCaption); }
+HWND FolderPicker() {
+  for (HWND h : TopLevelWindows())
+    if (plat::shell::IsFolderPicker(h)) return h;
+  return nullptr;
+}
 
 std::vector<std::wstring> FolderPickerLines() {
   HWND tree = Tree();
@@ -72,7 +80,12 @@ std::vector<Step> PickFolderSteps(const std::wstring& path) {
   for (size_t depth = 0; depth < names.size(); ++depth) {
     std::wstring name = names[depth];
     bool last = depth + 1 == names.size();
-    steps.push_back([name, depth, last] { PressLine(FindLine(name, int(depth)), !last); });
+    // A double-click opens a closed folder (and would close an open one).
+    steps.push_back([name, depth, last] {
+      bool open = false;
+      int line = FindLine(name, int(depth), &open);
+      PressLine(line, !last && !open);
+    });
   }
   return steps;
 }

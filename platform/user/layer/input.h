@@ -20,6 +20,8 @@ void MouseButton(HWND top, Button b, bool down, int x, int y);
 void Wheel(HWND top, int delta, int x, int y);  // WHEEL_DELTA per notch
 void Key(HWND top, UINT vk, bool down);
 void Char(HWND top, wchar_t ch);
+// Wide paths, as the program reads them; the backend's own sink takes host paths and turns each
+// into its wide path first.
 void DropFiles(HWND top, const std::vector<std::wstring>& paths, int x, int y);
 void CloseRequest(HWND top);
 void Minimized(HWND top, bool minimized);

@@ -555,12 +555,16 @@ TEST_F(SdlDisplay, OneDropArrivesWithEveryFileInOrder) {
   PushDrop(SDL_DROPFILE, id, "/photos/b.jpg");
   PushDrop(SDL_DROPFILE, id, "/photos/a b.png");
   PushDrop(SDL_DROPFILE, id, "/photos/写真.jpg");
+  // Names a Windows path cannot hold arrive as the wide path that names them and nothing else.
+  PushDrop(SDL_DROPFILE, id, "/photos/x\\b.jpg");
+  PushDrop(SDL_DROPFILE, id, "/photos/\xFF.jpg");
   PushDrop(SDL_DROPCOMPLETE, id, nullptr);
   ASSERT_TRUE(PumpUntil([&] { return !seen.drops.empty(); }));
   for (int i = 0; i < 10; ++i) Pump();
   ASSERT_EQ(seen.drops.size(), 1u);
   EXPECT_EQ(seen.drops[0],
-            (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg"}));
+            (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg",
+                                       L"/photos/x\xF05C" L"b.jpg", L"/photos/\xDCFF.jpg"}));
 
   // A drop that never says it began is still one drop.
   PushDrop(SDL_DROPFILE, id, "/x/1.jpg");
@@ -653,6 +657,19 @@ unsigned long XWindowOf(SDL_Window* s) {
   return info.info.x11.window;
 }
 
+// Another program's dialog over a window (the desktop portal's) names it as the portal documents
+// for X11: "x11:" and the window's XID in hexadecimal.
+TEST_F(SdlDisplay, AWindowIsNamedForAnotherProgramByItsXid) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  Pump();
+  unsigned long xid = XWindowOf(SdlWindowTitled("SDL probe"));
+  ASSERT_NE(xid, 0u);
+  char expected[32];
+  std::snprintf(expected, sizeof expected, "x11:%lx", xid);
+  EXPECT_EQ(backend_->ParentWindowId(plat::user::SurfaceOf(w)), expected);
+}
+
 TEST_F(SdlDisplay, OwnedWindowIsKeptAboveItsOwner) {
   HWND owner = MakeProbe();
   ASSERT_NE(owner, nullptr);
@@ -733,6 +750,29 @@ TEST_F(SdlDisplay, ProgressAndStatusShowWhileAHandlerRuns) {
       }
     return false;
   }));
+}
+
+// A long handler that only looks at its queue (PeekMessageW, PM_NOREMOVE) takes in what the display
+// has delivered, as the platform moves input from the system's queue, and answers the window
+// system; nothing is dispatched until the loop runs again.
+TEST_F(SdlDisplay, PeekingTakesInputInWithoutDispatchingIt) {
+  HWND w = MakeProbe();
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
+  // From here on no message is taken.
+  ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 43, 58)) + " click 1"), 0);
+  MSG peeked{};
+  bool arrived = false;
+  for (int i = 0; i < 500 && !arrived; ++i) {
+    arrived = PeekMessageW(&peeked, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE) != FALSE;
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(arrived) << "the click reached the queue while the handler ran";
+  EXPECT_EQ(peeked.hwnd, w);
+  EXPECT_TRUE(seen.downs.empty()) << "and was not dispatched";
+  ASSERT_TRUE(PumpUntil([&] { return !seen.ups.empty(); }));
+  ASSERT_EQ(seen.downs.size(), 1u);
+  EXPECT_EQ(seen.downs[0].x, 43);
 }
 
 // The screen rectangle of a child's client area.
@@ -948,6 +988,9 @@ std::string ProgramPath() {
   return self.substr(0, self.rfind('/')) + "/../tavrin";
 }
 
+// ... and says nothing on standard error meanwhile, not even for a beep with no sound card (ALSA,
+// told of a card that is not there, reports each step of failing to find it there unless told not
+// to).
 TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   std::string exe = ProgramPath();
   if (access(exe.c_str(), X_OK) != 0) GTEST_SKIP() << "the program is not built: " << exe;
@@ -962,12 +1005,17 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
     const char* path;
     ~Remove() { unlink(path); }
   } removeSuppressions{suppressions};
+  char errors[] = "/tmp/tavrin-stderr-XXXXXX";
+  int errorsFd = mkstemp(errors);
+  ASSERT_GE(errorsFd, 0);
+  Remove removeErrors{errors};
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
-    int null = open("/dev/null", O_WRONLY);
-    if (null >= 0) dup2(null, 2);
+    dup2(errorsFd, 2);
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    setenv("ALSA_CARD", "TavrinNoSuchCard", 1);
     const char* lsan = std::getenv("LSAN_OPTIONS");
     std::string options =
         std::string(lsan ? lsan : "") + (lsan && *lsan ? ":" : "") + "suppressions=" + suppressions;
@@ -999,6 +1047,7 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   while (colours() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_GE(colours(), 3u);
 
+  EXPECT_EQ(Xdotool("key alt+q"), 0);  // a mnemonic nothing has: MessageBeep
   EXPECT_EQ(Xdotool("key Escape"), 0);
   int status = -1;
   deadline = Clock::now() + std::chrono::seconds(10);
@@ -1012,6 +1061,14 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   }
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  close(errorsFd);
+  FILE* f = std::fopen(errors, "r");
+  ASSERT_NE(f, nullptr);
+  std::string said;
+  char buf[512];
+  while (size_t n = std::fread(buf, 1, sizeof buf, f)) said.append(buf, n);
+  std::fclose(f);
+  EXPECT_EQ(said, "");
 }
 
 }  // namespace

@@ -195,10 +195,18 @@ TEST(UserDraw, FillRectFrameRectAndSystemColours) {
   FillRect(s.dc, &r, reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(COLOR_WINDOW + 1)));
   EXPECT_EQ(s.Count(0xFFFFFF), 12);
   FrameRect(s.dc, &r, GetSysColorBrush(COLOR_HIGHLIGHT));
-  EXPECT_EQ(s.Count(0x000080), 10);  // the ring of a 4 x 3 rectangle
+  EXPECT_EQ(s.Count(0x0078D7), 10);  // the ring of a 4 x 3 rectangle
   EXPECT_EQ(s.At(2, 2), 0xFFFFFFu);
   EXPECT_EQ(s.At(5, 3), 0u);  // right and bottom are exclusive
-  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(192, 192, 192));
+  // Windows 10's defaults: the face of every dialog and button, the selection's highlight and
+  // the 3-D shades around them.
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
+  EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHT), RGB(0, 120, 215));
+  EXPECT_EQ(GetSysColor(COLOR_BTNSHADOW), RGB(160, 160, 160));
+  EXPECT_EQ(GetSysColor(COLOR_3DDKSHADOW), RGB(105, 105, 105));
+  EXPECT_EQ(GetSysColor(COLOR_3DLIGHT), RGB(227, 227, 227));
+  EXPECT_EQ(GetSysColor(COLOR_BTNHIGHLIGHT), RGB(255, 255, 255));
+  EXPECT_EQ(GetSysColor(COLOR_GRAYTEXT), RGB(109, 109, 109));
   EXPECT_EQ(GetSysColor(COLOR_WINDOWTEXT), RGB(0, 0, 0));
   EXPECT_EQ(GetSysColor(COLOR_HIGHLIGHTTEXT), RGB(255, 255, 255));
   EXPECT_TRUE(DeleteObject(GetSysColorBrush(COLOR_BTNFACE)));

@@ -109,18 +109,19 @@ TEST(Hatch, CrossFollowsTheDcOriginAndBackgroundMode) {
   HGDIOBJ old = SelectObject(dc, hatch);
   RECT r{0, 0, 16, 8};
   FillRect(dc, &r, hatch);
-  // Lines on every eighth row and column counted from the DC's origin; the rest is the
-  // background colour (white, OPAQUE).
+  // Lines on every eighth row and column counted from the DC's origin, in the phase Wine draws
+  // with the brush origin at 0, 0: columns 4 and 12, rows 3 and 11 (the documentation leaves the
+  // phase open). The rest is the background colour (white, OPAQUE).
   for (int y = 0; y < 8; ++y)
     for (int x = 0; x < 16; ++x) {
-      uint32_t want = (x % 8 == 0 || y % 8 == 0) ? 0x00FF00u : 0xFFFFFFu;
+      uint32_t want = (x % 8 == 4 || y % 8 == 3) ? 0x00FF00u : 0xFFFFFFu;
       ASSERT_EQ(px[(y + 2) * 24 + x + 3], want) << x << "," << y;
     }
   std::fill(px.begin(), px.end(), 0x123456);
   SetBkMode(dc, TRANSPARENT);
   FillRect(dc, &r, hatch);
-  EXPECT_EQ(px[2 * 24 + 3], 0x00FF00u);
-  EXPECT_EQ(px[3 * 24 + 4], 0x123456u);  // background left untouched
+  EXPECT_EQ(px[(3 + 2) * 24 + 3], 0x00FF00u);
+  EXPECT_EQ(px[2 * 24 + 3], 0x123456u);  // background left untouched
   SelectObject(dc, old);
   plat::gdi::DeleteTargetDC(dc);
   DeleteObject(hatch);
@@ -131,8 +132,8 @@ TEST(Hatch, OpaqueXorAlsoXorsTheBackground) {
   Surface s(8, 8, 0x204060);
   XorHatch x(s.dc);
   Rectangle(s.dc, 0, 0, 9, 9);
-  EXPECT_EQ(s.At(0, 0), 0x204060u ^ 0x00FF00u);
-  EXPECT_EQ(s.At(3, 3), 0x204060u ^ 0xFFFFFFu);
+  EXPECT_EQ(s.At(4, 0), 0x204060u ^ 0x00FF00u);
+  EXPECT_EQ(s.At(1, 1), 0x204060u ^ 0xFFFFFFu);
 }
 
 // Rectangles of every kind: empty, negative, unordered, partly or wholly outside, overlapping.

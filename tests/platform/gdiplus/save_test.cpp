@@ -1,6 +1,8 @@
 // Saving as JPEG, and the whole crop-and-save sequence as the program makes it.
 #include <dirent.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -198,6 +200,55 @@ TEST_F(GdiplusSaveTest, OnlyAMissingNameOrARegularFileIsWrittenTo) {
   EXPECT_EQ(Ok, b.Save(WPath("file").c_str(), &kJpeg));
   EXPECT_TRUE(InspectJpeg(Path("new.jpg")).ok);
   EXPECT_TRUE(InspectJpeg(Path("file")).ok);
+}
+
+// The crop of a file that was moved away is written only where nothing is: a file another
+// program puts at the target while the save runs stays as it is, the save fails, and no
+// temporary is left. A target that was there from the start is replaced, as ever.
+TEST_F(GdiplusSaveTest, AFileThatAppearsAtAMissingTargetMeanwhileStays) {
+  Bitmap b(16, 16, PixelFormat32bppRGB);
+  static std::string theirs;
+  theirs = Path("a.jpg");
+  plat::gdiplus::testing::SetBeforeSaveRename([](const std::string& path) {
+    if (path == theirs) WriteBytes(path, "written by another program");
+  });
+  EXPECT_NE(Ok, b.Save(WPath("a.jpg").c_str(), &kJpeg));
+  EXPECT_EQ("written by another program", ReadText(Path("a.jpg")));
+  EXPECT_EQ(std::vector<std::string>({"a.jpg"}), Entries());
+  EXPECT_EQ(Ok, b.Save(WPath("a.jpg").c_str(), &kJpeg));
+  plat::gdiplus::testing::SetBeforeSaveRename(nullptr);
+  EXPECT_TRUE(InspectJpeg(Path("a.jpg")).ok);
+  EXPECT_EQ(std::vector<std::string>({"a.jpg"}), Entries());
+}
+
+// A save killed on its way leaves its whole temporary file, named with its process id; the next
+// save into that folder removes it once that process is gone. What may still be in use stays: a
+// live process's temporary, and anything that is not a regular file.
+TEST_F(GdiplusSaveTest, ATemporaryAKilledSaveLeftGoesWithTheNextSave) {
+  pid_t child = fork();
+  if (child == 0) {
+    plat::gdiplus::testing::SetBeforeSaveRename([](const std::string&) { raise(SIGKILL); });
+    Bitmap b(16, 16, PixelFormat32bppRGB);
+    b.Save(WPath("killed.jpg").c_str(), &kJpeg);
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFSIGNALED(status));
+  std::vector<std::string> left = Entries();
+  ASSERT_EQ(1u, left.size());
+  const std::string prefix = ".tavrin-save-" + std::to_string(child) + "-";
+  EXPECT_EQ(prefix, left[0].substr(0, prefix.size()));
+  const std::string alive = ".tavrin-save-" + std::to_string(getppid()) + "-abcdef";
+  WriteBytes(Path(alive), "in use");
+  ASSERT_EQ(0, mkdir(Path(prefix + "folder").c_str(), 0755));
+  WriteBytes(Path(".tavrin-move-" + std::to_string(child) + "-abcdef"), "another kind");
+  Bitmap b(16, 16, PixelFormat32bppRGB);
+  EXPECT_EQ(Ok, b.Save(WPath("next.jpg").c_str(), &kJpeg));
+  std::vector<std::string> expected = {".tavrin-move-" + std::to_string(child) + "-abcdef", alive,
+                                       prefix + "folder", "next.jpg"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(expected, Entries());
 }
 
 }  // namespace

@@ -220,6 +220,10 @@ TEST_F(Files, FullPathNamesResolveAsThePlatformDoes) {
       {L"/p/./q/../a.jpg", L"/p/a.jpg", 3},
       {L"\\p\\", L"/p/", -1},
       {L"Z:\\tmp\\a.jpg", L"Z:\\tmp\\a.jpg", 7},
+      // Off the drives every name stays as written.
+      {L"/p/Vol./a.jpg. ", L"/p/Vol./a.jpg. ", 8},
+      {L"/p/x\xF05C" L"b.jpg", L"/p/x\xF05C" L"b.jpg", 3},
+      {L"b.jpg.", cwd + L"/b.jpg.", static_cast<int>(cwd.size()) + 1},
   };
   for (const Row& r : rows) {
     wchar_t buf[MAX_PATH];
@@ -237,6 +241,45 @@ TEST_F(Files, FullPathNamesResolveAsThePlatformDoes) {
   EXPECT_EQ(GetFullPathNameW(L"C:b.jpg", MAX_PATH, buf, nullptr), 8u);
   EXPECT_EQ(std::wstring(buf), L"C:\\b.jpg");
   EXPECT_EQ(GetFullPathNameW(L"", MAX_PATH, buf, nullptr), 0u);
+  // The current folder is the host's, so a backslash in its names comes back as U+F05C.
+  ASSERT_EQ(mkdir(C("x\\y").c_str(), 0777), 0);
+  ASSERT_EQ(chdir(C("x\\y").c_str()), 0);
+  const std::wstring odd = plat::base::FromUtf8(c_) + L"/x\xF05C" L"y/a.jpg";
+  EXPECT_EQ(GetFullPathNameW(L"a.jpg", MAX_PATH, buf, nullptr), odd.size());
+  EXPECT_EQ(std::wstring(buf), odd);
+  EXPECT_EQ(GetFullPathNameW(L"C:a.jpg", MAX_PATH, buf, nullptr), 12u);
+  EXPECT_EQ(std::wstring(buf), L"C:\\x\xF05C" L"y\\a.jpg");
+  // With the current folder gone a relative path names nothing (not a file at the root).
+  ASSERT_EQ(rmdir(C("x\\y").c_str()), 0);
+  EXPECT_EQ(GetFullPathNameW(L"a.jpg", MAX_PATH, buf, nullptr), 0u);
+  EXPECT_EQ(plat::kernel::HostPath(L"a.jpg"), "");
+  EXPECT_EQ(plat::kernel::HostPath(L"C:a.jpg"), "");
+  EXPECT_EQ(plat::kernel::HostPath(L"C:\\a.jpg"), c_ + "/a.jpg");
+}
+
+// As the platform refuses: a drive's root never moves, however it is spelt (today's would take
+// the whole home folder into the backup folder).
+TEST_F(Files, ADriveRootNeverMoves) {
+  ASSERT_EQ(mkdir(C("backup").c_str(), 0777), 0);
+  WriteBytes(C("a.jpg"), "a");
+  support::TempFolder d;
+  setenv("TAVRIN_DRIVE_D", d.path().c_str(), 1);
+  const std::wstring host = plat::base::FromUtf8(c_);
+  for (const std::wstring& root : {std::wstring(L"C:\\"), std::wstring(L"C:"), std::wstring(L"c:/."),
+                                   std::wstring(L"C:\\x\\.."), host, host + L"/", host + L"/backup/..",
+                                   std::wstring(L"D:\\"), plat::base::FromUtf8(d.path()),
+                                   std::wstring(L"Z:\\"), std::wstring(L"/"), std::wstring(L"/..")}) {
+    SetLastError(0);
+    EXPECT_FALSE(MoveFileW(root.c_str(), L"C:\\backup\\root")) << plat::base::ToUtf8(root);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << plat::base::ToUtf8(root);
+  }
+  unsetenv("TAVRIN_DRIVE_D");
+  EXPECT_EQ(ReadText(C("a.jpg")), "a");
+  EXPECT_EQ(Entries(C("backup")), 0u);
+  EXPECT_TRUE(IsDir(d.path()));
+  // A folder below a root moves as ever.
+  ASSERT_EQ(mkdir(C("trip").c_str(), 0777), 0);
+  EXPECT_TRUE(MoveFileW(L"C:\\trip", L"C:\\backup\\trip"));
 }
 
 TEST_F(Files, AFullPathThatDoesNotFitLeavesTheBufferAndAsksForItsSize) {

@@ -153,7 +153,9 @@ TEST(StringCchPrintfW, StopsOnceTheBufferIsFull) {
 }
 
 // What fits is exactly the start of the whole result, for every kind of padding and precision,
-// at every room around the result's length.
+// at every room around the result's length; whenever anything is cut the result is
+// STRSAFE_E_INSUFFICIENT_BUFFER, as documented, also when the cut falls in a string that ends the
+// format ("%s\%s", the backup path, among them).
 TEST(StringCchPrintfW, TruncatedResultIsTheStartOfTheWholeOne) {
   struct Case { const wchar_t* format; std::function<HRESULT(wchar_t*, size_t, const wchar_t*)> call; };
   const Case cases[] = {
@@ -172,6 +174,11 @@ TEST(StringCchPrintfW, TruncatedResultIsTheStartOfTheWholeOne) {
       {L"<%-*s|%s>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, L"ab", L"cd"); }},
       {L"<%*hs>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 10, "narrow"); }},
       {L"<%*c>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 6, L'字'); }},
+      // A string that ends the format: cut, it is still an insufficient buffer.
+      {L"%s", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, L"abcdefghij"); }},
+      {L"%s\\%s", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, L"C:", L"写真"); }},
+      {L"ab%s", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, L"cdef"); }},
+      {L"%hs", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, "narrow"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.format)));

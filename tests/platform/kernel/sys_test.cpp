@@ -1,7 +1,10 @@
 // Arithmetic and the system boundary: MulDiv, UTF-8, the command line and path mapping.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <climits>
+#include <map>
+#include <random>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -13,7 +16,8 @@
 namespace {
 
 using plat::kernel::BuildCommandLine;
-using plat::kernel::ToNativePath;
+using plat::kernel::HostPath;
+using plat::kernel::WidePath;
 
 TEST(MulDiv, RoundsHalvesAwayFromZeroAndReportsFailureAsMinusOne) {
   struct Row { int n, num, den, expected; };
@@ -39,50 +43,128 @@ TEST(BuildCommandLine, QuotesArgumentsWithBlanksOrNothing) {
       {{"x\ty"}, L"\"x\ty\""},
       {{"写真.jpg"}, L"写真.jpg"},
       {{"a\"b"}, L"a\"b"},
+      // A file manager's or a shell's path is a host path; a drive path is Windows text.
+      {{"/photos/x\\b.jpg"}, L"/photos/x\xF05C" L"b.jpg"},
+      {{"x\\b.jpg"}, L"x\xF05C" L"b.jpg"},
+      {{"/photos/\xFF.jpg"}, L"/photos/\xDCFF.jpg"},
+      {{"C:\\photos\\\xFF.jpg"}, L"C:\\photos\\\xDCFF.jpg"},
   };
   for (const Row& r : rows) EXPECT_EQ(BuildCommandLine(r.args), r.expected);
 }
 
-class NativePath : public ::testing::Test {
+class HostPaths : public ::testing::Test {
  protected:
   void SetUp() override {
     setenv("HOME", "/home/tester", 1);
     for (const char* v : {"TAVRIN_DRIVE_C", "TAVRIN_DRIVE_D", "TAVRIN_DRIVE_Z"}) unsetenv(v);
+    char buf[4096];
+    ASSERT_NE(getcwd(buf, sizeof buf), nullptr);
+    cwd_ = buf;
+    ASSERT_NE(cwd_.rfind("/home/tester", 0), 0u);
   }
   void TearDown() override {
     for (const char* v : {"TAVRIN_DRIVE_C", "TAVRIN_DRIVE_D"}) unsetenv(v);
   }
+  std::string cwd_;
 };
 
-TEST_F(NativePath, MapsDrivesAndSeparators) {
+// Drive paths take the platform's text normalisation; every other path keeps its names exactly
+// as written. Both resolve "." and ".." by text, so no call ever reaches a file through a link
+// that another call would not.
+TEST_F(HostPaths, DrivePathsNormaliseAndHostPathsKeepEveryName) {
   struct Row { const wchar_t* in; std::string expected; };
   const Row rows[] = {
       {L"C:\\photos\\a.jpg", "/home/tester/photos/a.jpg"},
       {L"c:/photos/a.jpg", "/home/tester/photos/a.jpg"},
       {L"C:\\", "/home/tester/"},
-      {L"C:", "/home/tester"},
+      {L"C:", "/home/tester/"},  // C:'s current folder is its root while the process's is elsewhere
       {L"C:\\\\a.jpg", "/home/tester/a.jpg"},  // the program joins "C:\" and a name with '\'
       {L"C:photos", "/home/tester/photos"},
+      {L"C:\\..\\..\\x", "/home/tester/x"},
+      {L"C:\\Vol.\\b.jpg. ", "/home/tester/Vol/b.jpg"},
+      {L"C:\\a\\", "/home/tester/a/"},
       {L"Z:\\tmp\\x.jpg", "/tmp/x.jpg"},
       {L"Z:\\", "/"},
+      {L"Z:\\Vol.\\a.jpg.", "/Vol/a.jpg"},
       {L"\\photos\\a.jpg", "/photos/a.jpg"},
       {L"/photos/a b.jpg", "/photos/a b.jpg"},
-      {L"backup\\a.jpg", "backup/a.jpg"},
+      {L"/Vol./b.jpg.", "/Vol./b.jpg."},
+      {L"/a /b ", "/a /b "},
+      {L"/c/sub/../a.jpg", "/c/a.jpg"},
+      {L"/c/./x/..", "/c"},
+      {L"//c\\\\d/", "/c/d/"},
+      {L"/../..", "/"},
+      {L"/", "/"},
       {L"C:\\写真\\a.jpg", "/home/tester/\xE5\x86\x99\xE7\x9C\x9F/a.jpg"},
+      // The names a Windows path cannot hold, in either form.
+      {L"/x\xF05C" L"b.jpg", "/x\\b.jpg"},
+      {L"C:\\x\xF05C" L"b.jpg", "/home/tester/x\\b.jpg"},
+      {L"/\xDCFF\xDC80.jpg", "/\xFF\x80.jpg"},
+      // No host name holds these.
+      {L"/a\xD800", ""},
+      {L"/a\xDC7F", ""},
+      {L"/a\xDD00", ""},
       {L"D:\\x.jpg", ""},
       {L"", ""},
   };
-  for (const Row& r : rows) EXPECT_EQ(ToNativePath(r.in), r.expected) << plat::base::ToUtf8(r.in);
-  EXPECT_EQ(ToNativePath(nullptr), "");
+  for (const Row& r : rows) EXPECT_EQ(HostPath(r.in), r.expected) << plat::base::ToUtf8(r.in);
+  EXPECT_EQ(HostPath(nullptr), "");
+  // A relative path lies in the current folder, its names kept.
+  EXPECT_EQ(HostPath(L"backup\\a.jpg."), cwd_ + "/backup/a.jpg.");
+  EXPECT_EQ(HostPath(L"sub/../b.jpg "), cwd_ + "/b.jpg ");
 }
 
-TEST_F(NativePath, DrivesFollowTheirSettings) {
+TEST_F(HostPaths, DrivesFollowTheirSettings) {
   setenv("TAVRIN_DRIVE_C", "/data/", 1);
   setenv("TAVRIN_DRIVE_D", "/mnt/d", 1);
-  EXPECT_EQ(ToNativePath(L"C:\\photos"), "/data/photos");
-  EXPECT_EQ(ToNativePath(L"d:\\x.jpg"), "/mnt/d/x.jpg");
+  EXPECT_EQ(HostPath(L"C:\\photos"), "/data/photos");
+  EXPECT_EQ(HostPath(L"d:\\x.jpg"), "/mnt/d/x.jpg");
   setenv("TAVRIN_DRIVE_D", "", 1);
-  EXPECT_EQ(ToNativePath(L"D:\\x.jpg"), "");
+  EXPECT_EQ(HostPath(L"D:\\x.jpg"), "");
+}
+
+TEST(WidePath, MapsWhatAWindowsNameCannotHoldAndNothingElse) {
+  struct Row { std::string in; std::wstring expected; };
+  const Row rows[] = {
+      {"/photos/a b.jpg", L"/photos/a b.jpg"},
+      {"/写真/a.jpg", L"/写真/a.jpg"},
+      {"/x\\b.jpg", L"/x\xF05C" L"b.jpg"},
+      {"/\xFF.jpg", L"/\xDCFF.jpg"},
+      {"/\xE5\x86", L"/\xDCE5\xDC86"},           // cut short
+      {"/\xC0\xAF", L"/\xDCC0\xDCAF"},           // overlong '/'
+      {"/\xED\xA0\x80", L"/\xDCED\xDCA0\xDC80"},  // a surrogate's encoding
+      // U+F05C's own encoding would read as a backslash, so its bytes stand for themselves.
+      {"/\xEF\x81\x9C", L"/\xDCEF\xDC81\xDC9C"},
+      {"a.jpg.", L"a.jpg."},
+  };
+  for (const Row& r : rows) EXPECT_EQ(WidePath(r.in), r.expected) << r.in;
+}
+
+// For any bytes a host name may hold, host -> wide -> host is the identity, and no two host paths
+// share a wide path.
+TEST(WidePath, EveryHostNameComesBackByteForByte) {
+  std::mt19937 random(16);
+  const std::string pieces[] = {"\\", "\xEF\x81\x9C", "\xEF\x81", "\xED\xB2\x80", "\xC3\xA9",
+                                "\xF0\x9F\x98\x80", ".", " ", "a", "C:"};
+  std::map<std::wstring, std::string> seen;
+  for (int i = 0; i < 20000; ++i) {
+    std::string host;
+    for (int part = 0, parts = 1 + int(random() % 3); part < parts; ++part) {
+      std::string name;
+      for (int k = 0, n = 1 + int(random() % 6); k < n; ++k) {
+        if (random() % 2) name += pieces[random() % (sizeof pieces / sizeof pieces[0])];
+        else name.push_back(char(1 + random() % 255));
+      }
+      for (char& c : name)
+        if (c == '/') c = '\\';
+      if (name == "." || name == "..") name += "x";
+      host += "/" + name;
+    }
+    std::wstring wide = WidePath(host);
+    ASSERT_EQ(HostPath(wide.c_str()), host) << i;
+    auto [it, fresh] = seen.emplace(wide, host);
+    ASSERT_TRUE(fresh || it->second == host) << i;
+  }
 }
 
 }  // namespace

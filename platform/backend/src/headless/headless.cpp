@@ -125,8 +125,12 @@ const Backend headlessBackend = {
     plat::headless::Show,
     plat::headless::Minimize,
     plat::headless::SetEnabled,
+    [](backend::Window*) {},
+    [](backend::Window*, RECT, backend::Caption) {},
+    [](backend::Window*) { return std::string(); },
     plat::headless::Present,
     plat::headless::WaitEvents,
+    nullptr,  // input comes from the driver's steps, in WaitEvents only
     plat::headless::SetCursor,
     plat::headless::Beep,
     plat::headless::SystemSound,

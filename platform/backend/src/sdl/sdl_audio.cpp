@@ -5,6 +5,7 @@
 #include "platform/backend/src/sdl/sdl_audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
@@ -20,9 +21,26 @@ bool audioTried = false;
 int sampleRate = 0;
 unsigned chimesQueued = 0;
 
+// ALSA reports every step of failing to find a sound card on standard error, eight lines on a
+// machine without one; for a beep that is noise. Its documented error handler takes them instead.
+// SDL loads the library itself, at run time, and so does this: the same library, one handler.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+  if (!alsa) return;  // then SDL will not use it either; the library stays loaded for SDL
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"));
+  if (set) set(QuietAlsa);
+}
+
 bool OpenAudio() {
   if (audioTried) return device != 0;
   audioTried = true;
+  SilenceAlsa();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
   SDL_AudioSpec want{};
   want.freq = 44100;

@@ -1,11 +1,15 @@
-// The SDL2 backend: every top-level window of the layer is a real, borderless SDL window showing the
-// pixels the layer draws (frame and caption included). Input is handed to the window core's sinks
-// from WaitEvents; the caption drags the window through SDL's hit-test, which asks the layer itself
-// (WM_NCHITTEST), so the window manager moves the window exactly where the layer draws its caption.
+// The SDL2 backend: every top-level window of the layer is a real SDL window. Where a window manager
+// runs, a window with a caption is framed by it, as the desktop's other windows are: the SDL window
+// is the client area, and the manager's title bar moves, minimises and closes it. Elsewhere (a bare
+// X server, or a window without a caption) the window is borderless and shows the pixels the layer
+// draws, frame and caption included; the caption drags the window through SDL's hit-test, which
+// asks the layer itself (WM_NCHITTEST). Input is handed to the window core's sinks from WaitEvents,
+// always in the layer's window coordinates.
 //
 // Windows: create, destroy, title, bounds, show/hide (an owned window kept above its owner),
-// minimise, enable (a disabled window takes no input), present (ARGB8888 streaming texture updated
-// from the dirty rectangle).
+// minimise, enable (a disabled window takes no input), activate (the keyboard goes where the layer
+// says, also with no window manager to move it), present (ARGB8888 streaming texture updated from
+// the dirty rectangle), the X id for a portal's dialog over a window.
 // Input: mouse motion, buttons and wheel, capture (follows the layer's capture), keys, text (IME
 // text included), file drops (one DropFiles per drop), close, minimise/restore, display DPI
 // changes, window moves made by the window manager.
@@ -21,6 +25,7 @@
 #include "platform/backend/layer/backend.h"
 #include "platform/backend/src/sdl/sdl_audio.h"
 #include "platform/backend/src/sdl/sdl_map.h"
+#include "platform/backend/src/sdl/sdl_x11.h"
 #include "platform/base/layer/utf8.h"
 
 namespace plat::backend {
@@ -42,7 +47,11 @@ struct SdlWindow {
   int dpi = 96;      // of its display
   int drawDpi = 96;  // what the layer draws it at
   bool followsDisplay = true;
-  // A position we asked for and whose echo from the window system has not come back yet.
+  RECT client{};         // the client area, in window coordinates
+  bool managed = false;  // a window manager ran when the window was made
+  bool framed = false;   // ... and frames it: the SDL window is the client area alone
+  // A position we asked for and whose echo from the window system has not come back yet (a
+  // window manager may place the window elsewhere: then none comes).
   bool movePending = false;
   int movedToX = 0, movedToY = 0;
   Uint64 moveAskedAt = 0;
@@ -51,6 +60,7 @@ struct SdlWindow {
 bool started = false;
 const InputSinks* input = nullptr;
 std::vector<SdlWindow*> windows;
+SdlWindow* active = nullptr;  // the one the layer made active last
 
 bool Stretched(const SdlWindow* w) { return !w->followsDisplay && w->dpi != w->drawDpi; }
 
@@ -64,6 +74,15 @@ int Scale(int v, int num, int den) {
 // Window pixels as shown on the display, and back.
 int Shown(const SdlWindow* w, int v) { return Stretched(w) ? Scale(v, w->dpi, w->drawDpi) : v; }
 int Drawn(const SdlWindow* w, int v) { return Stretched(w) ? Scale(v, w->drawDpi, w->dpi) : v; }
+
+// The part of the layer's window the SDL window shows, in window coordinates.
+RECT ShownPart(const SdlWindow* w) { return w->framed ? w->client : RECT{0, 0, w->w, w->h}; }
+// A point of the SDL window in window coordinates, and where the SDL window lies on the screen for
+// the layer's window at (x, y).
+int WindowX(const SdlWindow* w, int x) { return Drawn(w, x + Shown(w, ShownPart(w).left)); }
+int WindowY(const SdlWindow* w, int y) { return Drawn(w, y + Shown(w, ShownPart(w).top)); }
+int RealX(const SdlWindow* w, int x) { return x + Shown(w, ShownPart(w).left); }
+int RealY(const SdlWindow* w, int y) { return y + Shown(w, ShownPart(w).top); }
 SDL_Cursor* cursors[7] = {};
 bool mouseCaptured = false;
 bool leftAltDown = false;
@@ -73,7 +92,7 @@ constexpr float kWheelDelta = 120;  // WHEEL_DELTA: one notch, as the platform c
 // The drop being gathered between SDL_DROPBEGIN and SDL_DROPCOMPLETE.
 bool dropOpen = false;
 Uint32 dropWindow = 0;
-std::vector<std::wstring> dropPaths;
+std::vector<std::string> dropPaths;
 
 // The layer's handle back to our record; null for a window already gone (Quit destroys them all
 // before the layer has heard of it).
@@ -92,15 +111,26 @@ SdlWindow* FindById(Uint32 id) {
   return nullptr;
 }
 
-// Input events name the window SDL thinks has focus; when SDL knows none (no window manager gave
-// focus yet) the keyboard goes to the newest enabled window, the one a person would be typing into.
+bool Shows(const SdlWindow* w) { return (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0; }
+
+// Input events name the window SDL thinks has focus. A window manager may leave it on a disabled
+// owner; the platform's keyboard goes to the active window then. When SDL knows none the keyboard
+// goes to the newest enabled window, the one a person would be typing into.
 SdlWindow* KeyboardWindow(Uint32 id) {
-  if (SdlWindow* w = FindById(id)) return w;
+  if (SdlWindow* w = FindById(id)) return !w->enabled && TakesInput(active) ? active : w;
   if (SDL_Window* f = SDL_GetKeyboardFocus())
     if (SdlWindow* w = FindById(SDL_GetWindowID(f))) return w;
   for (auto it = windows.rbegin(); it != windows.rend(); ++it)
-    if ((*it)->enabled && (SDL_GetWindowFlags((*it)->sdl) & SDL_WINDOW_SHOWN)) return *it;
+    if ((*it)->enabled && Shows(*it)) return *it;
   return nullptr;
+}
+
+// The window takes the keyboard: the window manager is asked to activate it, and with none the
+// input focus is set here (else it stays on a window that has gone: nowhere).
+void Raise(SdlWindow* w) {
+  if (!w || !Shows(w)) return;
+  SDL_RaiseWindow(w->sdl);
+  if (!w->managed) SDL_SetWindowInputFocus(w->sdl);
 }
 
 // SDL reports the display's physical density; the program asks for the effective DPI, the scale
@@ -116,7 +146,7 @@ SDL_HitTestResult HitTest(SDL_Window*, const SDL_Point* area, void* data) {
   SdlWindow* w = static_cast<SdlWindow*>(data);
   if (!w->enabled || !w->top) return SDL_HITTEST_NORMAL;
   // The layer's screen coordinates are the ones it placed the window at.
-  bool caption = input->IsCaption(w->top, w->x + Drawn(w, area->x), w->y + Drawn(w, area->y));
+  bool caption = input->IsCaption(w->top, w->x + WindowX(w, area->x), w->y + WindowY(w, area->y));
   return caption ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
 }
 
@@ -124,8 +154,10 @@ void Render(SdlWindow* w) {
   SDL_SetRenderDrawColor(w->renderer, 0, 0, 0, 255);
   SDL_RenderClear(w->renderer);
   if (w->texture) {
-    SDL_Rect dst{0, 0, Shown(w, w->texW), Shown(w, w->texH)};
-    SDL_RenderCopy(w->renderer, w->texture, nullptr, &dst);
+    RECT part = ShownPart(w);
+    SDL_Rect src{part.left, part.top, part.right - part.left, part.bottom - part.top};
+    SDL_Rect dst{0, 0, Shown(w, part.right) - Shown(w, part.left), Shown(w, part.bottom) - Shown(w, part.top)};
+    SDL_RenderCopy(w->renderer, w->texture, &src, &dst);
   }
   SDL_RenderPresent(w->renderer);
 }
@@ -141,7 +173,9 @@ void SyncCapture() {
 // The window's size on the display, for the layer's size and the scale it is shown at; a stretched
 // window is smoothed, as the system's scaling smooths it.
 void ApplySize(SdlWindow* w) {
-  SDL_SetWindowSize(w->sdl, std::max(Shown(w, w->w), 1), std::max(Shown(w, w->h), 1));
+  RECT part = ShownPart(w);
+  SDL_SetWindowSize(w->sdl, std::max(Shown(w, part.right) - Shown(w, part.left), 1),
+                    std::max(Shown(w, part.bottom) - Shown(w, part.top), 1));
   if (w->texture)
     SDL_SetTextureScaleMode(w->texture, Stretched(w) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
 }
@@ -161,13 +195,16 @@ bool CheckDpi(SdlWindow* w) {
 
 // A move the window manager made (the caption dragged): tell the layer, so its window rectangle
 // and everything placed from it (message boxes over the dialog) stay true.
-bool Moved(SdlWindow* w, int x, int y) {
+const Uint64 kMoveEchoMs = 1000;
+
+bool Moved(SdlWindow* w, int realX, int realY) {
   if (!w->top) return false;
   if (w->movePending) {
-    if ((x == w->movedToX && y == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > 1000)
+    if ((realX == w->movedToX && realY == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > kMoveEchoMs)
       w->movePending = false;
     return false;
   }
+  int x = realX - RealX(w, 0), y = realY - RealY(w, 0);
   if (x == w->x && y == w->y) return false;
   w->x = x;
   w->y = y;
@@ -178,7 +215,7 @@ bool Moved(SdlWindow* w, int x, int y) {
 void FinishDrop() {
   SdlWindow* w = FindById(dropWindow);
   if (!w) w = KeyboardWindow(0);
-  std::vector<std::wstring> paths;
+  std::vector<std::string> paths;
   paths.swap(dropPaths);
   dropOpen = false;
   if (!TakesInput(w) || paths.empty()) return;
@@ -187,7 +224,7 @@ void FinishDrop() {
   // global position is the drop point.
   SDL_GetGlobalMouseState(&gx, &gy);
   SDL_GetWindowPosition(w->sdl, &wx, &wy);
-  input->DropFiles(w->top, paths, Drawn(w, gx - wx), Drawn(w, gy - wy));
+  input->DropFiles(w->top, paths, WindowX(w, gx - wx), WindowY(w, gy - wy));
 }
 
 Button ButtonOf(Uint8 b, bool* ok) {
@@ -206,17 +243,22 @@ bool Deliver(const SDL_Event& e) {
     case SDL_MOUSEMOTION: {
       SdlWindow* w = FindById(e.motion.windowID);
       if (!TakesInput(w)) return false;
-      input->MouseMove(w->top, Drawn(w, e.motion.x), Drawn(w, e.motion.y));
+      input->MouseMove(w->top, WindowX(w, e.motion.x), WindowY(w, e.motion.y));
       return true;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       SdlWindow* w = FindById(e.button.windowID);
+      // With no window manager nobody hands the keyboard over on a click: a press on any of our
+      // windows gives it back to the active one (the modal window, over a disabled owner).
+      if (w && !w->managed && e.type == SDL_MOUSEBUTTONDOWN && active &&
+          SDL_GetKeyboardFocus() != active->sdl)
+        Raise(active);
       bool ok = false;
       Button b = ButtonOf(e.button.button, &ok);
       if (!TakesInput(w) || !ok) return false;
-      input->MouseButton(w->top, b, e.type == SDL_MOUSEBUTTONDOWN, Drawn(w, e.button.x),
-                               Drawn(w, e.button.y));
+      input->MouseButton(w->top, b, e.type == SDL_MOUSEBUTTONDOWN, WindowX(w, e.button.x),
+                         WindowY(w, e.button.y));
       return true;
     }
     case SDL_MOUSEWHEEL: {
@@ -241,7 +283,7 @@ bool Deliver(const SDL_Event& e) {
       int x = 0, y = 0;
       SDL_GetMouseState(&x, &y);
 #endif
-      input->Wheel(w->top, delta, Drawn(w, x), Drawn(w, y));
+      input->Wheel(w->top, delta, WindowX(w, x), WindowY(w, y));
       return true;
     }
     case SDL_KEYDOWN:
@@ -276,7 +318,7 @@ bool Deliver(const SDL_Event& e) {
         dropPaths.clear();
       }
       if (e.drop.file) {
-        dropPaths.push_back(plat::base::FromUtf8(e.drop.file));
+        dropPaths.push_back(e.drop.file);
         SDL_free(e.drop.file);
       }
       return false;
@@ -313,6 +355,11 @@ bool Deliver(const SDL_Event& e) {
           return CheckDpi(w) || moved;
         }
         case SDL_WINDOWEVENT_DISPLAY_CHANGED: return CheckDpi(w);
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          // The manager activated a disabled owner (it was clicked): the platform activates the
+          // window that holds it disabled instead.
+          if (!w->enabled && active != w && TakesInput(active)) Raise(active);
+          return false;
         default: return false;
       }
     }
@@ -399,6 +446,7 @@ SdlWindow* Create(HWND top, int x, int y, int width, int height, const wchar_t* 
   w->w = width;
   w->h = height;
   w->dpi = DisplayDpi(SDL_GetWindowDisplayIndex(s));
+  w->managed = WindowManagerRuns(s);
   SDL_SetWindowHitTest(s, HitTest, w);  // unsupported systems keep a plain borderless window
   windows.push_back(w);
   if (windows.size() == 1) SDL_StartTextInput();
@@ -408,6 +456,7 @@ SdlWindow* Create(HWND top, int x, int y, int width, int height, const wchar_t* 
 void Destroy(SdlWindow* w) {
   if (!w) return;
   windows.erase(std::find(windows.begin(), windows.end(), w));
+  if (active == w) active = nullptr;
   SDL_SetWindowHitTest(w->sdl, nullptr, nullptr);
   if (w->texture) SDL_DestroyTexture(w->texture);
   SDL_DestroyRenderer(w->renderer);
@@ -429,21 +478,48 @@ void Retitle(SdlWindow* w, const wchar_t* title) {
   SDL_SetWindowTitle(w->sdl, title ? plat::base::ToUtf8(title).c_str() : "");
 }
 
+// The SDL window to where the layer's window at (w->x, w->y) shows it.
+void Reposition(SdlWindow* w) {
+  // A window not shown yet is placed by the window manager when it is: where it lands counts.
+  w->movePending = Shows(w);
+  w->movedToX = RealX(w, w->x);
+  w->movedToY = RealY(w, w->y);
+  w->moveAskedAt = SDL_GetTicks64();
+  SDL_SetWindowPosition(w->sdl, w->movedToX, w->movedToY);
+}
+
 void Place(SdlWindow* w, int x, int y, int width, int height) {
   if (!w) return;
   if (x != w->x || y != w->y) {
     w->x = x;
     w->y = y;
-    w->movePending = true;
-    w->movedToX = x;
-    w->movedToY = y;
-    w->moveAskedAt = SDL_GetTicks64();
-    SDL_SetWindowPosition(w->sdl, x, y);
+    Reposition(w);
   }
   if (width != w->w || height != w->h) {
     w->w = width;
     w->h = height;
     ApplySize(w);
+  }
+}
+
+// A captioned window is the manager's to frame; the layer's own frame and caption are then not
+// shown, and the manager's title bar does what they did.
+void SetClientArea(SdlWindow* w, RECT client, Caption caption) {
+  if (!w) return;
+  bool framed = caption.present && w->managed;
+  RECT was = ShownPart(w);
+  w->client = client;
+  if (framed != w->framed) {
+    w->framed = framed;
+    SDL_SetWindowBordered(w->sdl, framed ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowHitTest(w->sdl, framed ? nullptr : HitTest, framed ? nullptr : w);
+  }
+  if (framed) OfferCaptionButtons(w->sdl, caption.minimizeBox, caption.maximizeBox);
+  RECT now = ShownPart(w);
+  if (now.left != was.left || now.top != was.top) Reposition(w);
+  if (now.right - now.left != was.right - was.left || now.bottom - now.top != was.bottom - was.top) {
+    ApplySize(w);
+    Render(w);
   }
 }
 
@@ -470,7 +546,7 @@ void Show(SdlWindow* w, bool visible) {
     if (SdlWindow* owner = SurfaceOf(input->Owner(w->top)))
       if (owner != w) SDL_SetWindowModalFor(w->sdl, owner->sdl);
     SDL_ShowWindow(w->sdl);
-    SDL_RaiseWindow(w->sdl);
+    // The layer activates it next, unless it is shown without activation.
     Render(w);
   } else {
     SDL_HideWindow(w->sdl);
@@ -483,6 +559,11 @@ void Minimize(SdlWindow* w) {
 
 void Enable(SdlWindow* w, bool enabled) {
   if (w) w->enabled = enabled;
+}
+
+void Activate(SdlWindow* w) {
+  active = w;
+  Raise(w);
 }
 
 void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int strideBytes, RECT dirty) {
@@ -518,17 +599,53 @@ void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int st
   Render(w);
 }
 
+// Moves whose echo never came: once their time is up, where the window is counts. Gives the
+// milliseconds until the next such time (-1: none waits).
+int SettleMoves(bool* delivered) {
+  int next = -1;
+  Uint64 now = SDL_GetTicks64();
+  for (SdlWindow* w : windows) {
+    if (!w->movePending) continue;
+    if (now - w->moveAskedAt <= kMoveEchoMs) {
+      int left = static_cast<int>(kMoveEchoMs - (now - w->moveAskedAt)) + 1;
+      next = next < 0 ? left : std::min(next, left);
+      continue;
+    }
+    w->movePending = false;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w->sdl, &x, &y);
+    *delivered |= Moved(w, x, y);
+  }
+  return next;
+}
+
 bool WaitEvents(int timeoutMs) {
   if (!started) return false;
+  bool delivered = false;
+  int settle = SettleMoves(&delivered);
+  if (delivered) return true;
+  if (settle >= 0) timeoutMs = timeoutMs < 0 ? settle : std::min(timeoutMs, settle);
   SDL_Event e;
   int got = timeoutMs < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeoutMs);
-  if (!got) return false;
-  bool delivered = false;
-  do {
-    delivered |= Deliver(e);
-    SyncCapture();
-  } while (SDL_PollEvent(&e));
+  if (got) {
+    do {
+      delivered |= Deliver(e);
+      SyncCapture();
+    } while (SDL_PollEvent(&e));
+  }
+  SettleMoves(&delivered);
   return delivered;
+}
+
+// What the system has queued, without waiting; it also answers the window manager's pings, so a
+// long handler that looks at its queue is not taken for a hung program.
+void PollEvents() {
+  if (!started) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    Deliver(e);
+    SyncCapture();
+  }
 }
 
 void UseCursor(Cursor c) {
@@ -581,10 +698,17 @@ const Backend sdlBackend = {
     [](Window* w, bool visible) { sdl::Show(sdl::Of(w), visible); },
     [](Window* w) { sdl::Minimize(sdl::Of(w)); },
     [](Window* w, bool enabled) { sdl::Enable(sdl::Of(w), enabled); },
+    [](Window* w) { sdl::Activate(sdl::Of(w)); },
+    [](Window* w, RECT client, Caption caption) { sdl::SetClientArea(sdl::Of(w), client, caption); },
+    [](Window* w) {
+      sdl::SdlWindow* s = sdl::Of(w);
+      return s ? sdl::X11ParentId(s->sdl) : std::string();
+    },
     [](Window* w, const uint32_t* pixels, int width, int height, int stride, RECT dirty) {
       sdl::Present(sdl::Of(w), pixels, width, height, stride, dirty);
     },
     sdl::WaitEvents,
+    sdl::PollEvents,
     sdl::UseCursor,
     sdl::PlayTone,
     sdl::PlaySystemSound,

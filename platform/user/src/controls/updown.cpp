@@ -7,7 +7,6 @@
 // buddy's text is selected, so what the user types next replaces the number.
 #include <algorithm>
 #include <climits>
-#include <cwctype>
 #include <vector>
 
 #include "platform/kernel/kernel.h"
@@ -24,12 +23,17 @@ enum Part { kNone, kUp, kDown };
 // The documented default accelerations: steps of 1, of 5 once the arrow has been held 2 seconds,
 // of 20 after 5 seconds.
 constexpr UDACCEL kDefaultAccels[] = {{0, 1}, {2, 5}, {5, 20}};
-// A held arrow repeats after a short pause, then at a quick pace: with steps of 1, a press held
-// 1.5 seconds moves the position 79 steps (100 to 21), as the platform's control was seen to do.
-// The documentation gives the accelerations but not this pace.
-constexpr UINT kRepeatDelay = 250;
-constexpr UINT kRepeatInterval = 16;
+// A held arrow steps once at the press, again after half a second, then every 50 ms, as Wine's
+// control was timed to do (31 steps in the first 2 s). The documentation gives the accelerations
+// but not this pace.
+constexpr UINT kRepeatDelay = 500;
+constexpr UINT kRepeatInterval = 50;
 constexpr UINT_PTR kRepeatTimer = 1;
+// Aligned to its buddy, the control is 16 pixels wide whatever its template or the DPI says; the
+// buddy narrows by that much and the control overlaps its new edge by 2 pixels, as Wine was seen
+// to place them.
+constexpr int kAlignedWidth = 16;
+constexpr int kAlignedOverlap = 2;
 
 struct UpDown {
   // Without UDM_SETRANGE the range runs from 100 (minimum) to 0 (maximum), so up counts down.
@@ -64,49 +68,68 @@ std::wstring Format(HWND hwnd, const UpDown* u) {
   return v < 0 ? L"-" + digits : digits;
 }
 
-// The buddy's text as a position: a whole number in the control's base (thousands separators
-// allowed unless UDS_NOTHOUSANDS) within the range. False for anything else. An empty text reads
-// as 0, as the platform's control reads it (so clearing a box to type a new number is no error
-// while 0 is in the range).
-bool Parse(HWND hwnd, const UpDown* u, const std::wstring& text, int* out) {
-  size_t i = 0, n = text.size();
-  while (i < n && std::iswspace(static_cast<wint_t>(text[i]))) ++i;
-  while (n > i && std::iswspace(static_cast<wint_t>(text[n - 1]))) --n;
-  if (i == n) {
-    if (0 < Low(u) || 0 > High(u)) return false;
-    *out = 0;
-    return true;
-  }
-  bool negative = false;
+// The value of a decimal digit of any script (the full-width ones a Japanese input method types,
+// Arabic-Indic, Devanagari ...): the Unicode decimal digits of the basic plane, -1 for anything else.
+int DigitValue(wchar_t c) {
+  static const wchar_t zeros[] = {
+      0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66,
+      0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946,
+      0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0,
+      0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+  for (wchar_t z : zeros)
+    if (c >= z && c < z + 10) return c - z;
+  return -1;
+}
+
+bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x3000; }
+
+// The buddy's text as a position: a whole number in the control's base within the range. False for
+// anything else. In base 10, as Wine's control reads it: blanks may lead but not trail, a sign may
+// come first, digits of any script count, and thousands separators are passed over wherever they
+// stand, with UDS_NOTHOUSANDS too (the style governs only what the control writes). An empty text
+// (or one of separators alone) reads as 0, so clearing a box to type a new number is no error
+// while 0 is in the range.
+bool Parse(const UpDown* u, const std::wstring& text, int* out) {
   long long v = 0;
-  int digits = 0;
   if (u->base == 16) {
-    if (n - i >= 2 && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) i += 2;
-    for (; i < n; ++i) {
-      wchar_t c = text[i];
-      int d = (c >= L'0' && c <= L'9') ? c - L'0'
-              : (c >= L'a' && c <= L'f') ? c - L'a' + 10
-              : (c >= L'A' && c <= L'F') ? c - L'A' + 10 : -1;
-      if (d < 0) return false;
-      v = v * 16 + d;
-      if (v > 0xFFFFFFFFLL) return false;
-      ++digits;
+    size_t i = 0, n = text.size();
+    while (i < n && IsBlank(text[i])) ++i;
+    while (n > i && IsBlank(text[n - 1])) --n;
+    if (i == n) {
+      v = 0;
+    } else {
+      if (n - i >= 2 && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) i += 2;
+      if (i == n) return false;
+      for (; i < n; ++i) {
+        wchar_t c = text[i];
+        int d = (c >= L'0' && c <= L'9') ? c - L'0'
+                : (c >= L'a' && c <= L'f') ? c - L'a' + 10
+                : (c >= L'A' && c <= L'F') ? c - L'A' + 10 : -1;
+        if (d < 0) return false;
+        v = v * 16 + d;
+        if (v > 0xFFFFFFFFLL) return false;
+      }
+      v = static_cast<int>(static_cast<uint32_t>(v));
     }
-    v = static_cast<int>(static_cast<uint32_t>(v));
   } else {
-    if (i < n && (text[i] == L'-' || text[i] == L'+')) negative = text[i++] == L'-';
-    bool separators = !(StyleOf(hwnd) & UDS_NOTHOUSANDS);
-    for (; i < n; ++i) {
-      wchar_t c = text[i];
-      if (separators && c == L',' && digits > 0) continue;
-      if (c < L'0' || c > L'9') return false;
-      v = v * 10 + (c - L'0');
-      if (v > 0x80000000LL) return false;
-      ++digits;
+    std::wstring t;
+    for (wchar_t c : text)
+      if (c != L',') t.push_back(c);
+    size_t i = 0, n = t.size();
+    if (n > 0) {
+      while (i < n && IsBlank(t[i])) ++i;
+      bool negative = false;
+      if (i < n && (t[i] == L'-' || t[i] == L'+')) negative = t[i++] == L'-';
+      if (i == n) return false;
+      for (; i < n; ++i) {
+        int d = DigitValue(t[i]);
+        if (d < 0) return false;
+        v = v * 10 + d;
+        if (v > 0x80000000LL) return false;
+      }
+      if (negative) v = -v;
     }
-    if (negative) v = -v;
   }
-  if (digits == 0) return false;
   if (v < Low(u) || v > High(u)) return false;
   *out = static_cast<int>(v);
   return true;
@@ -122,7 +145,7 @@ bool ReadBuddy(HWND hwnd, UpDown* u) {
   len = GetWindowTextW(u->buddy, text.data(), len + 1);
   text.resize(static_cast<size_t>(std::max(len, 0)));
   int v;
-  if (!Parse(hwnd, u, text, &v)) return false;
+  if (!Parse(u, text, &v)) return false;
   u->pos = v;
   return true;
 }
@@ -245,24 +268,23 @@ void Unsubclass(HWND hwnd, UpDown* u) {
 }
 
 // UDS_ALIGNRIGHT/UDS_ALIGNLEFT: the up-down takes the buddy's height and sits at its right (left)
-// edge, and the buddy's width shrinks by the up-down's width, as documented.
+// edge, and the buddy's width shrinks to make room, as documented.
 void Align(HWND hwnd, UpDown* u) {
   DWORD style = StyleOf(hwnd);
   if (!(style & (UDS_ALIGNRIGHT | UDS_ALIGNLEFT)) || !u->buddy) return;
   HWND parent = GetParent(hwnd);
-  RECT b, me;
+  RECT b;
   GetWindowRect(u->buddy, &b);
-  GetWindowRect(hwnd, &me);
   MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&b), 2);
-  int width = me.right - me.left;
-  int bw = std::max<int>(0, b.right - b.left - width), bh = b.bottom - b.top;
+  int bw = std::max<int>(0, b.right - b.left - kAlignedWidth), bh = b.bottom - b.top;
   const UINT flags = SWP_NOZORDER | SWP_NOACTIVATE;
   if (style & UDS_ALIGNRIGHT) {
     SetWindowPos(u->buddy, nullptr, b.left, b.top, bw, bh, flags | SWP_NOMOVE);
-    SetWindowPos(hwnd, nullptr, b.left + bw, b.top, width, bh, flags);
+    SetWindowPos(hwnd, nullptr, b.left + bw - kAlignedOverlap, b.top, kAlignedWidth, bh, flags);
   } else {
-    SetWindowPos(u->buddy, nullptr, b.left + width, b.top, bw, bh, flags);
-    SetWindowPos(hwnd, nullptr, b.left, b.top, width, bh, flags);
+    SetWindowPos(u->buddy, nullptr, b.right - bw, b.top, bw, bh, flags);
+    SetWindowPos(hwnd, nullptr, b.right - bw - kAlignedWidth + kAlignedOverlap, b.top, kAlignedWidth, bh,
+                 flags);
   }
 }
 

@@ -138,7 +138,7 @@ const backend::Backend* Display();
 // Messages.
 LRESULT Send(Wnd* w, UINT msg, WPARAM wp, LPARAM lp);
 DWORD Now();
-bool NextInput(HWND filter, UINT min, UINT max, MSG* out);  // input.cpp
+bool NextInput(HWND filter, UINT min, UINT max, MSG* out, bool remove);  // input.cpp
 void ClearInput();
 void ResetKeys();
 void SetKeyState(UINT vk, bool down);
@@ -152,6 +152,7 @@ int NextTimerDelay();  // ms until the next timer is due, -1 when there is none
 // Focus and activation.
 void Activate(Wnd* w, int how);  // WA_ACTIVE or WA_CLICKACTIVE; null deactivates
 void FocusLost(Wnd* w);          // w (or a descendant) is hidden, disabled or destroyed
+void ForgetCapture();            // the capture ends with no WM_CAPTURECHANGED
 void ResetFocus();
 void ResetCaret();
 void CaretHide(Wnd* w);          // around painting

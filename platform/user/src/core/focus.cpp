@@ -76,6 +76,10 @@ void Activate(Wnd* w, int how) {
     Send(nw, WM_NCACTIVATE, TRUE, 0);
     Send(nw, WM_ACTIVATE, MAKEWPARAM(how, (nw->style & WS_MINIMIZE) ? 1 : 0),
          reinterpret_cast<LPARAM>(old));
+    // The display's keyboard follows: without this a window manager (or none) leaves it where
+    // it was, even on a window that has just gone.
+    if (active == nh && nw->surface)
+      if (auto* b = Display()) b->Activate(nw->surface);
   }
   // The focus never stays in a window that is no longer active.
   Wnd* f = FromHandle(focus);
@@ -87,6 +91,8 @@ void FocusLost(Wnd* w) {
   if (f && Within(f, w)) SetFocus(nullptr);
   if (caret.owner && Within(FromHandle(caret.owner), w) && w->destroying) DestroyCaret();
 }
+
+void ForgetCapture() { capture = nullptr; }
 
 void ResetFocus() {
   focus = active = capture = nullptr;
@@ -173,11 +179,13 @@ HWND WINAPI SetActiveWindow(HWND h) {
   return old;
 }
 
+// The window that had the capture hears of the change with the one that takes it, also when it
+// takes it again itself (as Wine was seen to do).
 HWND WINAPI SetCapture(HWND h) {
   if (!FromHandle(h)) return nullptr;
   HWND old = GetCapture();
   capture = h;
-  if (old && old != h) Send(FromHandle(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
+  if (old) Send(FromHandle(old), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(h));
   return old;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/kernel/layer/paths.h"
 #include "platform/user/layer/input.h"
 #include "platform/user/src/shell/drop.h"
 #include "platform/user/src/core/core.h"
@@ -320,12 +321,12 @@ void Cook(const Raw& r) {
 
 }  // namespace
 
-bool NextInput(HWND filter, UINT min, UINT max, MSG* out) {
+bool NextInput(HWND filter, UINT min, UINT max, MSG* out, bool remove) {
   for (;;) {
     for (auto it = cooked.begin(); it != cooked.end(); ++it)
       if (MsgMatches(*it, filter, min, max)) {
         *out = *it;
-        cooked.erase(it);
+        if (remove) cooked.erase(it);
         return true;
       }
     if (raw.empty()) return false;
@@ -357,13 +358,19 @@ bool IsCaption(HWND top, int x, int y) {
 void Moved(HWND top, int x, int y) {
   SetWindowPos(top, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
+// A drop from the display: each host path becomes the one wide path that names it.
+void DropHostFiles(HWND top, const std::vector<std::string>& hostPaths, int x, int y) {
+  std::vector<std::wstring> paths;
+  for (const std::string& p : hostPaths) paths.push_back(kernel::WidePath(p));
+  input::DropFiles(top, paths, x, y);
+}
 bool Captured() { return GetCapture() != nullptr; }
 HWND Owner(HWND top) { return GetWindow(top, GW_OWNER); }
 void Quit() { PostQuitMessage(0); }
 
 const backend::InputSinks kSinks = {
     input::MouseMove, input::MouseButton, input::Wheel,     input::Key,        input::Char,
-    input::DropFiles, input::CloseRequest, input::Minimized, input::DpiChanged, Moved,
+    DropHostFiles,    input::CloseRequest, input::Minimized, input::DpiChanged, Moved,
     IsCaption,        Captured,           Owner,            Quit,
 };
 

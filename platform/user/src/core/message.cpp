@@ -43,10 +43,7 @@ bool Peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
       if (remove) posted.erase(it);
       return true;
     }
-  if (NextInput(filter, min, max, out)) {
-    if (!remove) posted.push_front(*out);  // keep it for the next call
-    return true;
-  }
+  if (NextInput(filter, min, max, out, remove)) return true;
   if (quitPending) {
     *out = MSG{nullptr, WM_QUIT, (WPARAM)quitCode, 0, Now(), {0, 0}};
     if (remove) quitPending = false;
@@ -131,8 +128,12 @@ void WINAPI PostQuitMessage(int code) {
   quitCode = code;
 }
 
+// Input that has arrived is taken into the queue first, as the platform moves it from the system's
+// queue; with PM_NOREMOVE it stays there, so a handler that only looks dispatches nothing.
 BOOL WINAPI PeekMessageW(LPMSG msg, HWND h, UINT min, UINT max, UINT flags) {
   if (!msg) return FALSE;
+  auto* b = plat::user::Display();
+  if (b && b->PollEvents) b->PollEvents();
   if (!Peek(msg, h, min, max, (flags & PM_REMOVE) != 0)) return FALSE;
   return TRUE;
 }

@@ -179,6 +179,8 @@ backend::Window* SurfaceOf(HWND top) {
 }
 
 void ResetForTest() {
+  plat::shell::UsePortalBus("");
+  plat::shell::SetPortalReplyTimeout(10000);
   DestroyAllWindows();
   ResetPaint();
   ResetMessages();

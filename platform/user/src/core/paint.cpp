@@ -95,6 +95,59 @@ void FreeDC(HDC dc) {
   plat::gdi::DeleteTargetDC(dc);
 }
 
+// WM_ERASEBKGND through dc, which is clipped to the bounds of the update region: what lies in
+// those bounds but outside the region keeps its pixels, as under the platform's clip to the region
+// itself.
+LRESULT EraseUpdate(Wnd* w, HDC dc, const std::vector<RECT>& region) {
+  HWND h = w->hwnd;
+  Wnd* top = TopOf(w);
+  std::vector<RECT> holes{Bounds(region)};
+  for (const RECT& r : region) RegionSubtract(holes, r);
+  struct Kept {
+    RECT r;
+    std::vector<uint32_t> px;
+  };
+  std::vector<Kept> kept;
+  auto info = Dcs().find(dc);
+  if (info != Dcs().end() && !top->pixels.empty()) {
+    POINT o = ClientOrigin(w), to = WindowOrigin(top);
+    for (RECT r : holes) {
+      OffsetRect(&r, o.x - to.x, o.y - to.y);
+      if (!plat::base::Intersect(&r, r, info->second.clip)) continue;
+      Kept k{r, {}};
+      for (LONG y = r.top; y < r.bottom; ++y) {
+        const uint32_t* row = &top->pixels[(size_t)y * top->width];
+        k.px.insert(k.px.end(), row + r.left, row + r.right);
+      }
+      kept.push_back(std::move(k));
+    }
+  }
+  const int width = top->width, height = top->height;
+  LRESULT result = Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  if (kept.empty() || !FromHandle(h) || top->width != width || top->height != height) return result;
+  for (const Kept& k : kept) {
+    const uint32_t* from = k.px.data();
+    for (LONG y = k.r.top; y < k.r.bottom; ++y, from += k.r.right - k.r.left)
+      std::copy(from, from + (k.r.right - k.r.left), &top->pixels[(size_t)y * top->width + k.r.left]);
+  }
+  return result;
+}
+
+// A window painted through its own BeginPaint takes its area out of the update regions of the
+// windows it lies in, so their erase still to come leaves what it drew: the program paints the
+// preview from the dialog's WM_PAINT, before the dialog's own BeginPaint erases (Wine was seen to
+// keep the child's pixels there; a ValidateRect of the child does not).
+void TakeFromParents(Wnd* w) {
+  RECT r = w->rect;  // in the parent's client coordinates
+  for (Wnd* p = w->parent; p; p = p->parent) {
+    if (!p->update.empty()) {
+      RegionSubtract(p->update, r);
+      if (p->update.empty()) p->erase = false;
+    }
+    OffsetRect(&r, p->rect.left + p->client.left, p->rect.top + p->client.top);
+  }
+}
+
 bool IncludeChildren(Wnd* w, UINT flags) {
   if (flags & RDW_ALLCHILDREN) return true;
   if (flags & RDW_NOCHILDREN) return false;
@@ -113,7 +166,7 @@ void EraseNow(Wnd* w, bool children) {
     w->erase = false;
     RECT box = Bounds(w->update);
     HDC dc = MakeDC(w, true, &box, false);
-    Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    EraseUpdate(w, dc, w->update);
     FreeDC(dc);
     if (!FromHandle(h)) return;
   }
@@ -325,17 +378,19 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
     Send(w, WM_NCPAINT, 1, 0);
     if (!FromHandle(h)) return nullptr;
   }
-  RECT box = Bounds(w->update);
+  std::vector<RECT> region;
+  region.swap(w->update);
+  RECT box = Bounds(region);
   bool erase = w->erase;
   ++w->validations;
-  w->update.clear();
   w->erase = false;
+  TakeFromParents(w);
   *ps = PAINTSTRUCT{};
   ps->rcPaint = box;
   HDC dc = MakeDC(w, true, &box, true);
   ps->hdc = dc;
   ps->fErase = erase ? TRUE : FALSE;
-  if (erase && dc) ps->fErase = Send(w, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) ? FALSE : TRUE;
+  if (erase && dc) ps->fErase = EraseUpdate(w, dc, region) ? FALSE : TRUE;
   return dc;
 }
 

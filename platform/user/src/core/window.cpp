@@ -49,14 +49,16 @@ void DestroyTree(Wnd* w) {
   Handles().erase(reinterpret_cast<uintptr_t>(h));
 }
 
-// Keyboard focus, capture and activation leave a window that goes away or is hidden.
-void LeaveWindow(Wnd* w) {
-  Wnd* cap = FromHandle(GetCapture());
-  for (Wnd* c = cap; c; c = c->parent)
-    if (c == w) {
-      ReleaseCapture();
-      break;
-    }
+// Keyboard focus and activation leave a window that goes away or is hidden. The capture stays
+// with a hidden window; a destroyed one loses it without a WM_CAPTURECHANGED (as Wine was seen to
+// do both).
+void LeaveWindow(Wnd* w, bool destroyed) {
+  if (destroyed)
+    for (Wnd* c = FromHandle(GetCapture()); c; c = c->parent)
+      if (c == w) {
+        ForgetCapture();
+        break;
+      }
   FocusLost(w);
   if (!w->parent && GetActiveWindow() == w->hwnd) {
     Wnd* next = nullptr;
@@ -162,6 +164,10 @@ void RecalcClient(Wnd* w) {
   if (c.right < c.left) c.right = c.left;
   if (c.bottom < c.top) c.bottom = c.top;
   w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
+  if (w->surface)
+    if (auto* b = plat::user::Display())
+      b->SetClientArea(w->surface, w->client,
+                       {HasCaption(w->style), (w->style & WS_MINIMIZEBOX) != 0, (w->style & WS_MAXIMIZEBOX) != 0});
 }
 
 void ResizeSurface(Wnd* top) {
@@ -170,7 +176,9 @@ void ResizeSurface(Wnd* top) {
   if (wdt == top->width && hgt == top->height) return;
   top->width = wdt;
   top->height = hgt;
-  top->pixels.assign((size_t)wdt * hgt, 0x00C0C0C0);
+  // Until painted, a window shows the face colour.
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  top->pixels.assign((size_t)wdt * hgt, (uint32_t)GetRValue(face) << 16 | (uint32_t)GetGValue(face) << 8 | GetBValue(face));
   top->dirty = {0, 0, wdt, hgt};
 }
 
@@ -334,7 +342,7 @@ BOOL WINAPI DestroyWindow(HWND h) {
     if (w->surface) plat::user::Display()->Show(w->surface, false);
     InvalidateParentArea(w);
   }
-  LeaveWindow(w);
+  LeaveWindow(w, true);
   if (w->parent && !(w->exStyle & WS_EX_NOPARENTNOTIFY))
     Send(w->parent, WM_PARENTNOTIFY, MAKEWPARAM(WM_DESTROY, w->id), reinterpret_cast<LPARAM>(h));
   if (!FromHandle(h)) return TRUE;
@@ -566,7 +574,7 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
     w->style &= ~WS_VISIBLE;
     if (w->surface && b) b->Show(w->surface, false);
     InvalidateParentArea(w);
-    LeaveWindow(w);
+    LeaveWindow(w, false);
     return was;
   }
   bool minimize = cmd == SW_MINIMIZE || cmd == SW_SHOWMINIMIZED || cmd == SW_SHOWMINNOACTIVE ||

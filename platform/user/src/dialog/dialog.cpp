@@ -237,13 +237,14 @@ Created CreateFromTemplate(const DialogTemplate& t, HINSTANCE inst, HWND owner, 
       cls = it.windowClass.name;
     }
     std::wstring text = it.title.isOrdinal ? std::wstring() : it.title.name;
-    RECT r{it.x, it.y, it.x + it.cx, it.y + it.cy};
-    MapDialogRect(dlg, &r);
+    // Position and size each in pixels on their own, not the edges: every control of one height
+    // in dialog units is as high as the others, wherever it sits (as Wine was seen to do).
+    int x = MulDiv(it.x, st->units.x, 4), y = MulDiv(it.y, st->units.y, 8);
+    int cx = MulDiv(it.cx, st->units.x, 4), cy = MulDiv(it.cy, st->units.y, 8);
     LPVOID data = it.creationData.empty() ? nullptr : (LPVOID)it.creationData.data();
     HWND ctl = cls.empty() ? nullptr
                            : CreateWindowExW(it.exStyle | WS_EX_NOPARENTNOTIFY, cls.c_str(),
-                                             text.c_str(), it.style, r.left, r.top,
-                                             r.right - r.left, r.bottom - r.top, dlg,
+                                             text.c_str(), it.style, x, y, cx, cy, dlg,
                                              (HMENU)(UINT_PTR)it.id, inst, data);
     if (!ctl) {
       if (t.style & DS_NOFAILCREATE) continue;

@@ -252,7 +252,12 @@ INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 using namespace plat::dialog;
 
 int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
-  if (owner && !IsWindow(owner)) return 0;
+  // An owner that is not a window fails the call with ERROR_INVALID_WINDOW_HANDLE; the result is the
+  // documented failure, 0 (Wine was seen to return -1 there).
+  if (owner && !IsWindow(owner)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
   Box box;
   box.text = text ? text : L"";
   box.owner = owner;

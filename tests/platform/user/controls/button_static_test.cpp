@@ -100,7 +100,9 @@ TEST_F(ButtonTest, DefaultButtonHasTheThickFrame) {
         defaultCorner = plat::testing::ClientPixel(GetDlgItem(parent_, kButton + 1), 0, 0);
       }});
   EXPECT_EQ(plainCorner, 0xFFFFFFu) << "raised edge: highlight at the top-left";
-  EXPECT_EQ(defaultCorner, 0x000000u) << "the default button's black outer frame";
+  COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
+  EXPECT_EQ(defaultCorner, (uint32_t)GetRValue(frame) << 16 | GetGValue(frame) << 8 | GetBValue(frame))
+      << "the default button's outer frame";
 }
 
 class StaticTest : public ControlTest {};

@@ -36,7 +36,7 @@ class UpDownTest : public ControlTest {
     return {2, rc.bottom - 2};
   }
   // The steps of an arrow held with the mouse: the press, one idle turn when the repeat's pause is
-  // over (250 ms), then one every 16 ms (the driver's own 10 ms per turn and 6 more) until 'ms'
+  // over (500 ms), then one every 50 ms (the driver's own 10 ms per turn and 40 more) until 'ms'
   // have passed, then the release. 'each' runs at every turn with the time held so far, and sees
   // what the turns before it changed.
   std::vector<plat::testing::Step> Hold(bool up, int ms, std::function<void(int)> each = nullptr) {
@@ -46,9 +46,9 @@ class UpDownTest : public ControlTest {
       POINT at = up ? UpArrow() : DownArrow();
       plat::testing::MouseDown(spin_, at.x, at.y);
     });
-    for (int t = 250; t < ms + 16; t += 16) {
+    for (int t = 500; t < ms + 50; t += 50) {
       bool last = t >= ms;
-      int advance = t == 250 ? 240 : 6;
+      int advance = t == 500 ? 490 : 40;
       steps.push_back([this, up, last, each, advance] {
         plat::testing::AdvanceClock(advance);
         if (each) each(static_cast<int>(GetTickCount() - pressedAt_));
@@ -124,16 +124,24 @@ TEST_F(UpDownTest, ThousandsSeparatorsOnlyWithoutNoThousands) {
   }
 }
 
-// An empty buddy reads 0 without error, as observed on an independent implementation, and then
-// passes the range check like any other number.
+// The buddy's text read as Wine's control reads it (the documentation says only that text that is
+// no position is an error): blanks may lead but not trail, a sign may lead, digits of any script
+// count (a Japanese input method types full-width ones), thousands separators are passed over even
+// with UDS_NOTHOUSANDS, and an empty buddy (or one of separators alone) reads 0 without error,
+// then passes the range check like any other number. A refused text leaves the last position.
 TEST_F(UpDownTest, GetPos32ReadsTheBuddyAndFlagsTextItCannotTake) {
   Make();
   Range(0, 1920);
   SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(500, 0));
   struct Case { const wchar_t* text; bool error; int result; } cases[] = {
-      {L"0012", false, 12},  {L"1920", false, 1920}, {L"", false, 0},
-      {L"5000", true, 0},    {L"abc", true, 0},      {L"-1", true, 0},
-      {L"7", false, 7},      {L"99999999999", true, 7}, {L"1,000", true, 7},
+      {L"0012", false, 12},   {L"1920", false, 1920},   {L"", false, 0},
+      {L"5000", true, 0},     {L"abc", true, 0},        {L"-1", true, 0},
+      {L"7", false, 7},       {L"99999999999", true, 7}, {L"1,000", false, 1000},
+      {L" 12", false, 12},    {L"\t\x3000" L"9", false, 9}, {L"12 ", true, 9},
+      {L"\xFF11\xFF12", false, 12}, {L"\x0661\x0663", false, 13}, {L"\x00B2", true, 13},
+      {L"1,,2,", false, 12},  {L",", false, 0},          {L"+5", false, 5},
+      {L"+", true, 5},        {L" ", true, 5},          {L"1 2", true, 5},
+      {L"1.5", true, 5},      {L"0x10", true, 5},
   };
   for (const Case& c : cases) {
     SetWindowTextW(edit_, c.text);
@@ -141,6 +149,20 @@ TEST_F(UpDownTest, GetPos32ReadsTheBuddyAndFlagsTextItCannotTake) {
     EXPECT_EQ(GetPos32(&error), c.result) << ::testing::PrintToString(std::wstring(c.text));
     EXPECT_EQ(error != FALSE, c.error) << ::testing::PrintToString(std::wstring(c.text));
   }
+  SendMessageW(spin_, UDM_SETRANGE32, static_cast<WPARAM>(-10), 10);
+  for (auto [text, want] : {std::pair{L"-5", -5}, {L" -5", -5}, {L",-5", -5}, {L"-0", 0}}) {
+    BOOL error = TRUE;
+    SetWindowTextW(edit_, text);
+    EXPECT_EQ(GetPos32(&error), want) << ::testing::PrintToString(std::wstring(text));
+    EXPECT_FALSE(error) << ::testing::PrintToString(std::wstring(text));
+  }
+  for (const wchar_t* text : {L"- 5", L"+-5", L"-,"}) {
+    BOOL error = FALSE;
+    SetWindowTextW(edit_, text);
+    GetPos32(&error);
+    EXPECT_TRUE(error) << ::testing::PrintToString(std::wstring(text));
+  }
+  Range(0, 1920);
   SetWindowTextW(edit_, L"7");
   EXPECT_EQ(GetPos32(nullptr), 7) << "a null flag is allowed";
 
@@ -290,8 +312,9 @@ TEST_F(UpDownTest, PressingAnArrowFocusesTheBuddyAndSelectsItsText) {
 
 // The margin boxes before an image is loaded: the platform's initial range (100 down to 0, so up
 // counts down) and an empty box that reads as 0, so up wraps to 100 at once. Held, the arrow
-// repeats after a pause and reads 21 after 1.5 s, as seen on the platform (the documented
-// accelerations change the step only after 2 s). The control holds the mouse until the release.
+// steps again after 500 ms and then every 50 ms, as Wine's control was timed (31 steps in the
+// first 2 s; the documented accelerations change the step only after 2 s). The control holds the
+// mouse until the release.
 TEST_F(UpDownTest, HeldArrowRepeatsAfterAPauseAndHoldsTheMouse) {
   std::vector<std::pair<int, std::wstring>> changes;  // (ms held, text) where the text changed
   std::vector<HWND> captures;
@@ -313,12 +336,12 @@ TEST_F(UpDownTest, HeldArrowRepeatsAfterAPauseAndHoldsTheMouse) {
   RunSteps([&] { Make(); }, steps);
 
   ASSERT_GE(changes.size(), 3u);
-  EXPECT_EQ(changes[0], (std::pair<int, std::wstring>{250, L"100"})) << "the press steps at once";
-  EXPECT_EQ(changes[1], (std::pair<int, std::wstring>{266, L"99"})) << "the repeat waits 250 ms";
+  EXPECT_EQ(changes[0], (std::pair<int, std::wstring>{500, L"100"})) << "the press steps at once";
+  EXPECT_EQ(changes[1], (std::pair<int, std::wstring>{550, L"99"})) << "the repeat waits 500 ms";
   for (size_t i = 2; i < changes.size(); ++i)
-    EXPECT_EQ(changes[i].first - changes[i - 1].first, 16) << "then every 16 ms, at " << changes[i].first;
-  EXPECT_EQ(atRelease, L"21");
-  EXPECT_EQ(later, L"21") << "the release ends the repeat";
+    EXPECT_EQ(changes[i].first - changes[i - 1].first, 50) << "then every 50 ms, at " << changes[i].first;
+  EXPECT_EQ(atRelease, L"80");
+  EXPECT_EQ(later, L"80") << "the release ends the repeat";
   for (HWND c : captures) EXPECT_EQ(c, spin_);
   EXPECT_EQ(GetCapture(), nullptr);
   ASSERT_FALSE(scrollCodes.empty());
@@ -342,10 +365,10 @@ TEST_F(UpDownTest, HeldArrowStepsGrowWithTheDefaultAccelerations) {
         SendMessageW(spin_, UDM_SETPOS32, 0, 50000);
       },
       steps);
-  ASSERT_GT(changes.size(), 300u);
+  ASSERT_GT(changes.size(), 100u);
   for (auto [held, step] : changes) {
     // A change seen at a turn was made at the turn before it.
-    int madeAt = held == 250 ? 0 : held - 16;
+    int madeAt = held == 500 ? 0 : held - 50;
     int want = madeAt >= 5000 ? 20 : madeAt >= 2000 ? 5 : 1;
     ASSERT_EQ(step, want) << "made at " << madeAt << " ms";
   }
@@ -396,7 +419,7 @@ TEST_F(UpDownTest, RepeatPausesWhileThePointerIsOffTheArrow) {
         SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(500, 0));
       },
       {[&] { plat::testing::MouseDown(spin_, UpArrow().x, UpArrow().y); },
-       [&] { plat::testing::AdvanceClock(400); },
+       [&] { plat::testing::AdvanceClock(540); },
        [&] {
          beforeLeaving = WindowText(edit_);
          plat::testing::MouseMove(spin_, 40, -30);
@@ -418,10 +441,14 @@ TEST_F(UpDownTest, RepeatPausesWhileThePointerIsOffTheArrow) {
   EXPECT_EQ(back, L"503");
 }
 
+// Aligned, the control is 16 pixels wide whatever it was made with, the buddy narrows by as much,
+// and the control overlaps the buddy's new right edge by 2 pixels, as Wine was seen to place the
+// margin spins (the documentation says only that it sits at the buddy's edge and the buddy
+// narrows for it).
 TEST_F(UpDownTest, AlignRightPutsTheControlAtTheBuddysRightEdgeAndNarrowsTheBuddy) {
   MakeParent();
   HWND edit = Child(L"Edit", L"", 0, 20, 10, 52, 24, kEdit);
-  HWND spin = Child(UPDOWN_CLASSW, L"", UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 200, 100, 16, 30, kSpin);
+  HWND spin = Child(UPDOWN_CLASSW, L"", UDS_ALIGNRIGHT | UDS_SETBUDDYINT, 200, 100, 25, 30, kSpin);
   HWND first = Child(L"Edit", L"", 0, 20, 60, 40, 20, kEdit + 1);
   EXPECT_EQ(SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(first), 0), 0);
   EXPECT_EQ(SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0),
@@ -433,7 +460,7 @@ TEST_F(UpDownTest, AlignRightPutsTheControlAtTheBuddysRightEdgeAndNarrowsTheBudd
   MapWindowPoints(nullptr, parent_, reinterpret_cast<POINT*>(&s), 2);
   EXPECT_EQ(e.left, 20);
   EXPECT_EQ(e.right - e.left, 52 - 16);
-  EXPECT_EQ(s.left, e.right);
+  EXPECT_EQ(s.left, e.right - 2);
   EXPECT_EQ(s.right - s.left, 16);
   EXPECT_EQ(s.top, e.top);
   EXPECT_EQ(s.bottom - s.top, 24);

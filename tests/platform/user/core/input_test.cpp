@@ -90,6 +90,36 @@ TEST(Input, CaptureTakesEveryMouseMessage) {
       << "the second move, at the same place as the button's release, is not repeated";
 }
 
+// Who hears of a change of the capture, as Wine was seen to tell it (the documentation says only
+// that the window losing the capture gets WM_CAPTURECHANGED with the one gaining it): a window
+// taking the capture again hears of it itself; a hidden window keeps the capture; a destroyed one
+// loses it without a word; a release tells the holder with no window gaining it.
+TEST(Input, CaptureChangesAreToldAsOnThePlatform) {
+  std::vector<std::pair<HWND, HWND>> told;  // (window told, window gaining the capture)
+  HWND a = nullptr, b = nullptr, keptWhileHidden = nullptr, afterDestroy = a;
+  auto tell = [&](HWND h, UINT m, WPARAM, LPARAM lp) -> std::optional<LRESULT> {
+    if (m == WM_CAPTURECHANGED) told.emplace_back(h, reinterpret_cast<HWND>(lp));
+    return std::nullopt;
+  };
+  RunLoop([&] {
+    a = Make(tell, WS_POPUP | WS_VISIBLE, 0, 0, 0, 50, 50);
+    b = Make(tell, WS_POPUP | WS_VISIBLE, 0, 60, 0, 50, 50);
+  }, {[&] {
+    SetCapture(a);
+    SetCapture(a);
+    SetCapture(b);
+    ShowWindow(b, SW_HIDE);
+    keptWhileHidden = GetCapture();
+    DestroyWindow(b);
+    afterDestroy = GetCapture();
+    SetCapture(a);
+    ReleaseCapture();
+  }});
+  EXPECT_EQ(told, (std::vector<std::pair<HWND, HWND>>{{a, a}, {a, b}, {a, nullptr}}));
+  EXPECT_EQ(keptWhileHidden, b);
+  EXPECT_EQ(afterDestroy, nullptr);
+}
+
 // Rectangle selection: a top-level window takes the capture and then gets every mouse message of
 // the thread, also over its child controls (which see nothing) and outside its own rectangle,
 // in its client coordinates (negative left of and above it); no WM_SETCURSOR asks it meanwhile,

@@ -125,6 +125,40 @@ TEST(Messages, PostedMessagesComeInOrderThenPaintThenTheStep) {
   EXPECT_EQ(r.stepsRun, 1);
 }
 
+// PeekMessageW with PM_NOREMOVE (documented: "messages are not removed from the queue after
+// processing by PeekMessage") hands out the next message and leaves it queued: a long handler that
+// only looks dispatches nothing, and what was posted or clicked during it comes after it, in the
+// queue's order (posted messages before input).
+TEST(Messages, PeekingWithoutRemovingLeavesInputForAfterTheHandler) {
+  std::vector<std::string> log;
+  std::vector<UINT> peeked;
+  MSG clickPeeked{};
+  auto r = RunLoop([&] {
+    HWND w = Make([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      if (m == WM_USER) {
+        log.push_back("run");
+        plat::testing::Click(h, 10, 10);
+        PostMessageW(h, WM_USER + 1, 0, 0);
+        for (int i = 0; i < 3; ++i) {
+          MSG next{};
+          if (PeekMessageW(&next, nullptr, 0, 0, PM_NOREMOVE)) peeked.push_back(next.message);
+        }
+        PeekMessageW(&clickPeeked, nullptr, WM_LBUTTONDOWN, WM_LBUTTONDOWN, PM_NOREMOVE);
+        log.push_back("run ends");
+      }
+      if (m == WM_USER + 1) log.push_back("posted");
+      if (m == WM_LBUTTONDOWN) log.push_back("down");
+      if (m == WM_LBUTTONUP) log.push_back("up");
+      return std::nullopt;
+    }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 50, 50);
+    PostMessageW(w, WM_USER, 0, 0);
+  }, {});
+  EXPECT_EQ(log, (std::vector<std::string>{"run", "run ends", "posted", "down", "up"}));
+  EXPECT_EQ(peeked, (std::vector<UINT>(3, WM_USER + 1))) << "the same first message each time";
+  EXPECT_EQ(clickPeeked.message, static_cast<UINT>(WM_LBUTTONDOWN));
+  EXPECT_TRUE(r.ranDry);
+}
+
 TEST(Messages, QuitEndsTheLoopWithItsCode) {
   auto r = RunLoop([&] {
     PostMessageW(nullptr, WM_USER, 0, 0);

@@ -101,6 +101,7 @@ TEST(Paint, BeginPaintOnAChildFromTheParentValidatesTheChild) {
 // to erase and the picture stays; only InvalidateRect(..., TRUE) defers the erase to BeginPaint.
 TEST(Paint, APictureDrawnFromTheParentsPaintSurvivesItsDefaultPainting) {
   int paints = 0;
+  bool validateOnly = false;
   HWND p = nullptr, c = nullptr, cover = nullptr;
   const uint32_t white = Px(GetSysColor(COLOR_WINDOW));
   auto dirty = [&] {  // stale pixels, so that only a new paint brings the picture back
@@ -112,6 +113,10 @@ TEST(Paint, APictureDrawnFromTheParentsPaintSurvivesItsDefaultPainting) {
     p = Make([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (m != WM_PAINT) return std::nullopt;
       ++paints;
+      if (validateOnly) {
+        ValidateRect(c, nullptr);
+        return std::nullopt;
+      }
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(c, &ps);
       Fill(dc, RECT{0, 0, 1000, 1000}, kBlue);
@@ -170,7 +175,20 @@ TEST(Paint, APictureDrawnFromTheParentsPaintSurvivesItsDefaultPainting) {
     UpdateWindow(p);
     EXPECT_EQ(ClientPixel(p, 60, 40), white);
     EXPECT_EQ(ClientPixel(c, 10, 10), Px(kBlue));
-    // An explicit erase request waits for BeginPaint, where the parent's erase covers the child.
+    // An explicit erase request waits for the parent's BeginPaint. The child painted through its
+    // own BeginPaint before it took its area out of the parent's update region, so that erase
+    // leaves the picture and erases the rest, as Wine was seen to do (the documentation does not
+    // say what a parent's pending erase does to a child painted meanwhile).
+    HDC dc = GetDC(p);
+    Fill(dc, RECT{0, 0, 150, 120}, kRed);
+    ReleaseDC(p, dc);
+    InvalidateRect(p, nullptr, TRUE);
+    UpdateWindow(p);
+    EXPECT_EQ(ClientPixel(c, 10, 10), Px(kBlue));
+    EXPECT_EQ(ClientPixel(p, 100, 30), white);
+    EXPECT_EQ(ClientPixel(p, 140, 110), white);
+    // A child merely validated meanwhile is erased with its parent, as on Wine.
+    validateOnly = true;
     InvalidateRect(p, nullptr, TRUE);
     UpdateWindow(p);
     EXPECT_EQ(ClientPixel(c, 10, 10), white);
@@ -248,10 +266,11 @@ TEST(Paint, WindowDCsDrawAtTheClientOriginClippedByAncestors) {
     ReleaseDC(c, dc);
     EXPECT_EQ(ClientPixel(p, 80, 60), Px(kRed)) << "child (0, 0) is the parent's (80, 60)";
     EXPECT_EQ(ClientPixel(p, 79, 60), Px(kBlue));
-    // The parent's client area is 98 x 78: its border stays black.
-    EXPECT_EQ(ClientPixel(p, 98, 70), 0u);
+    // The parent's client area is 98 x 78: its border keeps the frame colour.
+    const uint32_t frame = Px(GetSysColor(COLOR_WINDOWFRAME));
+    EXPECT_EQ(ClientPixel(p, 98, 70), frame);
     EXPECT_EQ(ClientPixel(p, 97, 77), Px(RGB(0, 255, 0)));
-    EXPECT_EQ(ClientPixel(p, 97, 78), 0u);
+    EXPECT_EQ(ClientPixel(p, 97, 78), frame);
   });
 }
 

@@ -217,13 +217,24 @@ TEST(Dialog, BaseUnitsLayoutAndFrameComeFromTheTemplateFont) {
   ASSERT_GT(uy, 0);
 
   Tmpl tmpl = Basic();
+  // Controls 12 units high at tops whose edges round apart in pixels (the margin boxes, the
+  // progress bar of the program's dialog).
+  const short tops[] = {7, 9, 30, 189, 208, 220};
+  for (short i = 0; i < 6; ++i) tmpl.Item(0x0082, WORD(500 + i), L"", kChild, 3, tops[i], 7, 12);
   RECT mapped{}, button{}, client{}, window{};
+  std::vector<RECT> rows;
   LONG exStyle = 0;
   RunDialog(tmpl, EndOnCommand,
             {[&] {
               HWND dlg = Proc::Dialog();
               mapped = RECT{4, 8, 200, 100};
               MapDialogRect(dlg, &mapped);
+              for (int i = 0; i < 6; ++i) {
+                RECT r{};
+                GetWindowRect(Item(500 + i), &r);
+                MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+                rows.push_back(r);
+              }
               GetWindowRect(Item(kButton), &button);
               MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&button), 2);
               GetClientRect(dlg, &client);
@@ -235,11 +246,19 @@ TEST(Dialog, BaseUnitsLayoutAndFrameComeFromTheTemplateFont) {
   EXPECT_EQ(mapped.top, uy);
   EXPECT_EQ(mapped.right, MulDiv(200, ux, 4));
   EXPECT_EQ(mapped.bottom, MulDiv(100, uy, 8));
-  // The button of the template at (10, 20) size 50 x 14, in the dialog's client coordinates.
+  // The button of the template at (10, 20) size 50 x 14, in the dialog's client coordinates: its
+  // position and its size each converted on their own, as Wine was seen to lay out templates.
   EXPECT_EQ(button.left, MulDiv(10, ux, 4));
   EXPECT_EQ(button.top, MulDiv(20, uy, 8));
-  EXPECT_EQ(button.right, MulDiv(60, ux, 4));
-  EXPECT_EQ(button.bottom, MulDiv(34, uy, 8));
+  EXPECT_EQ(button.right - button.left, MulDiv(50, ux, 4));
+  EXPECT_EQ(button.bottom - button.top, MulDiv(14, uy, 8));
+  // So every control of one height in units is as high as the others, wherever it sits.
+  ASSERT_EQ(rows.size(), 6u);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_EQ(rows[i].top, MulDiv(tops[i], uy, 8)) << tops[i];
+    EXPECT_EQ(rows[i].bottom - rows[i].top, MulDiv(12, uy, 8)) << tops[i];
+    EXPECT_EQ(rows[i].right - rows[i].left, MulDiv(7, ux, 4)) << tops[i];
+  }
   EXPECT_EQ(client.right, MulDiv(200, ux, 4));
   EXPECT_EQ(client.bottom, MulDiv(100, uy, 8));
   // No owner, no DS_CENTER: the template position on the screen.

@@ -103,6 +103,25 @@ TEST(MessageBox, YesNoHasNoCloseBox) {
   EXPECT_TRUE(ok & WS_SYSMENU);
 }
 
+// An owner that is not a window: no box, the documented failure result 0 and
+// ERROR_INVALID_WINDOW_HANDLE (Wine returns -1 with that error; the documentation wins).
+TEST(MessageBox, OwnerThatIsNoWindowFails) {
+  bool shown = false;
+  DWORD error = 0;
+  int r = t::Run(
+              [&] {
+                SetLastError(0);
+                int res = MessageBoxW(reinterpret_cast<HWND>(0x1234), L"x", L"Cap", MB_OK);
+                error = GetLastError();
+                return res;
+              },
+              {[&] { shown = Box() != nullptr; }})
+              .exitCode;
+  EXPECT_EQ(r, 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_WINDOW_HANDLE));
+  EXPECT_FALSE(shown);
+}
+
 TEST(MessageBox, NullCaptionIsError) {
   bool found = false;
   int r = t::Run([] { return MessageBoxW(nullptr, L"x", nullptr, MB_OK); },
