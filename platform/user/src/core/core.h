@@ -12,9 +12,11 @@
 
 #include "platform/backend/layer/backend.h"
 #include "platform/base/layer/rect.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/layer/dpi.h"
 #include "platform/user/testing.h"
-#include "platform/win32.h"
+#include "platform/user/user.h"
 
 namespace plat::user {
 

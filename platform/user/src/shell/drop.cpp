@@ -3,8 +3,9 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/user/shell.h"
+#include "platform/user/user.h"
 #include "platform/user/src/shell/drop.h"
-#include "platform/win32.h"
 
 namespace plat::shell {
 namespace {
