@@ -321,18 +321,10 @@ void Paint(HWND hwnd, const Edit* e) {
 
 // --- One handler per message --------------------------------------------------------------------
 
-LRESULT OnNcCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  Edit* e = new Edit;
+LRESULT OnNcCreate(HWND hwnd, Edit* e, WPARAM wParam, LPARAM lParam) {
   auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
   if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) e->text = cs->lpszName;
-  SetStateOf(hwnd, e);
   return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
-}
-
-LRESULT OnNcDestroy(HWND hwnd, Edit* e, WPARAM wParam, LPARAM lParam) {
-  SetStateOf(hwnd, nullptr);
-  delete e;
-  return DefWindowProcW(hwnd, WM_NCDESTROY, wParam, lParam);
 }
 
 LRESULT OnSetText(HWND hwnd, Edit* e, LPARAM lParam) {
@@ -457,14 +449,9 @@ LRESULT OnFocus(HWND hwnd, Edit* e, bool focused) {
   return 0;
 }
 
-}  // namespace
-
-LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) return OnNcCreate(hwnd, wParam, lParam);
-  Edit* e = StateOf<Edit>(hwnd);
-  if (!e) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT Dispatch(HWND hwnd, Edit* e, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCDESTROY: return OnNcDestroy(hwnd, e, wParam, lParam);
+    case WM_NCCREATE: return OnNcCreate(hwnd, e, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT: return OnSetText(hwnd, e, lParam);
     case WM_GETTEXT: return CopyTextOut(e->text, wParam, lParam);
@@ -504,6 +491,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: Paint(hwnd, e); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return RunControl<Edit>(hwnd, msg, wParam, lParam, Dispatch);
 }
 
 }  // namespace plat::controls

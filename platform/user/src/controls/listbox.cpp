@@ -245,13 +245,11 @@ void SetFont(HWND hwnd, ListBox* l, HFONT font) {
 
 // --- One handler per message --------------------------------------------------------------------
 
-LRESULT OnNcCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  ListBox* l = new ListBox;
+LRESULT OnNcCreate(HWND hwnd, ListBox* l, WPARAM wParam, LPARAM lParam) {
   auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
   l->vscroll = (static_cast<DWORD>(cs ? cs->style : StyleOf(hwnd)) & WS_VSCROLL) != 0;
   l->requestedHeight = cs ? cs->cy : 0;
   l->itemHeight = std::max<int>(1, MeasureFont(nullptr).tmHeight);
-  SetStateOf(hwnd, l);
   return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
 }
 
@@ -261,12 +259,6 @@ LRESULT OnCreate(HWND hwnd, ListBox* l) {
   ApplyIntegralHeight(hwnd, l);
   UpdateScroll(hwnd, l);
   return 0;
-}
-
-LRESULT OnNcDestroy(HWND hwnd, ListBox* l, WPARAM wParam, LPARAM lParam) {
-  SetStateOf(hwnd, nullptr);
-  delete l;
-  return DefWindowProcW(hwnd, WM_NCDESTROY, wParam, lParam);
 }
 
 LRESULT OnSize(HWND hwnd, ListBox* l) {
@@ -491,15 +483,10 @@ LRESULT OnFocus(HWND hwnd, ListBox* l, bool focused) {
   return 0;
 }
 
-}  // namespace
-
-LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) return OnNcCreate(hwnd, wParam, lParam);
-  ListBox* l = StateOf<ListBox>(hwnd);
-  if (!l) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT Dispatch(HWND hwnd, ListBox* l, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE: return OnNcCreate(hwnd, l, wParam, lParam);
     case WM_CREATE: return OnCreate(hwnd, l);
-    case WM_NCDESTROY: return OnNcDestroy(hwnd, l, wParam, lParam);
     case WM_SIZE: return OnSize(hwnd, l);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT: SetFont(hwnd, l, reinterpret_cast<HFONT>(wParam)); return 0;
@@ -544,6 +531,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT: Paint(hwnd, l); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return RunControl<ListBox>(hwnd, msg, wParam, lParam, Dispatch);
 }
 
 }  // namespace plat::controls
