@@ -448,11 +448,6 @@ BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPC
   return TRUE;
 }
 
-BOOL WINAPI TextOutW(HDC h, int x, int y, LPCWSTR text, int count) {
-  if (count < 0) return FALSE;
-  return ExtTextOutW(h, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
-}
-
 // ---- DrawTextW ----
 
 namespace {

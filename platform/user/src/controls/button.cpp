@@ -195,7 +195,6 @@ LRESULT Dispatch(HWND hwnd, Button* b, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case BM_GETSTATE: return (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);
     case BM_SETSTATE: SetPushed(hwnd, b, wParam != 0); return 0;
-    case BM_GETCHECK: return BST_UNCHECKED;
     case BM_SETSTYLE: return OnSetStyle(hwnd, wParam, lParam);
     case BM_CLICK: return OnClick(hwnd);
     case WM_SETTEXT: return OnSetText(hwnd, wParam, lParam);

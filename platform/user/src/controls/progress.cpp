@@ -119,7 +119,6 @@ LRESULT Dispatch(HWND hwnd, Progress* p, UINT msg, WPARAM wParam, LPARAM lParam)
     case PBM_GETPOS: return p->pos;
     case PBM_DELTAPOS: return OnDeltaPos(hwnd, p, wParam);
     case PBM_SETSTEP: return OnSetStep(p, wParam);
-    case PBM_GETSTEP: return p->step;
     case PBM_STEPIT: return OnStepIt(hwnd, p);
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }

@@ -40,7 +40,6 @@ struct UpDown {
   int minPos = 100;
   int maxPos = 0;
   int pos = 0;
-  int base = 10;
   HWND buddy = nullptr;
   bool subclassed = false;
   Part pressed = kNone;    // the arrow the mouse holds down
@@ -55,11 +54,6 @@ int Low(const UpDown* u) { return std::min(u->minPos, u->maxPos); }
 int High(const UpDown* u) { return std::max(u->minPos, u->maxPos); }
 
 std::wstring Format(HWND hwnd, const UpDown* u) {
-  if (u->base == 16) {
-    wchar_t buf[16];
-    swprintf(buf, 16, L"0x%04X", static_cast<unsigned>(u->pos));
-    return buf;
-  }
   long long v = u->pos;
   std::wstring digits = std::to_wstring(v < 0 ? -v : v);
   if (!(StyleOf(hwnd) & UDS_NOTHOUSANDS)) {
@@ -83,52 +77,30 @@ int DigitValue(wchar_t c) {
 
 bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x3000; }
 
-// The buddy's text as a position: a whole number in the control's base within the range. False for
-// anything else. In base 10, as Wine's control reads it: blanks may lead but not trail, a sign may
-// come first, digits of any script count, and thousands separators are passed over wherever they
-// stand, with UDS_NOTHOUSANDS too (the style governs only what the control writes). An empty text
-// (or one of separators alone) reads as 0, so clearing a box to type a new number is no error
-// while 0 is in the range.
+// The buddy's text as a position: a whole decimal number within the range. False for anything
+// else. As Wine's control reads it: blanks may lead but not trail, a sign may come first, digits
+// of any script count, and thousands separators are passed over wherever they stand, with
+// UDS_NOTHOUSANDS too (the style governs only what the control writes). An empty text (or one of
+// separators alone) reads as 0, so clearing a box to type a new number is no error while 0 is in
+// the range.
 bool Parse(const UpDown* u, const std::wstring& text, int* out) {
   long long v = 0;
-  if (u->base == 16) {
-    size_t i = 0, n = text.size();
-    while (i < n && IsBlank(text[i])) ++i;
-    while (n > i && IsBlank(text[n - 1])) --n;
-    if (i == n) {
-      v = 0;
-    } else {
-      if (n - i >= 2 && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) i += 2;
-      if (i == n) return false;
-      for (; i < n; ++i) {
-        wchar_t c = text[i];
-        int d = (c >= L'0' && c <= L'9') ? c - L'0'
-                : (c >= L'a' && c <= L'f') ? c - L'a' + 10
-                : (c >= L'A' && c <= L'F') ? c - L'A' + 10 : -1;
-        if (d < 0) return false;
-        v = v * 16 + d;
-        if (v > 0xFFFFFFFFLL) return false;
-      }
-      v = static_cast<int>(static_cast<uint32_t>(v));
+  std::wstring t;
+  for (wchar_t c : text)
+    if (c != L',') t.push_back(c);
+  size_t i = 0, n = t.size();
+  if (n > 0) {
+    while (i < n && IsBlank(t[i])) ++i;
+    bool negative = false;
+    if (i < n && (t[i] == L'-' || t[i] == L'+')) negative = t[i++] == L'-';
+    if (i == n) return false;
+    for (; i < n; ++i) {
+      int d = DigitValue(t[i]);
+      if (d < 0) return false;
+      v = v * 10 + d;
+      if (v > 0x80000000LL) return false;
     }
-  } else {
-    std::wstring t;
-    for (wchar_t c : text)
-      if (c != L',') t.push_back(c);
-    size_t i = 0, n = t.size();
-    if (n > 0) {
-      while (i < n && IsBlank(t[i])) ++i;
-      bool negative = false;
-      if (i < n && (t[i] == L'-' || t[i] == L'+')) negative = t[i++] == L'-';
-      if (i == n) return false;
-      for (; i < n; ++i) {
-        int d = DigitValue(t[i]);
-        if (d < 0) return false;
-        v = v * 10 + d;
-        if (v > 0x80000000LL) return false;
-      }
-      if (negative) v = -v;
-    }
+    if (negative) v = -v;
   }
   if (v < Low(u) || v > High(u)) return false;
   *out = static_cast<int>(v);
@@ -438,13 +410,6 @@ LRESULT OnGetPos32(HWND hwnd, UpDown* u, LPARAM lParam) {
   return u->pos;
 }
 
-LRESULT OnSetBase(UpDown* u, WPARAM wParam) {
-  if (wParam != 10 && wParam != 16) return 0;
-  int old = u->base;
-  u->base = static_cast<int>(wParam);
-  return old;
-}
-
 LRESULT OnSetAccel(UpDown* u, WPARAM wParam, LPARAM lParam) {
   auto* accels = reinterpret_cast<const UDACCEL*>(lParam);
   if (wParam == 0 || !accels) return FALSE;
@@ -514,8 +479,7 @@ LRESULT Dispatch(HWND hwnd, UpDown* u, UINT msg, WPARAM wParam, LPARAM lParam) {
     case UDM_SETPOS32: return SetPos(hwnd, u, static_cast<int>(lParam));
     case UDM_GETPOS: return OnGetPos(hwnd, u);
     case UDM_GETPOS32: return OnGetPos32(hwnd, u, lParam);
-    case UDM_SETBASE: return OnSetBase(u, wParam);
-    case UDM_GETBASE: return u->base;
+    case UDM_GETBASE: return 10;  // nothing sets another
     case UDM_SETACCEL: return OnSetAccel(u, wParam, lParam);
     case UDM_GETACCEL: return OnGetAccel(u, wParam, lParam);
     case WM_LBUTTONDOWN: return OnButtonDown(hwnd, u, lParam);

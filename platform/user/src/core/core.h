@@ -156,9 +156,6 @@ void Activate(Wnd* w, int how);  // WA_ACTIVE or WA_CLICKACTIVE; null deactivate
 void FocusLost(Wnd* w);          // w (or a descendant) is hidden, disabled or destroyed
 void ForgetCapture();            // the capture ends with no WM_CAPTURECHANGED
 void ResetFocus();
-void ResetCaret();
-void CaretHide(Wnd* w);          // around painting
-void CaretRestore(Wnd* w);
 
 // Scroll bars (scroll.cpp).
 bool ScrollBarVisible(Wnd* w, int bar);

@@ -289,8 +289,7 @@ void CookDrop(const Raw& r) {
   }
   while (w && !(w->exStyle & WS_EX_ACCEPTFILES)) w = w->parent;
   if (!w) return;
-  POINT co = ClientOrigin(w);
-  HDROP d = plat::shell::MakeDrop(r.paths, POINT{screen.x - co.x, screen.y - co.y});
+  HDROP d = plat::shell::MakeDrop(r.paths);
   if (!d) return;
   cooked.push_back(MSG{w->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0, r.time, screen});
 }

@@ -800,18 +800,6 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lp) {
   return TRUE;
 }
 
-HWND WINAPI FindWindowW(LPCWSTR cls, LPCWSTR title) {
-  Class* c = cls ? FindClass(cls) : nullptr;
-  if (cls && !c) return nullptr;
-  for (auto it = TopLevels().rbegin(); it != TopLevels().rend(); ++it) {
-    Wnd* w = *it;
-    if (c && w->cls != c) continue;
-    if (title && w->text != title) continue;
-    return w->hwnd;
-  }
-  return nullptr;
-}
-
 BOOL WINAPI SetWindowTextW(HWND h, LPCWSTR s) {
   if (!FromHandle(h)) return FALSE;
   return (BOOL)SendMessageW(h, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(s ? s : L""));

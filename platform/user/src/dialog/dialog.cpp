@@ -489,34 +489,6 @@ LRESULT WINAPI SendDlgItemMessageW(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM
   return c ? SendMessageW(c, msg, wp, lp) : 0;
 }
 
-UINT WINAPI GetDlgItemInt(HWND dlg, int id, BOOL* ok, BOOL isSigned) {
-  if (ok) *ok = FALSE;
-  wchar_t buf[64];
-  if (!GetDlgItemTextW(dlg, id, buf, 64)) return 0;
-  const wchar_t* p = buf;
-  while (*p == L' ' || *p == L'\t') ++p;
-  bool neg = false;
-  if (isSigned && (*p == L'-' || *p == L'+')) neg = *p++ == L'-';
-  if (*p < L'0' || *p > L'9') return 0;
-  unsigned long long v = 0;
-  for (; *p >= L'0' && *p <= L'9'; ++p) {
-    v = v * 10 + (*p - L'0');
-    if (v > 0xFFFFFFFFull) return 0;
-  }
-  while (*p == L' ' || *p == L'\t') ++p;
-  if (*p) return 0;
-  if (isSigned && (neg ? v > 0x80000000ull : v > 0x7FFFFFFFull)) return 0;
-  if (ok) *ok = TRUE;
-  return neg ? static_cast<UINT>(-static_cast<long long>(v)) : static_cast<UINT>(v);
-}
-
-BOOL WINAPI SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned) {
-  wchar_t buf[32];
-  if (isSigned) swprintf(buf, 32, L"%d", static_cast<int>(value));
-  else swprintf(buf, 32, L"%u", value);
-  return SetDlgItemTextW(dlg, id, buf);
-}
-
 BOOL WINAPI MapDialogRect(HWND dlg, LPRECT rc) {
   DialogState* st = StateOf(dlg);
   if (!st || !rc) return FALSE;
