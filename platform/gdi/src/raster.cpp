@@ -1,4 +1,5 @@
-// Raster operations over a DC's pixels: brush spans, PatBlt, pixels, and the filled shapes Rectangle and Polygon with the platform's exclusive right and bottom edges.
+// Raster operations over a DC's pixels: brush spans, PatBlt, pixels, and the filled shapes
+// Rectangle and Polygon with the platform's exclusive right and bottom edges.
 #include <algorithm>
 #include <cmath>
 #include <vector>

@@ -590,7 +590,8 @@ void PaintLines(Dc* dc, FontInstance* f, const std::vector<Line>& lines,
     int x = Canvas::Clamp(rect.left);
     if (format & DT_CENTER) x = Canvas::Clamp(static_cast<long long>(x) + (width - widths[i]) / 2);
     else if (format & DT_RIGHT) x = Canvas::Clamp(static_cast<long long>(rect.right) - widths[i]);
-    int bx = Canvas::Clamp(c.X(x)), by = Canvas::Clamp(c.Y(top) + static_cast<long long>(i) * lineH);
+    int bx = Canvas::Clamp(c.X(x));
+    int by = Canvas::Clamp(c.Y(top) + static_cast<long long>(i) * lineH);
     if (!(format & DT_PREFIXONLY)) {
       if (dc->s.bkMode == OPAQUE && widths[i] > 0) {
         RECT cell{bx, by, bx + widths[i], by + f->height};

@@ -153,7 +153,8 @@ LRESULT OnKillFocus(HWND hwnd, Button* b) {
 
 LRESULT OnSetStyle(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   DWORD style = StyleOf(hwnd);
-  DWORD next = (style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+  DWORD next =
+      (style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
   if (next != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
   if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
   return 0;

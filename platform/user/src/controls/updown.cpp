@@ -472,7 +472,8 @@ LRESULT Dispatch(HWND hwnd, UpDown* u, UINT msg, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<LRESULT>(SetBuddy(hwnd, u, reinterpret_cast<HWND>(wParam)));
     case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u->buddy);
     case UDM_SETRANGE: return OnSetRange(u, lParam);
-    case UDM_GETRANGE: return MAKELONG(static_cast<short>(u->maxPos), static_cast<short>(u->minPos));
+    case UDM_GETRANGE:
+      return MAKELONG(static_cast<short>(u->maxPos), static_cast<short>(u->minPos));
     case UDM_SETRANGE32: return OnSetRange32(u, wParam, lParam);
     case UDM_GETRANGE32: return OnGetRange32(u, wParam, lParam);
     case UDM_SETPOS: return SetPos(hwnd, u, static_cast<short>(LOWORD(lParam)));

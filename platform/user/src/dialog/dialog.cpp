@@ -219,14 +219,15 @@ bool DialogClassName(const DialogTemplate& t, std::wstring* out) {
 }
 
 // The dialog's own window, with st as its state and proc as its procedure from WM_NCCREATE on.
-HWND CreateDialogWindow(const DialogTemplate& t, const DialogFrame& f, const std::wstring& className,
-                        const std::shared_ptr<DialogState>& st, HINSTANCE inst, HWND owner,
-                        DLGPROC proc, LPARAM param) {
+HWND CreateDialogWindow(const DialogTemplate& t, const DialogFrame& f,
+                        const std::wstring& className, const std::shared_ptr<DialogState>& st,
+                        HINSTANCE inst, HWND owner, DLGPROC proc, LPARAM param) {
   Creating c{st, proc};
   Creating* outer = creating;
   creating = &c;
   HWND dlg = CreateWindowExW(f.exStyle, className.c_str(), t.title.c_str(), f.style, f.pos.x,
-                             f.pos.y, f.w, f.h, owner, nullptr, inst, reinterpret_cast<LPVOID>(param));
+                             f.pos.y, f.w, f.h, owner, nullptr, inst,
+                             reinterpret_cast<LPVOID>(param));
   creating = outer;
   if (dlg && !st->hwnd) {
     // A template class whose procedure never reached DefDlgProcW during creation.
@@ -260,7 +261,8 @@ HWND CreateItem(HWND dlg, const ItemTemplate& it, DialogState* st, HFONT font, H
   // Template order is Z order (and so tab order): each new control goes below the others.
   SetWindowPos(ctl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   if (font) SendMessageW(ctl, WM_SETFONT, (WPARAM)font, FALSE);
-  if (!st->defId && base::EqualNoCase(cls, L"BUTTON") && (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+  if (!st->defId && base::EqualNoCase(cls, L"BUTTON") &&
+      (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
     st->defId = it.id;
   return ctl;
 }
