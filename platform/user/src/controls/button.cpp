@@ -174,12 +174,6 @@ LRESULT OnSetText(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-LRESULT OnSetFont(HWND hwnd, Button* b, WPARAM wParam, LPARAM lParam) {
-  b->font = reinterpret_cast<HFONT>(wParam);
-  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
-  return 0;
-}
-
 LRESULT Dispatch(HWND hwnd, Button* b, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_GETDLGCODE:
@@ -199,7 +193,7 @@ LRESULT Dispatch(HWND hwnd, Button* b, UINT msg, WPARAM wParam, LPARAM lParam) {
     case BM_SETSTYLE: return OnSetStyle(hwnd, wParam, lParam);
     case BM_CLICK: return OnClick(hwnd);
     case WM_SETTEXT: return OnSetText(hwnd, wParam, lParam);
-    case WM_SETFONT: return OnSetFont(hwnd, b, wParam, lParam);
+    case WM_SETFONT: return KeepFont(hwnd, &b->font, wParam, lParam, FALSE);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(b->font);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(hwnd, b); return 0;

@@ -126,6 +126,14 @@ inline RECT DrawButtonEdge(HDC dc, RECT r) {
   return r;
 }
 
+// WM_SETFONT of a control that only draws with its font: kept, and the control repainted (its
+// background erased or not) when lParam asks.
+inline LRESULT KeepFont(HWND hwnd, HFONT* font, WPARAM wParam, LPARAM lParam, BOOL erase) {
+  *font = reinterpret_cast<HFONT>(wParam);
+  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, erase);
+  return 0;
+}
+
 inline std::wstring TextOf(LPARAM lParam) {
   const wchar_t* s = reinterpret_cast<const wchar_t*>(lParam);
   return s ? std::wstring(s) : std::wstring();

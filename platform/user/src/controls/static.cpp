@@ -95,12 +95,6 @@ LRESULT OnSetText(HWND hwnd, WPARAM wParam, LPARAM lParam) {
   return r;
 }
 
-LRESULT OnSetFont(HWND hwnd, Static* s, WPARAM wParam, LPARAM lParam) {
-  s->font = reinterpret_cast<HFONT>(wParam);
-  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-  return 0;
-}
-
 LRESULT Dispatch(HWND hwnd, Static* s, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_NCCREATE: return OnNcCreate(hwnd, wParam, lParam);
@@ -109,7 +103,7 @@ LRESULT Dispatch(HWND hwnd, Static* s, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONDBLCLK: return OnClick(hwnd, STN_DBLCLK);
     case WM_ENABLE: return OnEnable(hwnd, wParam);
     case WM_SETTEXT: return OnSetText(hwnd, wParam, lParam);
-    case WM_SETFONT: return OnSetFont(hwnd, s, wParam, lParam);
+    case WM_SETFONT: return KeepFont(hwnd, &s->font, wParam, lParam, TRUE);
     case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_ERASEBKGND: return 1;
