@@ -10,6 +10,7 @@
 
 #include "platform/base/layer/pixels.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus/layer/format.h"
 
 namespace plat::gdiplus {
 
@@ -40,11 +41,6 @@ struct Pixels {
 // layer's cap (base::FitsPixelCap) or a failed allocation, InvalidParameter for sizes <= 0.
 // Decoders check the cap, with their codec's working memory, from the header before this.
 Gdiplus::Status AllocPixels(int width, int height, bool zero, std::shared_ptr<Pixels>* out);
-
-// The format a file's first bytes name (12 are enough for every signature), as opening a file
-// tells them apart; Unknown for any other file.
-enum class Format { Unknown, Jpeg, Png, Gif, Tiff, Bmp, Webp };
-Format Recognise(const uint8_t* p, size_t n);
 
 struct Decoded {
   std::shared_ptr<Pixels> pixels;  // null when decoding was deferred
