@@ -6,7 +6,6 @@
 
 // Entry point (main.cpp).
 extern ULONG_PTR gdiplusToken;
-extern CLSID jpegEncoderClsid;
 extern const wchar_t* initialFile;
 
 int FindJpegEncoder();

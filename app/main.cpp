@@ -6,6 +6,7 @@
 
 #include "app/app.h"
 #include "dpi/dpi.h"
+#include "trim/trim.h"
 
 ULONG_PTR gdiplusToken = 0;
 CLSID jpegEncoderClsid = {};

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/fuzz.h"
-#include "platform/gdiplus/src/internal.h"
+#include "platform/gdiplus/layer/format.h"
 #include "platform/win32.h"
 
 using namespace Gdiplus;

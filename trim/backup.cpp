@@ -1,7 +1,6 @@
 // The backup folder buttons: IDC_BROWSE asks the shell's folder picker, IDC_SOURCEDIR suggests the
 // folder "old" beside the first listed file. Both only fill IDC_BACKUPDIR; the trim run creates
 // the folder.
-#include "app/app.h"
 #include "res/resource.h"
 #include "trim/trim.h"
 

@@ -4,7 +4,6 @@
 // could not be put there is left as it is, and one that moved but could not be trimmed is moved
 // back. The bar and the status line count the entries; a box at the end says what was not trimmed
 // and why.
-#include "app/app.h"
 #include "res/resource.h"
 #include "trim/trim.h"
 #include "view/view.h"

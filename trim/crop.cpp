@@ -1,7 +1,6 @@
 // Crop and save one image: the region at the crop origin is copied pixel for pixel into a new
 // 32-bit ARGB image, which the JPEG encoder found at start-up writes to the save path. Every GDI+
 // object lives for this one call, and the result says whether a crop was written.
-#include "app/app.h"
 #include "trim/trim.h"
 #include "view/view.h"
 

@@ -6,6 +6,9 @@
 
 #include "platform/win32.h"
 
+// The GDI+ JPEG encoder, found once at start-up (main.cpp) and used by every crop's save.
+extern CLSID jpegEncoderClsid;
+
 // What CropAndSaveImage did.
 #define CROP_SAVED 0       // the crop is written
 #define CROP_PADDED 1      // written, but the source is smaller than the region: the rest is black

@@ -5,15 +5,14 @@
 // Objects:  GetStockObject, CreatePen, CreateSolidBrush, CreateHatchBrush, CreateDIBSection,
 //           CreateFontIndirectW, CreateFontW, SelectObject, DeleteObject,
 //           GetObjectW (BITMAP, LOGFONTW, LOGPEN, LOGBRUSH), GetObjectType, GetCurrentObject
-// DCs:      CreateCompatibleDC, DeleteDC, SaveDC, RestoreDC, GetDeviceCaps, SetTextColor,
+// DCs:      CreateCompatibleDC, DeleteDC, GetDeviceCaps, SetTextColor,
 //           GetTextColor, SetBkColor, GetBkColor, SetBkMode, GetBkMode, SetROP2, GetROP2,
-//           SetStretchBltMode, GetStretchBltMode, SetViewportOrgEx, GetViewportOrgEx,
+//           SetStretchBltMode, GetStretchBltMode, SetViewportOrgEx,
 //           IntersectClipRect, GetClipBox
-// Drawing:  BitBlt, PatBlt, StretchBlt, SetPixel, GetPixel, MoveToEx, LineTo,
-//           GetCurrentPositionEx, Rectangle, Polygon, SetPolyFillMode
-// Text:     GetTextMetricsW, GetTextExtentPoint32W, GetTextExtentExPointW, TextOutW,
+// Drawing:  PatBlt, StretchBlt, SetPixel, GetPixel, Rectangle, Polygon, SetPolyFillMode
+// Text:     GetTextMetricsW, GetTextExtentPoint32W, GetTextExtentExPointW,
 //           ExtTextOutW (ETO_OPAQUE, ETO_CLIPPED, lpDx); text is placed by its top-left corner
-// User32:   FillRect, FrameRect, DrawEdge, DrawFocusRect, DrawTextW, GetSysColor,
+// User32:   FillRect, FrameRect, DrawFocusRect, DrawTextW, GetSysColor,
 //           GetSysColorBrush
 //
 // Limits: bitmaps are 32-bit DIB sections (the only kind the program makes), no
@@ -130,7 +129,6 @@ typedef struct tagBITMAPINFO {
 // ---- raster operations ----
 #define SRCCOPY 0x00CC0020
 #define PATCOPY 0x00F00021
-#define DSTINVERT 0x00550009
 #define BLACKNESS 0x00000042
 
 #define R2_BLACK 1
@@ -261,27 +259,6 @@ typedef struct tagTEXTMETRICW {
 #define DT_HIDEPREFIX 0x00100000
 #define DT_PREFIXONLY 0x00200000
 
-// ---- DrawEdge ----
-#define BDR_RAISEDOUTER 0x0001
-#define BDR_SUNKENOUTER 0x0002
-#define BDR_RAISEDINNER 0x0004
-#define BDR_SUNKENINNER 0x0008
-#define BDR_OUTER (BDR_RAISEDOUTER | BDR_SUNKENOUTER)
-#define BDR_INNER (BDR_RAISEDINNER | BDR_SUNKENINNER)
-#define EDGE_RAISED (BDR_RAISEDOUTER | BDR_RAISEDINNER)
-#define EDGE_SUNKEN (BDR_SUNKENOUTER | BDR_SUNKENINNER)
-
-#define BF_LEFT 0x0001
-#define BF_TOP 0x0002
-#define BF_RIGHT 0x0004
-#define BF_BOTTOM 0x0008
-#define BF_RECT (BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM)
-#define BF_MIDDLE 0x0800
-#define BF_SOFT 0x1000
-#define BF_ADJUST 0x2000
-#define BF_FLAT 0x4000
-#define BF_MONO 0x8000
-
 // ---- system colours (the classic Windows scheme) ----
 #define COLOR_SCROLLBAR 0
 #define COLOR_ACTIVECAPTION 2
@@ -327,8 +304,6 @@ HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type);
 
 HDC WINAPI CreateCompatibleDC(HDC dc);
 BOOL WINAPI DeleteDC(HDC dc);
-int WINAPI SaveDC(HDC dc);
-BOOL WINAPI RestoreDC(HDC dc, int saved);
 int WINAPI GetDeviceCaps(HDC dc, int index);
 COLORREF WINAPI SetTextColor(HDC dc, COLORREF color);
 COLORREF WINAPI GetTextColor(HDC dc);
@@ -342,19 +317,14 @@ int WINAPI SetStretchBltMode(HDC dc, int mode);
 int WINAPI GetStretchBltMode(HDC dc);
 int WINAPI SetPolyFillMode(HDC dc, int mode);
 BOOL WINAPI SetViewportOrgEx(HDC dc, int x, int y, LPPOINT old);
-BOOL WINAPI GetViewportOrgEx(HDC dc, LPPOINT out);
 int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int WINAPI GetClipBox(HDC dc, LPRECT out);
 
-BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop);
 BOOL WINAPI PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
 BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
                        int ySrc, int wSrc, int hSrc, DWORD rop);
 COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF WINAPI GetPixel(HDC dc, int x, int y);
-BOOL WINAPI MoveToEx(HDC dc, int x, int y, LPPOINT old);
-BOOL WINAPI LineTo(HDC dc, int x, int y);
-BOOL WINAPI GetCurrentPositionEx(HDC dc, LPPOINT out);
 BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
 BOOL WINAPI Polygon(HDC dc, const POINT* pts, int count);
 
@@ -362,14 +332,12 @@ BOOL WINAPI GetTextMetricsW(HDC dc, LPTEXTMETRICW tm);
 BOOL WINAPI GetTextExtentPoint32W(HDC dc, LPCWSTR text, int count, LPSIZE size);
 BOOL WINAPI GetTextExtentExPointW(HDC dc, LPCWSTR text, int count, int maxExtent, LPINT fit,
                                   LPINT dx, LPSIZE size);
-BOOL WINAPI TextOutW(HDC dc, int x, int y, LPCWSTR text, int count);
 BOOL WINAPI ExtTextOutW(HDC dc, int x, int y, UINT options, const RECT* rect, LPCWSTR text,
                         UINT count, const INT* dx);
 
 // ---- User32 drawing helpers ----
 int WINAPI FillRect(HDC dc, const RECT* rect, HBRUSH brush);
 int WINAPI FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
-BOOL WINAPI DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
 BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect);
 int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 DWORD WINAPI GetSysColor(int index);

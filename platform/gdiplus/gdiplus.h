@@ -7,10 +7,9 @@
 //   GetImageEncoders.
 // Flat functions (namespace Gdiplus::DllExports): GdipAlloc, GdipFree, GdipGetImageEncodersSize,
 //   GdipGetImageEncoders, GdipCreateBitmapFromFile, GdipCreateBitmapFromFileICM,
-//   GdipLoadImageFromFile, GdipCreateBitmapFromScan0, GdipDisposeImage, GdipGetImageWidth,
-//   GdipGetImageHeight, GdipGetImageHorizontalResolution, GdipGetImageVerticalResolution,
-//   GdipGetImagePixelFormat, GdipGetImageRawFormat, GdipBitmapSetResolution, GdipBitmapGetPixel,
-//   GdipBitmapSetPixel, GdipSaveImageToFile, GdipCreateFromHDC, GdipGetImageGraphicsContext,
+//   GdipCreateBitmapFromScan0, GdipDisposeImage, GdipGetImageWidth, GdipGetImageHeight,
+//   GdipGetImageHorizontalResolution, GdipGetImageVerticalResolution, GdipGetImagePixelFormat,
+//   GdipBitmapSetResolution, GdipBitmapGetPixel, GdipBitmapSetPixel, GdipSaveImageToFile, GdipCreateFromHDC, GdipGetImageGraphicsContext,
 //   GdipDeleteGraphics, GdipDrawImageRectI, GdipDrawImagePointRectI.
 // Classes: GdiplusBase, Color, Image, Bitmap, Graphics.
 // Decoders: JPEG, PNG, GIF (first frame), TIFF (first page), BMP, WebP. Encoder: JPEG.
@@ -138,7 +137,7 @@ class EncoderParameters {
 
 // {1d5be4b5-fa4a-452d-9cdd-5db35105e7eb}: the JPEG encoder's quality, one Long from 0 to 100.
 extern const GUID EncoderQuality;
-// Raw formats (GdipGetImageRawFormat).
+// Image formats (the encoder list's FormatID).
 extern const GUID ImageFormatBMP;
 extern const GUID ImageFormatJPEG;
 extern const GUID ImageFormatGIF;
@@ -207,7 +206,6 @@ GpStatus WINAPI GdipGetImageEncoders(UINT numEncoders, UINT size, ImageCodecInfo
 // then only as far as a drawing reads it.
 GpStatus WINAPI GdipCreateBitmapFromFile(const WCHAR* filename, GpBitmap** bitmap);
 GpStatus WINAPI GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bitmap);
-GpStatus WINAPI GdipLoadImageFromFile(const WCHAR* filename, GpImage** image);
 // Formats: 24bppRGB, 32bppRGB, 32bppARGB (others give NotImplemented). With scan0 null the
 // pixels are ours, zeroed (transparent black; opaque black for the formats without alpha), and
 // stride is ignored; with scan0 given (the top row), a 32-bit format uses the caller's memory
@@ -221,7 +219,6 @@ GpStatus WINAPI GdipGetImageHeight(GpImage* image, UINT* height);
 GpStatus WINAPI GdipGetImageHorizontalResolution(GpImage* image, REAL* resolution);
 GpStatus WINAPI GdipGetImageVerticalResolution(GpImage* image, REAL* resolution);
 GpStatus WINAPI GdipGetImagePixelFormat(GpImage* image, PixelFormat* format);
-GpStatus WINAPI GdipGetImageRawFormat(GpImage* image, GUID* format);
 GpStatus WINAPI GdipBitmapSetResolution(GpBitmap* bitmap, REAL xdpi, REAL ydpi);
 GpStatus WINAPI GdipBitmapGetPixel(GpBitmap* bitmap, INT x, INT y, ARGB* color);
 GpStatus WINAPI GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color);
@@ -305,10 +302,6 @@ class Graphics;
 
 class Image : public GdiplusBase {
  public:
-  explicit Image(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE)
-      : nativeImage(nullptr), lastResult(Ok) {
-    lastResult = DllExports::GdipLoadImageFromFile(filename, &nativeImage);
-  }
   virtual ~Image() { DllExports::GdipDisposeImage(nativeImage); }
 
   UINT GetWidth() {
@@ -335,9 +328,6 @@ class Image : public GdiplusBase {
     PixelFormat format = PixelFormatUndefined;
     SetStatus(DllExports::GdipGetImagePixelFormat(nativeImage, &format));
     return format;
-  }
-  Status GetRawFormat(GUID* format) {
-    return SetStatus(DllExports::GdipGetImageRawFormat(nativeImage, format));
   }
   Status Save(const WCHAR* filename, const CLSID* clsidEncoder,
               const EncoderParameters* encoderParams = nullptr) {

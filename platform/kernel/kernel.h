@@ -1,7 +1,7 @@
 // Kernel32 (and the strsafe helpers) as the program and the layer's rooms use them.
 // Functions: LoadLibraryW FreeLibrary GetProcAddress GetModuleHandleW MulDiv Beep GetTickCount
 //            GetLastError SetLastError CreateDirectoryW MoveFileW GetFullPathNameW
-//            GetFileAttributesW lstrlenW lstrcpynW StringCchPrintfW StringCchCopyW
+//            GetFileAttributesW lstrlenW StringCchPrintfW StringCchCopyW
 //            FindResourceW LoadResource LockResource SizeofResource
 // Types:     SECURITY_ATTRIBUTES OSVERSIONINFOEXW RTL_OSVERSIONINFOEXW NTSTATUS HRSRC HGLOBAL MONITOR_DPI_TYPE
 // Values:    DPI_AWARENESS_CONTEXT_* STRSAFE_E_* RT_DIALOG ERROR_* FILE_ATTRIBUTE_*
@@ -117,7 +117,6 @@ DWORD WINAPI GetTickCount();
 
 // --- Strings ------------------------------------------------------------------------------------
 int WINAPI lstrlenW(LPCWSTR lpString);
-LPWSTR WINAPI lstrcpynW(LPWSTR lpString1, LPCWSTR lpString2, int iMaxLength);
 
 #define STRSAFE_MAX_CCH 2147483647
 #define STRSAFE_E_INSUFFICIENT_BUFFER ((HRESULT)0x8007007AL)

@@ -3,8 +3,7 @@
 //
 // Functions: DialogBoxParamW, DialogBoxIndirectParamW, CreateDialogIndirectParamW, EndDialog,
 //            DefDlgProcW, IsDialogMessageW, GetNextDlgTabItem, GetNextDlgGroupItem,
-//            GetDlgItemTextW, SetDlgItemTextW, SendDlgItemMessageW, GetDlgItemInt, SetDlgItemInt,
-//            MapDialogRect, MessageBoxW
+//            GetDlgItemTextW, SetDlgItemTextW, SendDlgItemMessageW, MapDialogRect, MessageBoxW
 // Messages handled by DefDlgProcW: WM_INITDIALOG, WM_CLOSE (-> IDCANCEL), WM_ERASEBKGND,
 //            WM_SETFOCUS, WM_NEXTDLGCTL, DM_GETDEFID, DM_SETDEFID, WM_CTLCOLOR* (dialog defaults),
 //            WM_VKEYTOITEM/WM_CHARTOITEM/WM_COMPAREITEM/WM_QUERYDRAGICON result rule
@@ -131,7 +130,5 @@ HWND WINAPI GetNextDlgGroupItem(HWND hDlg, HWND hCtl, BOOL bPrevious);
 UINT WINAPI GetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPWSTR lpString, int cchMax);
 BOOL WINAPI SetDlgItemTextW(HWND hDlg, int nIDDlgItem, LPCWSTR lpString);
 LRESULT WINAPI SendDlgItemMessageW(HWND hDlg, int nIDDlgItem, UINT Msg, WPARAM wParam, LPARAM lParam);
-UINT WINAPI GetDlgItemInt(HWND hDlg, int nIDDlgItem, BOOL* lpTranslated, BOOL bSigned);
-BOOL WINAPI SetDlgItemInt(HWND hDlg, int nIDDlgItem, UINT uValue, BOOL bSigned);
 BOOL WINAPI MapDialogRect(HWND hDlg, LPRECT lpRect);
 int WINAPI MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType);

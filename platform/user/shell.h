@@ -2,7 +2,7 @@
 // PathFindFileNameW, and the bits of COM the picker needs (per-thread initialisation and the task
 // allocator that owns the item lists it returns).
 //
-// Functions: DragAcceptFiles, DragQueryFileW, DragQueryPoint, DragFinish, PathFindFileNameW,
+// Functions: DragAcceptFiles, DragQueryFileW, DragFinish, PathFindFileNameW,
 //            SHBrowseForFolderW, SHGetPathFromIDListW, CoInitializeEx, CoUninitialize,
 //            CoTaskMemAlloc, CoTaskMemFree
 // Picker messages: BFFM_INITIALIZED to the callback; BFFM_SETSELECTIONW (with a path) to the
@@ -15,7 +15,6 @@
 // ---- drag and drop ----------------------------------------------------------------------------
 void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept);
 UINT WINAPI DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch);
-BOOL WINAPI DragQueryPoint(HDROP hDrop, POINT* ppt);
 void WINAPI DragFinish(HDROP hDrop);
 
 // ---- paths ------------------------------------------------------------------------------------

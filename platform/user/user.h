@@ -8,7 +8,7 @@
 //   IsChild, IsWindow, IsWindowVisible, IsWindowEnabled, IsIconic, EnableWindow,
 //   ShowWindow, SetWindowPos, MoveWindow, GetWindowRect, GetClientRect,
 //   AdjustWindowRectEx, GetSystemMetrics, ScreenToClient, ClientToScreen, MapWindowPoints,
-//   EnumChildWindows, FindWindowW, SetWindowTextW, GetWindowTextW,
+//   EnumChildWindows, SetWindowTextW, GetWindowTextW,
 //   GetWindowTextLengthW, SetPropW, GetPropW, RemovePropW,
 //   SendMessageW, PostMessageW, PostQuitMessage, GetMessageW, PeekMessageW,
 //   TranslateMessage, DispatchMessageW, GetDoubleClickTime, SetTimer, KillTimer,
@@ -17,8 +17,7 @@
 //   SetFocus, GetFocus, GetActiveWindow, SetActiveWindow,
 //   SetCapture, ReleaseCapture, GetCapture, SetCursor, LoadCursorW,
 //   GetCursorPos, SetCursorPos, GetKeyState,
-//   CreateCaret, DestroyCaret, ShowCaret, HideCaret, SetCaretPos,
-//   SetScrollInfo, SetScrollPos, GetScrollPos, ShowScrollBar,
+//   SetScrollInfo, ShowScrollBar,
 //   SystemParametersInfoW (SPI_GETWHEELSCROLLLINES),
 //   MessageBeep, MonitorFromWindow, MonitorFromPoint,
 //   SetRect, SetRectEmpty, IsRectEmpty, EqualRect, OffsetRect, InflateRect,
@@ -112,11 +111,7 @@
 #define WM_CAPTURECHANGED 0x0215
 #define WM_DROPFILES 0x0233
 #define WM_DPICHANGED 0x02E0
-#define WM_CUT 0x0300
-#define WM_COPY 0x0301
 #define WM_PASTE 0x0302
-#define WM_CLEAR 0x0303
-#define WM_UNDO 0x0304
 #define WM_USER 0x0400
 
 #define WHEEL_DELTA 120
@@ -572,7 +567,6 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint);
 BOOL WINAPI ClientToScreen(HWND hWnd, LPPOINT lpPoint);
 int WINAPI MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints);
 BOOL WINAPI EnumChildWindows(HWND hWndParent, WNDENUMPROC lpEnumFunc, LPARAM lParam);
-HWND WINAPI FindWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName);
 BOOL WINAPI SetWindowTextW(HWND hWnd, LPCWSTR lpString);
 int WINAPI GetWindowTextW(HWND hWnd, LPWSTR lpString, int nMaxCount);
 int WINAPI GetWindowTextLengthW(HWND hWnd);
@@ -617,16 +611,9 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName);
 BOOL WINAPI GetCursorPos(LPPOINT lpPoint);
 BOOL WINAPI SetCursorPos(int X, int Y);
 SHORT WINAPI GetKeyState(int nVirtKey);
-BOOL WINAPI CreateCaret(HWND hWnd, HBITMAP hBitmap, int nWidth, int nHeight);
-BOOL WINAPI DestroyCaret(void);
-BOOL WINAPI ShowCaret(HWND hWnd);
-BOOL WINAPI HideCaret(HWND hWnd);
-BOOL WINAPI SetCaretPos(int X, int Y);
 
 // ---- scroll bars ------------------------------------------------------------------------------
 int WINAPI SetScrollInfo(HWND hwnd, int nBar, LPCSCROLLINFO lpsi, BOOL redraw);
-int WINAPI SetScrollPos(HWND hWnd, int nBar, int nPos, BOOL bRedraw);
-int WINAPI GetScrollPos(HWND hWnd, int nBar);
 BOOL WINAPI ShowScrollBar(HWND hWnd, int wBar, BOOL bShow);
 
 // ---- system parameters, sound, monitors -------------------------------------------------------

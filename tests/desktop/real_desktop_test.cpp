@@ -424,7 +424,9 @@ TEST_F(DesktopPortal, TheDesktopsChooserPicksTheBackupFolder) {
   Portals portals;
   std::string why;
   ASSERT_TRUE(portals.Start(folder_.path(), &why)) << why;
-  std::string chosen = folder_.Path("写真 2024/夏 休み");
+  // Plain letters: xdotool types other characters by remapping a key for each, which a loaded
+  // machine can race, losing one. The fake portal's tests carry the Japanese names.
+  std::string chosen = folder_.Path("photos 2024/summer days");
   std::filesystem::create_directories(chosen);
   HWND dialog = nullptr;
   Script script({

@@ -10,6 +10,7 @@
 #include "platform/testing/driver.h"
 #include "program_test.h"
 #include "res/resource.h"
+#include "trim/trim.h"
 
 namespace {
 

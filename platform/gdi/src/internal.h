@@ -22,7 +22,7 @@ struct Object {
   void* handle = nullptr;
   bool stock = false;
   bool deleted = false;  // DeleteObject while selected: freed once no DC holds it
-  int refs = 0;          // DC states (current and saved) that hold it
+  int refs = 0;          // DCs that hold it selected
   // pen and brush
   int style = 0;
   int hatch = 0;
@@ -53,7 +53,6 @@ struct DcState {
   int stretchMode = BLACKONWHITE;
   int polyFillMode = ALTERNATE;
   POINT viewportOrg{0, 0};
-  POINT pos{0, 0};
   bool hasClip = false;
   RECT clip{0, 0, 0, 0};  // device coordinates
 };
@@ -62,7 +61,6 @@ struct Dc {
   bool memory = false;
   Target target;  // target DCs
   DcState s;
-  std::vector<DcState> saved;
 };
 
 // What one drawing call paints into. buffer x = logical x + offX.

@@ -1,5 +1,5 @@
 // GDI handles: the object table (pens, brushes, fonts, bitmaps), stock objects, device contexts
-// with their attributes, saved states and clipping, and the door other rooms draw through.
+// with their attributes and clipping, and the door other rooms draw through.
 #include <sys/mman.h>
 #include <cstdlib>
 #include <cstring>
@@ -176,7 +176,6 @@ void FreeDc(HDC h) {
   auto it = T().dcs.find(reinterpret_cast<uintptr_t>(h));
   if (it == T().dcs.end()) return;
   Dc* dc = it->second.get();
-  for (auto& s : dc->saved) DropState(s);
   DropState(dc->s);
   T().dcs.erase(it);
 }
@@ -501,32 +500,6 @@ BOOL WINAPI DeleteDC(HDC h) {
   return TRUE;
 }
 
-int WINAPI SaveDC(HDC h) {
-  Dc* dc = FindDc(h);
-  if (!dc) return 0;
-  dc->saved.push_back(dc->s);
-  HoldState(dc->saved.back());
-  return static_cast<int>(dc->saved.size());
-}
-
-BOOL WINAPI RestoreDC(HDC h, int level) {
-  Dc* dc = FindDc(h);
-  if (!dc) return FALSE;
-  int n = static_cast<int>(dc->saved.size());
-  int target = level < 0 ? n + level + 1 : level;  // -1 is the state saved last
-  if (target < 1 || target > n) return FALSE;
-  Object* bitmapBefore = dc->s.bitmap;
-  DcState restored = dc->saved[static_cast<size_t>(target - 1)];
-  HoldState(restored);
-  for (int i = n - 1; i >= target - 1; --i) DropState(dc->saved[static_cast<size_t>(i)]);
-  dc->saved.resize(static_cast<size_t>(target - 1));
-  DropState(dc->s);
-  dc->s = restored;
-  if (dc->s.bitmap && dc->s.bitmap != bitmapBefore && !dc->s.bitmap->stock)
-    dc->s.bitmap->selectedInto = h;
-  return TRUE;
-}
-
 int WINAPI GetDeviceCaps(HDC h, int index) {
   if (!FindDc(h)) return 0;
   const Tables& t = T();
@@ -594,13 +567,6 @@ BOOL WINAPI SetViewportOrgEx(HDC h, int x, int y, LPPOINT old) {
   dc->s.viewportOrg = POINT{x, y};
   return TRUE;
 }
-BOOL WINAPI GetViewportOrgEx(HDC h, LPPOINT out) {
-  Dc* dc = FindDc(h);
-  if (!dc || !out) return FALSE;
-  *out = dc->s.viewportOrg;
-  return TRUE;
-}
-
 int WINAPI IntersectClipRect(HDC h, int left, int top, int right, int bottom) {
   Dc* dc = FindDc(h);
   if (!dc) return ERROR;

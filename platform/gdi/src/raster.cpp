@@ -1,5 +1,5 @@
-// Raster operations over a DC's pixels: brush spans, PatBlt, BitBlt, pixels, lines, and the
-// filled shapes Rectangle and Polygon with the platform's exclusive right and bottom edges.
+// Raster operations over a DC's pixels: brush spans, PatBlt, pixels, and the filled shapes
+// Rectangle and Polygon with the platform's exclusive right and bottom edges.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -22,25 +22,6 @@ bool UsesSource(unsigned t) { return ((t >> 2) & 0x33u) != (t & 0x33u); }
 int Rop3ToRop2(unsigned t) {
   unsigned table = (t & 1u) | (t & 2u) | ((t >> 2) & 4u) | ((t >> 2) & 8u);
   return static_cast<int>(table) + 1;
-}
-
-uint32_t Rop3(unsigned t, uint32_t p, uint32_t s, uint32_t d) {
-  switch (t) {
-    case 0xCC: return s;
-    case 0xF0: return p;
-    case 0x55: return ~d & 0xFFFFFFu;
-    case 0x66: return (s ^ d) & 0xFFFFFFu;
-    case 0x88: return s & d;
-    case 0xEE: return s | d;
-    case 0x33: return ~s & 0xFFFFFFu;
-    default: break;
-  }
-  uint32_t r = 0;
-  for (unsigned i = 0; i < 8; ++i) {
-    if (!((t >> i) & 1u)) continue;
-    r |= ((i & 4u) ? p : ~p) & ((i & 2u) ? s : ~s) & ((i & 1u) ? d : ~d);
-  }
-  return r & 0xFFFFFFu;
 }
 
 void Plot(const Canvas& c, int rop2, uint32_t color, int x, int y) {
@@ -163,58 +144,6 @@ BOOL WINAPI PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
   return TRUE;
 }
 
-BOOL WINAPI BitBlt(HDC dst, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
-  unsigned t = Rop3Index(rop);
-  if (!UsesSource(t)) return PatBlt(dst, x, y, cx, cy, rop);
-  Dc* d = FindDc(dst);
-  Dc* s = FindDc(src);
-  if (!d || !s) return FALSE;
-  Canvas dc, sc;
-  if (!MakeCanvas(d, &dc) || !MakeCanvas(s, &sc)) return TRUE;
-  if (cx <= 0 || cy <= 0) return TRUE;
-  // Destination rectangle in the destination buffer, limited to its clip and to the part whose
-  // source lies inside the source buffer.
-  long long sx0 = static_cast<long long>(x1) + sc.offX, sy0 = static_cast<long long>(y1) + sc.offY;
-  long long dx0 = static_cast<long long>(x) + dc.offX, dy0 = static_cast<long long>(y) + dc.offY;
-  long long l = std::max<long long>(dx0, dc.clip.left), tp = std::max<long long>(dy0, dc.clip.top);
-  long long r = std::min<long long>(dx0 + cx, dc.clip.right);
-  long long b = std::min<long long>(dy0 + cy, dc.clip.bottom);
-  l = std::max(l, dx0 - sx0);
-  tp = std::max(tp, dy0 - sy0);
-  r = std::min(r, dx0 - sx0 + sc.t.width);
-  b = std::min(b, dy0 - sy0 + sc.t.height);
-  if (r <= l || b <= tp) return TRUE;
-  int w = static_cast<int>(r - l);
-  const Object* brush = d->s.brush;
-  uint32_t fg = brush && brush->style != BS_NULL
-                    ? ToPixel(brush->sysColor >= 0 ? GetSysColor(brush->sysColor) : brush->color)
-                    : 0;
-  uint32_t bk = ToPixel(d->s.bkColor & 0xFFFFFFu);
-  std::vector<uint32_t> tmp(static_cast<size_t>(w));
-  bool overlapDown = sc.t.row0 == dc.t.row0 && sy0 < dy0;
-  for (long long i = 0; i < b - tp; ++i) {
-    // Copying within one buffer downwards goes bottom-up so rows are read before written.
-    long long row = overlapDown ? b - 1 - i : tp + i;
-    const uint32_t* sp = sc.t.Pixel(static_cast<int>(l - dx0 + sx0), static_cast<int>(row - dy0 + sy0));
-    std::copy(sp, sp + w, tmp.begin());
-    uint32_t* dp = dc.t.Pixel(static_cast<int>(l), static_cast<int>(row));
-    if (t == 0xCC) {
-      for (int k = 0; k < w; ++k) dp[k] = tmp[static_cast<size_t>(k)] & 0xFFFFFFu;
-      continue;
-    }
-    int py = static_cast<int>(row) - dc.devY;
-    for (int k = 0; k < w; ++k) {
-      uint32_t p = fg;
-      if (brush && brush->style == BS_HATCHED) {
-        int px = static_cast<int>(l) + k - dc.devX;
-        p = HatchBit(brush->hatch, px, py) ? fg : bk;
-      }
-      dp[k] = Rop3(t, p, tmp[static_cast<size_t>(k)] & 0xFFFFFFu, dp[k] & 0xFFFFFFu);
-    }
-  }
-  return TRUE;
-}
-
 COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) {
   Canvas c;
   if (!MakeCanvas(FindDc(h), &c)) return CLR_INVALID;
@@ -230,33 +159,6 @@ COLORREF WINAPI GetPixel(HDC h, int x, int y) {
   long long bx = c.X(x), by = c.Y(y);
   if (!c.Contains(bx, by)) return CLR_INVALID;
   return ToColorref(*c.t.Pixel(static_cast<int>(bx), static_cast<int>(by)));
-}
-
-BOOL WINAPI MoveToEx(HDC h, int x, int y, LPPOINT old) {
-  Dc* dc = FindDc(h);
-  if (!dc) return FALSE;
-  if (old) *old = dc->s.pos;
-  dc->s.pos = POINT{x, y};
-  return TRUE;
-}
-
-BOOL WINAPI GetCurrentPositionEx(HDC h, LPPOINT out) {
-  Dc* dc = FindDc(h);
-  if (!dc || !out) return FALSE;
-  *out = dc->s.pos;
-  return TRUE;
-}
-
-BOOL WINAPI LineTo(HDC h, int x, int y) {
-  Dc* dc = FindDc(h);
-  if (!dc) return FALSE;
-  POINT from = dc->s.pos;
-  dc->s.pos = POINT{x, y};
-  Canvas c;
-  const Object* pen = DrawingPen(dc->s);
-  if (!pen || !MakeCanvas(dc, &c)) return TRUE;
-  DrawLine(c, dc->s.rop2, ToPixel(pen->color), c.X(from.x), c.Y(from.y), c.X(x), c.Y(y));
-  return TRUE;
 }
 
 // The rectangle covers [left, right) x [top, bottom) after ordering its corners: the pen draws the

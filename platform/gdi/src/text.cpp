@@ -448,11 +448,6 @@ BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPC
   return TRUE;
 }
 
-BOOL WINAPI TextOutW(HDC h, int x, int y, LPCWSTR text, int count) {
-  if (count < 0) return FALSE;
-  return ExtTextOutW(h, x, y, 0, nullptr, text, static_cast<UINT>(count), nullptr);
-}
-
 // ---- DrawTextW ----
 
 namespace {
@@ -521,16 +516,9 @@ void Ellipsize(FontInstance* f, Line* l, int width) {
                  l->marks.end());
 }
 
-}  // namespace
-
-int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
-  Dc* dc = FindDc(h);
-  if (!dc || !rect || !text) return 0;
-  FontInstance* f = DcFont(dc);
-  if (!f) return 0;
-  size_t n = count < 0 ? std::wcslen(text) : static_cast<size_t>(count);
-
-  // Prefix characters: '&' marks the next character, "&&" is a literal '&'.
+// The text's lines as written, with its prefix characters read ('&' marks the next character,
+// "&&" is a literal '&') and its tabs expanded when asked. A single line takes no line breaks.
+std::vector<Line> ReadLines(FontInstance* f, LPCWSTR text, size_t n, UINT format) {
   std::vector<Line> lines(1);
   bool prefix = !(format & DT_NOPREFIX);
   bool single = (format & DT_SINGLELINE) != 0;
@@ -560,18 +548,80 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
     }
     lines.back().text += ch;
   }
+  return lines;
+}
 
-  int width = Canvas::Clamp(static_cast<long long>(rect->right) - rect->left);
-  if ((format & DT_WORDBREAK) && !single) {
+// The lines fitted to the rectangle's width: wrapped with DT_WORDBREAK, cut with an ellipsis.
+void FitLines(FontInstance* f, std::vector<Line>* lines, int width, UINT format) {
+  if ((format & DT_WORDBREAK) && !(format & DT_SINGLELINE)) {
     std::vector<Line> wrapped;
-    for (const Line& l : lines) {
+    for (const Line& l : *lines) {
       auto part = Wrap(f, l, width, (format & DT_EDITCONTROL) != 0);
       wrapped.insert(wrapped.end(), part.begin(), part.end());
     }
-    lines.swap(wrapped);
+    lines->swap(wrapped);
   }
   if (format & (DT_END_ELLIPSIS | DT_WORD_ELLIPSIS | DT_PATH_ELLIPSIS))
-    for (Line& l : lines) Ellipsize(f, &l, width);
+    for (Line& l : *lines) Ellipsize(f, &l, width);
+}
+
+// The top of the first line: the rectangle's, or for a single line centred or at the bottom.
+int TopOfText(const RECT& rect, int lineH, UINT format) {
+  int top = Canvas::Clamp(rect.top);
+  if (format & DT_SINGLELINE) {
+    long long height = static_cast<long long>(rect.bottom) - rect.top;
+    if (format & DT_VCENTER) top = Canvas::Clamp(rect.top + (height - lineH) / 2);
+    else if (format & DT_BOTTOM) top = Canvas::Clamp(static_cast<long long>(rect.bottom) - lineH);
+  }
+  return top;
+}
+
+// Each line aligned in the rectangle and drawn (clipped to it unless DT_NOCLIP), its background
+// filled when the DC is opaque, its mnemonic underlined unless DT_HIDEPREFIX.
+void PaintLines(Dc* dc, FontInstance* f, const std::vector<Line>& lines,
+                const std::vector<int>& widths, const RECT& rect, int top, int lineH, UINT format) {
+  Canvas c;
+  if (!MakeCanvas(dc, &c)) return;
+  int width = Canvas::Clamp(static_cast<long long>(rect.right) - rect.left);
+  RECT clip = (format & DT_NOCLIP) ? kNoClip : c.ToBuffer(rect);
+  uint32_t fg = ToPixel(dc->s.textColor & 0xFFFFFFu);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const Line& l = lines[i];
+    int x = Canvas::Clamp(rect.left);
+    if (format & DT_CENTER) x = Canvas::Clamp(static_cast<long long>(x) + (width - widths[i]) / 2);
+    else if (format & DT_RIGHT) x = Canvas::Clamp(static_cast<long long>(rect.right) - widths[i]);
+    int bx = Canvas::Clamp(c.X(x));
+    int by = Canvas::Clamp(c.Y(top) + static_cast<long long>(i) * lineH);
+    if (!(format & DT_PREFIXONLY)) {
+      if (dc->s.bkMode == OPAQUE && widths[i] > 0) {
+        RECT cell{bx, by, bx + widths[i], by + f->height};
+        if (plat::base::Intersect(&cell, cell, clip)) FillColor(c, cell, dc->s.bkColor);
+      }
+      DrawGlyphs(c, f, fg, bx, by, l.text.data(), l.text.size(), nullptr, clip);
+      Decorations(c, f, dc->s.textColor, bx, by, widths[i], clip);
+    }
+    if (!(format & DT_HIDEPREFIX)) {
+      for (int m : l.marks) {
+        if (m >= static_cast<int>(l.text.size())) continue;
+        int mx = bx + Extent(f, l.text.data(), static_cast<size_t>(m));
+        int mw = Advance(f, l.text[static_cast<size_t>(m)]);
+        RECT u{mx, by + f->ascent + 1, mx + mw, by + f->ascent + 2};
+        if (plat::base::Intersect(&u, u, clip)) FillColor(c, u, dc->s.textColor);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
+  Dc* dc = FindDc(h);
+  if (!dc || !rect || !text) return 0;
+  FontInstance* f = DcFont(dc);
+  if (!f) return 0;
+  size_t n = count < 0 ? std::wcslen(text) : static_cast<size_t>(count);
+  std::vector<Line> lines = ReadLines(f, text, n, format);
+  FitLines(f, &lines, Canvas::Clamp(static_cast<long long>(rect->right) - rect->left), format);
 
   int lineH = f->height + ((format & DT_EXTERNALLEADING) ? f->externalLeading : 0);
   int textH = lineH * static_cast<int>(lines.size());
@@ -581,48 +631,12 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
     widths.push_back(Extent(f, l.text.data(), l.text.size()));
     maxW = std::max(maxW, widths.back());
   }
-  int top = Canvas::Clamp(rect->top);
-  if (single) {
-    long long height = static_cast<long long>(rect->bottom) - rect->top;
-    if (format & DT_VCENTER) top = Canvas::Clamp(rect->top + (height - lineH) / 2);
-    else if (format & DT_BOTTOM) top = Canvas::Clamp(static_cast<long long>(rect->bottom) - lineH);
-  }
+  int top = TopOfText(*rect, lineH, format);
   if (format & DT_CALCRECT) {
     rect->right = Canvas::Clamp(static_cast<long long>(rect->left) + maxW);
     rect->bottom = Canvas::Clamp(static_cast<long long>(rect->top) + textH);
     return textH;
   }
-
-  Canvas c;
-  if (MakeCanvas(dc, &c)) {
-    RECT clip = (format & DT_NOCLIP)
-                    ? kNoClip
-                    : c.ToBuffer(*rect);
-    uint32_t fg = ToPixel(dc->s.textColor & 0xFFFFFFu);
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const Line& l = lines[i];
-      int x = Canvas::Clamp(rect->left);
-      if (format & DT_CENTER) x = Canvas::Clamp(static_cast<long long>(x) + (width - widths[i]) / 2);
-      else if (format & DT_RIGHT) x = Canvas::Clamp(static_cast<long long>(rect->right) - widths[i]);
-      int bx = Canvas::Clamp(c.X(x)), by = Canvas::Clamp(c.Y(top) + static_cast<long long>(i) * lineH);
-      if (!(format & DT_PREFIXONLY)) {
-        if (dc->s.bkMode == OPAQUE && widths[i] > 0) {
-          RECT cell{bx, by, bx + widths[i], by + f->height};
-          if (plat::base::Intersect(&cell, cell, clip)) FillColor(c, cell, dc->s.bkColor);
-        }
-        DrawGlyphs(c, f, fg, bx, by, l.text.data(), l.text.size(), nullptr, clip);
-        Decorations(c, f, dc->s.textColor, bx, by, widths[i], clip);
-      }
-      if (!(format & DT_HIDEPREFIX)) {
-        for (int m : l.marks) {
-          if (m >= static_cast<int>(l.text.size())) continue;
-          int mx = bx + Extent(f, l.text.data(), static_cast<size_t>(m));
-          int mw = Advance(f, l.text[static_cast<size_t>(m)]);
-          RECT u{mx, by + f->ascent + 1, mx + mw, by + f->ascent + 2};
-          if (plat::base::Intersect(&u, u, clip)) FillColor(c, u, dc->s.textColor);
-        }
-      }
-    }
-  }
+  PaintLines(dc, f, lines, widths, *rect, top, lineH, format);
   return Canvas::Clamp(static_cast<long long>(top) - rect->top + textH);
 }

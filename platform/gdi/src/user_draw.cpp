@@ -1,5 +1,5 @@
-// The User32 drawing helpers: FillRect, FrameRect, InvertRect, DrawEdge and DrawFocusRect, drawn
-// in the classic Windows look.
+// The User32 drawing helpers FillRect, FrameRect and DrawFocusRect, drawn in the classic Windows
+// look (DrawTextW is in text.cpp, GetSysColor and GetSysColorBrush in objects.cpp).
 #include <algorithm>
 
 #include "platform/gdi/src/internal.h"
@@ -60,57 +60,6 @@ int WINAPI FrameRect(HDC h, const RECT* rect, HBRUSH brush) {
   p.Fill(RECT{r.left, r.top + 1, r.left + 1, r.bottom - 1}, b);
   if (r.right - 1 > r.left) p.Fill(RECT{r.right - 1, r.top + 1, r.right, r.bottom - 1}, b);
   return 1;
-}
-
-// Each edge is a ring of one-pixel lines: top and left in the light colour, bottom and right in
-// the dark one; the dark lines take the top-right and bottom-left corners, as on the platform.
-BOOL WINAPI DrawEdge(HDC h, LPRECT rect, UINT edge, UINT flags) {
-  Painter p(h);
-  if (!p.dc || !rect) return FALSE;
-  RECT r = ClampRect(*rect);
-  struct Ring {
-    int light, dark;
-  };
-  Ring rings[2];
-  int n = 0;
-  UINT outer = edge & BDR_OUTER, inner = edge & BDR_INNER;
-  bool soft = (flags & BF_SOFT) != 0;
-  if (flags & (BF_FLAT | BF_MONO)) {
-    // Flat and mono borders: one dark frame, the inner ring in the face (flat) or window colour.
-    int ring = (flags & BF_MONO) ? COLOR_WINDOWFRAME : COLOR_BTNSHADOW;
-    if (outer) rings[n++] = Ring{ring, ring};
-    if (inner) {
-      int fill = (flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE;
-      rings[n++] = Ring{fill, fill};
-    }
-  } else {
-    if (outer == BDR_RAISEDOUTER)
-      rings[n++] = Ring{soft ? COLOR_BTNHIGHLIGHT : COLOR_3DLIGHT, COLOR_3DDKSHADOW};
-    else if (outer == BDR_SUNKENOUTER)
-      rings[n++] = Ring{soft ? COLOR_3DDKSHADOW : COLOR_BTNSHADOW, COLOR_BTNHIGHLIGHT};
-    if (inner == BDR_RAISEDINNER)
-      rings[n++] = Ring{soft ? COLOR_3DLIGHT : COLOR_BTNHIGHLIGHT, COLOR_BTNSHADOW};
-    else if (inner == BDR_SUNKENINNER)
-      rings[n++] = Ring{soft ? COLOR_BTNSHADOW : COLOR_3DDKSHADOW, COLOR_3DLIGHT};
-  }
-  for (int i = 0; i < n; ++i) {
-    if (r.right <= r.left || r.bottom <= r.top) break;
-    COLORREF light = GetSysColor(rings[i].light), dark = GetSysColor(rings[i].dark);
-    if (p.ok) {
-      if (flags & BF_TOP) p.FillColor(RECT{r.left, r.top, r.right - 1, r.top + 1}, light);
-      if (flags & BF_LEFT) p.FillColor(RECT{r.left, r.top, r.left + 1, r.bottom - 1}, light);
-      if (flags & BF_BOTTOM) p.FillColor(RECT{r.left, r.bottom - 1, r.right, r.bottom}, dark);
-      if (flags & BF_RIGHT) p.FillColor(RECT{r.right - 1, r.top, r.right, r.bottom}, dark);
-    }
-    if (flags & BF_LEFT) ++r.left;
-    if (flags & BF_TOP) ++r.top;
-    if (flags & BF_RIGHT) --r.right;
-    if (flags & BF_BOTTOM) --r.bottom;
-  }
-  if ((flags & BF_MIDDLE) && p.ok && r.right > r.left && r.bottom > r.top)
-    p.FillColor(r, GetSysColor((flags & BF_MONO) ? COLOR_WINDOW : COLOR_BTNFACE));
-  if (flags & BF_ADJUST) *rect = r;
-  return TRUE;
 }
 
 // An XOR of every other pixel of the one-pixel frame, so drawing it twice removes it.

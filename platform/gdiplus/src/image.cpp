@@ -322,14 +322,6 @@ GpStatus WINAPI GdipCreateBitmapFromFileICM(const WCHAR* filename, GpBitmap** bi
   return plat::gdiplus::OpenFile(filename, bitmap);
 }
 
-GpStatus WINAPI GdipLoadImageFromFile(const WCHAR* filename, GpImage** image) {
-  if (!image) return InvalidParameter;
-  GpBitmap* b = nullptr;
-  GpStatus s = plat::gdiplus::OpenFile(filename, &b);
-  *image = b;
-  return s;
-}
-
 GpStatus WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, PixelFormat format,
                                           BYTE* scan0, GpBitmap** bitmap) {
   if (!bitmap) return InvalidParameter;
@@ -411,12 +403,6 @@ GpStatus WINAPI GdipGetImageVerticalResolution(GpImage* image, REAL* resolution)
 GpStatus WINAPI GdipGetImagePixelFormat(GpImage* image, PixelFormat* format) {
   CHECK_IMAGE(image, format);
   *format = Obj(image)->format;
-  return Ok;
-}
-
-GpStatus WINAPI GdipGetImageRawFormat(GpImage* image, GUID* format) {
-  CHECK_IMAGE(image, format);
-  *format = Obj(image)->rawFormat;
   return Ok;
 }
 

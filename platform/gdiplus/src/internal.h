@@ -16,6 +16,7 @@
 
 #include "platform/base/layer/pixels.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "platform/gdiplus/layer/format.h"
 
 namespace plat::gdiplus {
 
@@ -43,11 +44,6 @@ struct FileCursor {
     return got;
   }
 };
-
-// The format a file's first bytes name (12 are enough for every signature), as opening a file
-// tells them apart; Unknown for any other file.
-enum class Format { Unknown, Jpeg, Png, Gif, Tiff, Bmp, Webp };
-Format Recognise(const uint8_t* p, size_t n);
 
 // What a file's header says.
 struct Header {

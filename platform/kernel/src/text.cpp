@@ -227,15 +227,6 @@ using plat::kernel::Conversion;
 
 int WINAPI lstrlenW(LPCWSTR s) { return s ? static_cast<int>(std::wcslen(s)) : 0; }
 
-LPWSTR WINAPI lstrcpynW(LPWSTR dst, LPCWSTR src, int max) {
-  if (!dst || !src) return nullptr;
-  if (max <= 0) return dst;
-  int i = 0;
-  for (; i < max - 1 && src[i]; ++i) dst[i] = src[i];
-  dst[i] = 0;
-  return dst;
-}
-
 static bool BadCch(LPWSTR dst, size_t cch) { return !dst || cch == 0 || cch > STRSAFE_MAX_CCH; }
 
 HRESULT StringCchCopyW(LPWSTR dst, size_t cch, LPCWSTR src) {

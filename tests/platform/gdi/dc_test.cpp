@@ -166,9 +166,8 @@ TEST(TargetDc, DrawsAtOriginAndStaysInsideClip) {
   EXPECT_FALSE(plat::gdi::GetTarget(dc, &back));
 }
 
-TEST(Dc, ClipViewportAndSaveRestore) {
+TEST(Dc, ClipFollowsTheViewportOrigin) {
   Surface s(10, 10, 0xFFFFFF);
-  int level = SaveDC(s.dc);
   SetViewportOrgEx(s.dc, 2, 3, nullptr);
   EXPECT_EQ(IntersectClipRect(s.dc, 0, 0, 4, 4), SIMPLEREGION);  // device (2,3)-(6,7)
   RECT all{-50, -50, 50, 50};
@@ -180,13 +179,6 @@ TEST(Dc, ClipViewportAndSaveRestore) {
   EXPECT_EQ(GetClipBox(s.dc, &box), SIMPLEREGION);
   EXPECT_EQ(box.left, 0);
   EXPECT_EQ(box.right, 4);
-  ASSERT_TRUE(RestoreDC(s.dc, level));
-  POINT org;
-  GetViewportOrgEx(s.dc, &org);
-  EXPECT_EQ(org.x, 0);
-  FillRect(s.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-  EXPECT_EQ(s.Count(0), 100);
-  EXPECT_FALSE(RestoreDC(s.dc, -1));  // nothing saved any more
 }
 
 TEST(UserDraw, FillRectFrameRectAndSystemColours) {
@@ -213,42 +205,6 @@ TEST(UserDraw, FillRectFrameRectAndSystemColours) {
   EXPECT_EQ(GetObjectType(GetSysColorBrush(COLOR_BTNFACE)), static_cast<DWORD>(OBJ_BRUSH));
 }
 
-uint32_t Sys(int index) {
-  COLORREF c = GetSysColor(index);
-  return static_cast<uint32_t>(GetRValue(c)) << 16 | GetGValue(c) << 8 | GetBValue(c);
-}
-
-TEST(UserDraw, EdgesTakeTheClassicColoursAndAdjust) {
-  Surface s(6, 6, 0x123456);
-  RECT r{0, 0, 6, 6};
-  DrawEdge(s.dc, &r, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
-  EXPECT_EQ(r.left, 2);
-  EXPECT_EQ(r.bottom, 4);
-  EXPECT_EQ(s.At(0, 0), Sys(COLOR_BTNSHADOW));     // outer top-left
-  EXPECT_EQ(s.At(5, 5), Sys(COLOR_BTNHIGHLIGHT));  // outer bottom-right
-  EXPECT_EQ(s.At(5, 0), Sys(COLOR_BTNHIGHLIGHT));  // the dark side's ring takes the corner
-  EXPECT_EQ(s.At(0, 5), Sys(COLOR_BTNHIGHLIGHT));
-  EXPECT_EQ(s.At(1, 1), Sys(COLOR_3DDKSHADOW));    // inner top-left
-  EXPECT_EQ(s.At(4, 4), Sys(COLOR_3DLIGHT));       // inner bottom-right
-  EXPECT_EQ(s.At(2, 2), 0x123456u);                // the middle is left alone
-
-  Surface b(6, 6, 0x123456);
-  RECT all{0, 0, 6, 6};
-  DrawEdge(b.dc, &all, EDGE_RAISED, BF_RECT | BF_MIDDLE);
-  EXPECT_EQ(b.At(0, 0), Sys(COLOR_3DLIGHT));
-  EXPECT_EQ(b.At(5, 5), Sys(COLOR_3DDKSHADOW));
-  EXPECT_EQ(b.At(1, 1), Sys(COLOR_BTNHIGHLIGHT));
-  EXPECT_EQ(b.At(4, 4), Sys(COLOR_BTNSHADOW));
-  EXPECT_EQ(b.At(2, 3), Sys(COLOR_BTNFACE));
-  EXPECT_EQ(all.left, 0);  // no BF_ADJUST
-  RECT top{0, 0, 6, 6};
-  Surface t(6, 6, 0x123456);
-  DrawEdge(t.dc, &top, BDR_SUNKENOUTER, BF_TOP | BF_ADJUST);
-  EXPECT_EQ(top.top, 1);
-  EXPECT_EQ(top.left, 0);
-  EXPECT_EQ(t.Count(Sys(COLOR_BTNSHADOW)), 5);  // the top line stops short of the right column
-}
-
 TEST(UserDraw, FocusRectIsDottedAndUndoesItself) {
   Surface s(8, 6);
   s.FillPattern();
@@ -270,8 +226,6 @@ TEST(Dc, ExtremeCoordinatesAreClippedWithoutOverflow) {
   EXPECT_TRUE(FillRect(s.dc, &huge, white));
   EXPECT_EQ(s.Count(0xFFFFFF), 16);
   FrameRect(s.dc, &huge, white);
-  RECT edge = huge;
-  DrawEdge(s.dc, &edge, EDGE_SUNKEN, BF_RECT | BF_ADJUST);
   DrawFocusRect(s.dc, &huge);
   PatBlt(s.dc, big, big, big, big, PATCOPY);
   PatBlt(s.dc, small, small, small, small, PATCOPY);
@@ -279,8 +233,6 @@ TEST(Dc, ExtremeCoordinatesAreClippedWithoutOverflow) {
   EXPECT_EQ(GetPixel(s.dc, small, big), CLR_INVALID);
   SetViewportOrgEx(s.dc, big, big, nullptr);
   EXPECT_TRUE(FillRect(s.dc, &huge, white));
-  MoveToEx(s.dc, small, small, nullptr);
-  LineTo(s.dc, big, big);
   RECT text = huge;
   DrawTextW(s.dc, L"x", 1, &text, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
   DrawTextW(s.dc, L"x y", 3, &text, DT_CALCRECT | DT_WORDBREAK);

@@ -248,25 +248,8 @@ TEST(XorOverlay, MarkersDrawnTwiceRestoreEveryPixel) {
   }
 }
 
-TEST(Blt, BitBltCopiesInvertsAndPaints) {
-  Surface src(6, 4), dst(6, 4, 0x0000FF);
-  src.FillPattern();
-  ASSERT_TRUE(BitBlt(dst.dc, 1, 1, 3, 2, src.dc, 2, 1, SRCCOPY));
-  EXPECT_EQ(dst.At(1, 1), src.At(2, 1));
-  EXPECT_EQ(dst.At(3, 2), src.At(4, 2));
-  EXPECT_EQ(dst.At(4, 2), 0x0000FFu);
-  EXPECT_EQ(dst.At(0, 0), 0x0000FFu);
-  // A source reaching past the source bitmap copies only what exists.
-  ASSERT_TRUE(BitBlt(dst.dc, 0, 0, 6, 4, src.dc, 4, 0, SRCCOPY));
-  EXPECT_EQ(dst.At(1, 3), src.At(5, 3));
-  EXPECT_EQ(dst.At(2, 3), 0x0000FFu);
-
-  auto before = dst.Snapshot();
-  BitBlt(dst.dc, 0, 0, 6, 4, nullptr, 0, 0, DSTINVERT);
-  EXPECT_EQ(dst.At(5, 0), 0xFFFF00u);
-  BitBlt(dst.dc, 0, 0, 6, 4, nullptr, 0, 0, DSTINVERT);
-  EXPECT_EQ(dst.Snapshot(), before);
-
+TEST(Blt, PatBltPaints) {
+  Surface dst(6, 4, 0x0000FF);
   HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
   HGDIOBJ ob = SelectObject(dst.dc, red);
   PatBlt(dst.dc, 3, 2, -2, -1, PATCOPY);  // negative sizes extend left and up
@@ -277,38 +260,6 @@ TEST(Blt, BitBltCopiesInvertsAndPaints) {
   EXPECT_EQ(dst.At(0, 0), 0u);
   SelectObject(dst.dc, ob);
   DeleteObject(red);
-}
-
-TEST(Lines, EndPointExcludedAndXorLineUndoesItself) {
-  Surface s(10, 10, 0xFFFFFF);
-  MoveToEx(s.dc, 1, 1, nullptr);
-  LineTo(s.dc, 6, 1);
-  EXPECT_EQ(s.Count(0), 5);
-  EXPECT_EQ(s.At(6, 1), 0xFFFFFFu);
-  POINT p;
-  GetCurrentPositionEx(s.dc, &p);
-  EXPECT_EQ(p.x, 6);
-  LineTo(s.dc, 6, 6);
-  EXPECT_EQ(s.At(6, 1), 0u);
-  EXPECT_EQ(s.At(6, 5), 0u);
-  EXPECT_EQ(s.At(6, 6), 0xFFFFFFu);
-  MoveToEx(s.dc, 0, 9, nullptr);
-  LineTo(s.dc, 9, 0);
-  EXPECT_EQ(s.At(4, 5), 0u);
-
-  Surface x(10, 10);
-  x.FillPattern();
-  auto before = x.Snapshot();
-  SetROP2(x.dc, R2_XORPEN);
-  for (int pass = 0; pass < 2; ++pass) {
-    MoveToEx(x.dc, -50, 3, nullptr);
-    LineTo(x.dc, 60, 8);
-    LineTo(x.dc, 2, -2000000000);
-  }
-  EXPECT_EQ(x.Snapshot(), before);
-  SelectObject(x.dc, GetStockObject(NULL_PEN));
-  LineTo(x.dc, 5, 5);
-  EXPECT_EQ(x.Snapshot(), before);
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST(Text, JapaneseRendersInTextColourOnTransparentBackground) {
   HGDIOBJ old = SelectObject(s.dc, f);
   SetBkMode(s.dc, TRANSPARENT);
   SetTextColor(s.dc, RGB(0, 0, 255));
-  ASSERT_TRUE(TextOutW(s.dc, 4, 4, L"メモリが不足", 6));
+  ASSERT_TRUE(ExtTextOutW(s.dc, 4, 4, 0, nullptr, L"メモリが不足", 6, nullptr));
   EXPECT_GT(Inked(s, 0, 0, 120, 30), 100);
   EXPECT_GT(s.Count(0x0000FF), 10);  // fully covered pixels take the text colour exactly
   for (int i = 0; i < s.w * s.h; ++i) {
@@ -102,7 +102,7 @@ TEST(Text, OpaqueModeFillsTheCellAndExtTextOutClips) {
   HGDIOBJ old = SelectObject(s.dc, f);
   SIZE ext{};
   GetTextExtentPoint32W(s.dc, L"ab", 2, &ext);
-  TextOutW(s.dc, 0, 0, L"ab", 2);  // OPAQUE, white background by default
+  ExtTextOutW(s.dc, 0, 0, 0, nullptr, L"ab", 2, nullptr);  // OPAQUE, white background by default
   EXPECT_EQ(s.At(0, 0), 0xFFFFFFu);
   EXPECT_EQ(s.At(ext.cx - 1, ext.cy - 1), 0xFFFFFFu);
   EXPECT_EQ(s.At(ext.cx, 0), 0u);
@@ -245,7 +245,7 @@ TEST(Text, HugeFontsKeepBoundedGlyphCaches) {
       HGDIOBJ old = SelectObject(s.dc, f);
       int count = n == 0 ? 60 : 8;
       bool ok = GetTextExtentPoint32W(s.dc, text.c_str(), count, &size) && size.cx > 0 &&
-                TextOutW(s.dc, -100, 0, text.c_str(), count);
+                ExtTextOutW(s.dc, -100, 0, 0, nullptr, text.c_str(), count, nullptr);
       SelectObject(s.dc, old);
       DeleteObject(f);
       if (!ok) return false;

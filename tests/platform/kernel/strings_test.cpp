@@ -105,12 +105,9 @@ TEST(StringCchCopyW, CopiesTruncatesAndRefuses) {
   EXPECT_EQ(std::wstring(buf), L"12345");
 }
 
-TEST(Lstr, LengthAndBoundedCopy) {
+TEST(Lstr, Length) {
   EXPECT_EQ(lstrlenW(L"写真"), 2);
   EXPECT_EQ(lstrlenW(nullptr), 0);
-  wchar_t buf[4];
-  EXPECT_EQ(lstrcpynW(buf, L"abcdef", 4), buf);
-  EXPECT_EQ(std::wstring(buf), L"abc");
 }
 
 // A width or precision of 2^31 - 1 on a 16-character buffer: the result the host would build

@@ -237,138 +237,163 @@ Button ButtonOf(Uint8 b, bool* ok) {
   }
 }
 
-// One SDL event into the layer; true when something was delivered.
-bool Deliver(const SDL_Event& e) {
-  switch (e.type) {
-    case SDL_MOUSEMOTION: {
-      SdlWindow* w = FindById(e.motion.windowID);
-      if (!TakesInput(w)) return false;
-      input->MouseMove(w->top, WindowX(w, e.motion.x), WindowY(w, e.motion.y));
-      return true;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP: {
-      SdlWindow* w = FindById(e.button.windowID);
-      // With no window manager nobody hands the keyboard over on a click: a press on any of our
-      // windows gives it back to the active one (the modal window, over a disabled owner).
-      if (w && !w->managed && e.type == SDL_MOUSEBUTTONDOWN && active &&
-          SDL_GetKeyboardFocus() != active->sdl)
-        Raise(active);
-      bool ok = false;
-      Button b = ButtonOf(e.button.button, &ok);
-      if (!TakesInput(w) || !ok) return false;
-      input->MouseButton(w->top, b, e.type == SDL_MOUSEBUTTONDOWN, WindowX(w, e.button.x),
-                         WindowY(w, e.button.y));
-      return true;
-    }
-    case SDL_MOUSEWHEEL: {
-      SdlWindow* w = FindById(e.wheel.windowID);
-      if (!TakesInput(w)) return false;
-      // SDL counts notches (fine-grained wheels and touchpads in parts of one), positive away
-      // from the user as on the platform unless the system flips it.
+// ---- One SDL event into the layer: each returns true when something was delivered ----------
+
+bool DeliverMotion(const SDL_MouseMotionEvent& m) {
+  SdlWindow* w = FindById(m.windowID);
+  if (!TakesInput(w)) return false;
+  input->MouseMove(w->top, WindowX(w, m.x), WindowY(w, m.y));
+  return true;
+}
+
+bool DeliverButton(const SDL_MouseButtonEvent& m) {
+  SdlWindow* w = FindById(m.windowID);
+  bool down = m.type == SDL_MOUSEBUTTONDOWN;
+  // With no window manager nobody hands the keyboard over on a click: a press on any of our
+  // windows gives it back to the active one (the modal window, over a disabled owner).
+  if (w && !w->managed && down && active && SDL_GetKeyboardFocus() != active->sdl) Raise(active);
+  bool ok = false;
+  Button b = ButtonOf(m.button, &ok);
+  if (!TakesInput(w) || !ok) return false;
+  input->MouseButton(w->top, b, down, WindowX(w, m.x), WindowY(w, m.y));
+  return true;
+}
+
+bool DeliverWheel(const SDL_MouseWheelEvent& m) {
+  SdlWindow* w = FindById(m.windowID);
+  if (!TakesInput(w)) return false;
+  // SDL counts notches (fine-grained wheels and touchpads in parts of one), positive away
+  // from the user as on the platform unless the system flips it.
 #if SDL_VERSION_ATLEAST(2, 0, 18)
-      float notches = e.wheel.preciseY;
+  float notches = m.preciseY;
 #else
-      float notches = static_cast<float>(e.wheel.y);
+  float notches = static_cast<float>(m.y);
 #endif
-      if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-      if (!(notches > -100 && notches < 100)) return false;  // no wheel turns that far (or NaN) at once
-      wheelRest += notches * kWheelDelta;
-      int delta = static_cast<int>(wheelRest);
-      wheelRest -= static_cast<float>(delta);
-      if (delta == 0) return false;
+  if (m.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+  if (!(notches > -100 && notches < 100)) return false;  // no wheel turns that far (or NaN) at once
+  wheelRest += notches * kWheelDelta;
+  int delta = static_cast<int>(wheelRest);
+  wheelRest -= static_cast<float>(delta);
+  if (delta == 0) return false;
 #if SDL_VERSION_ATLEAST(2, 26, 0)
-      int x = e.wheel.mouseX, y = e.wheel.mouseY;
+  int x = m.mouseX, y = m.mouseY;
 #else
-      int x = 0, y = 0;
-      SDL_GetMouseState(&x, &y);
+  int x = 0, y = 0;
+  SDL_GetMouseState(&x, &y);
 #endif
-      input->Wheel(w->top, delta, WindowX(w, x), WindowY(w, y));
-      return true;
-    }
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      if (e.key.keysym.sym == SDLK_LALT) leftAltDown = e.type == SDL_KEYDOWN;
-      SdlWindow* w = KeyboardWindow(e.key.windowID);
-      if (!TakesInput(w)) return false;
-      UINT vk = VirtualKeyFor(e.key.keysym.sym, e.key.keysym.scancode, e.key.keysym.mod);
-      if (vk == 0) return false;
-      // Held keys repeat their key-down, as the platform's autorepeat does.
-      input->Key(w->top, vk, e.type == SDL_KEYDOWN);
-      return true;
-    }
-    case SDL_TEXTINPUT: {
-      SdlWindow* w = KeyboardWindow(e.text.windowID);
-      // Alt+letter is a mnemonic, which the platform hands over as keys and never as typed text
-      // (AltGr, the right Alt of many layouts, still types).
-      if (!TakesInput(w) || leftAltDown) return false;
-      std::wstring text = plat::base::FromUtf8(e.text.text);
-      for (wchar_t ch : text) input->Char(w->top, ch);
-      return !text.empty();
-    }
+  input->Wheel(w->top, delta, WindowX(w, x), WindowY(w, y));
+  return true;
+}
+
+bool DeliverKey(const SDL_KeyboardEvent& k) {
+  bool down = k.type == SDL_KEYDOWN;
+  if (k.keysym.sym == SDLK_LALT) leftAltDown = down;
+  SdlWindow* w = KeyboardWindow(k.windowID);
+  if (!TakesInput(w)) return false;
+  UINT vk = VirtualKeyFor(k.keysym.sym, k.keysym.scancode, k.keysym.mod);
+  if (vk == 0) return false;
+  // Held keys repeat their key-down, as the platform's autorepeat does.
+  input->Key(w->top, vk, down);
+  return true;
+}
+
+bool DeliverText(const SDL_TextInputEvent& t) {
+  SdlWindow* w = KeyboardWindow(t.windowID);
+  // Alt+letter is a mnemonic, which the platform hands over as keys and never as typed text
+  // (AltGr, the right Alt of many layouts, still types).
+  if (!TakesInput(w) || leftAltDown) return false;
+  std::wstring text = plat::base::FromUtf8(t.text);
+  for (wchar_t ch : text) input->Char(w->top, ch);
+  return !text.empty();
+}
+
+// The files of one drop are gathered from its begin to its end and handed over together.
+bool DeliverDrop(const SDL_DropEvent& d) {
+  switch (d.type) {
     case SDL_DROPBEGIN:
       dropOpen = true;
-      dropWindow = e.drop.windowID;
+      dropWindow = d.windowID;
       dropPaths.clear();
       return false;
     case SDL_DROPFILE:
       if (!dropOpen) {  // a system that sends files without a begin: each still belongs to one drop
         dropOpen = true;
-        dropWindow = e.drop.windowID;
+        dropWindow = d.windowID;
         dropPaths.clear();
       }
-      if (e.drop.file) {
-        dropPaths.push_back(e.drop.file);
-        SDL_free(e.drop.file);
+      if (d.file) {
+        dropPaths.push_back(d.file);
+        SDL_free(d.file);
       }
       return false;
     case SDL_DROPTEXT:
-      if (e.drop.file) SDL_free(e.drop.file);
+      if (d.file) SDL_free(d.file);
       return false;
     case SDL_DROPCOMPLETE:
       if (!dropOpen) return false;
-      if (e.drop.windowID) dropWindow = e.drop.windowID;
+      if (d.windowID) dropWindow = d.windowID;
       FinishDrop();
       return true;
-    case SDL_WINDOWEVENT: {
-      SdlWindow* w = FindById(e.window.windowID);
-      if (!w) return false;
-      switch (e.window.event) {
-        case SDL_WINDOWEVENT_EXPOSED: Render(w); return false;
-        case SDL_WINDOWEVENT_CLOSE:
-          if (!TakesInput(w)) return false;
-          input->CloseRequest(w->top);
-          return true;
-        case SDL_WINDOWEVENT_MINIMIZED:
-          if (w->minimized) return false;
-          w->minimized = true;
-          input->Minimized(w->top, true);
-          return true;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-          if (!w->minimized) return false;
-          w->minimized = false;
-          input->Minimized(w->top, false);
-          return true;
-        case SDL_WINDOWEVENT_MOVED: {
-          bool moved = Moved(w, e.window.data1, e.window.data2);
-          return CheckDpi(w) || moved;
-        }
-        case SDL_WINDOWEVENT_DISPLAY_CHANGED: return CheckDpi(w);
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          // The manager activated a disabled owner (it was clicked): the platform activates the
-          // window that holds it disabled instead.
-          if (!w->enabled && active != w && TakesInput(active)) Raise(active);
-          return false;
-        default: return false;
-      }
+    default: return false;
+  }
+}
+
+bool DeliverWindowEvent(const SDL_WindowEvent& e) {
+  SdlWindow* w = FindById(e.windowID);
+  if (!w) return false;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_EXPOSED: Render(w); return false;
+    case SDL_WINDOWEVENT_CLOSE:
+      if (!TakesInput(w)) return false;
+      input->CloseRequest(w->top);
+      return true;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (w->minimized) return false;
+      w->minimized = true;
+      input->Minimized(w->top, true);
+      return true;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+      if (!w->minimized) return false;
+      w->minimized = false;
+      input->Minimized(w->top, false);
+      return true;
+    case SDL_WINDOWEVENT_MOVED: {
+      bool moved = Moved(w, e.data1, e.data2);
+      return CheckDpi(w) || moved;
     }
-    case SDL_DISPLAYEVENT: {
-      // A display came, went or changed: each window's display may have another DPI now.
-      bool any = false;
-      for (SdlWindow* w : windows) any |= CheckDpi(w);
-      return any;
-    }
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED: return CheckDpi(w);
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      // The manager activated a disabled owner (it was clicked): the platform activates the
+      // window that holds it disabled instead.
+      if (!w->enabled && active != w && TakesInput(active)) Raise(active);
+      return false;
+    default: return false;
+  }
+}
+
+// A display came, went or changed: each window's display may have another DPI now.
+bool DeliverDisplayEvent() {
+  bool any = false;
+  for (SdlWindow* w : windows) any |= CheckDpi(w);
+  return any;
+}
+
+bool Deliver(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_MOUSEMOTION: return DeliverMotion(e.motion);
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: return DeliverButton(e.button);
+    case SDL_MOUSEWHEEL: return DeliverWheel(e.wheel);
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: return DeliverKey(e.key);
+    case SDL_TEXTINPUT: return DeliverText(e.text);
+    case SDL_DROPBEGIN:
+    case SDL_DROPFILE:
+    case SDL_DROPTEXT:
+    case SDL_DROPCOMPLETE: return DeliverDrop(e.drop);
+    case SDL_WINDOWEVENT: return DeliverWindowEvent(e.window);
+    case SDL_DISPLAYEVENT: return DeliverDisplayEvent();
     default: return false;
   }
 }

@@ -78,121 +78,133 @@ void EndTracking(HWND hwnd, Button* b) {
   if (GetCapture() == hwnd) ReleaseCapture();
 }
 
-}  // namespace
+// --- One handler per message --------------------------------------------------------------------
 
-LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Button* b = StateOf<Button>(hwnd);
-  if (msg == WM_NCCREATE) {
-    SetStateOf(hwnd, new Button);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT OnButtonDown(HWND hwnd, Button* b) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  SetCapture(hwnd);
+  b->tracking = true;
+  SetPushed(hwnd, b, true);
+  return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, Button* b, LPARAM lParam) {
+  if (b->tracking) {
+    RECT rc;
+    GetClientRect(hwnd, &rc);
+    POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    SetPushed(hwnd, b, PtInRect(&rc, pt) != 0);
   }
-  if (!b) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return 0;
+}
+
+LRESULT OnButtonUp(HWND hwnd, Button* b, LPARAM lParam) {
+  if (!b->tracking) return 0;
+  RECT rc;
+  GetClientRect(hwnd, &rc);
+  POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+  bool click = PtInRect(&rc, pt) != 0;
+  EndTracking(hwnd, b);
+  if (click) NotifyParent(hwnd, BN_CLICKED);  // last: the parent may end the dialog
+  return 0;
+}
+
+LRESULT OnCaptureChanged(HWND hwnd, Button* b, LPARAM lParam) {
+  if (b->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
+    b->tracking = false;
+    SetPushed(hwnd, b, false);
+  }
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, Button* b, WPARAM wParam, LPARAM lParam) {
+  if (wParam == VK_SPACE && !b->tracking && !(lParam & (1L << 30))) {
+    b->spaceDown = true;
+    SetPushed(hwnd, b, true);
+  }
+  return 0;
+}
+
+LRESULT OnKeyUp(HWND hwnd, Button* b, WPARAM wParam) {
+  if (wParam == VK_SPACE && b->spaceDown) {
+    b->spaceDown = false;
+    SetPushed(hwnd, b, false);
+    NotifyParent(hwnd, BN_CLICKED);
+  }
+  return 0;
+}
+
+LRESULT OnSetFocus(HWND hwnd, Button* b) {
+  b->focused = true;
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
+  return 0;
+}
+
+LRESULT OnKillFocus(HWND hwnd, Button* b) {
+  b->focused = false;
+  b->spaceDown = false;
+  if (b->tracking) EndTracking(hwnd, b);
+  SetPushed(hwnd, b, false);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
+  return 0;
+}
+
+LRESULT OnSetStyle(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  DWORD style = StyleOf(hwnd);
+  DWORD next =
+      (style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
+  if (next != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
+  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
+  return 0;
+}
+
+LRESULT OnClick(HWND hwnd) {
+  // As documented: the button receives a press and a release, and the parent BN_CLICKED.
+  if (!IsWindowEnabled(hwnd)) return 0;
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
+  return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProcW(hwnd, WM_SETTEXT, wParam, lParam);
+  InvalidateRect(hwnd, nullptr, FALSE);
+  return r;
+}
+
+LRESULT Dispatch(HWND hwnd, Button* b, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCDESTROY:
-      SetStateOf(hwnd, nullptr);
-      delete b;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
     case WM_GETDLGCODE:
       return DLGC_BUTTON | (IsDefault(hwnd) ? DLGC_DEFPUSHBUTTON : DLGC_UNDEFPUSHBUTTON);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:  // a push button takes a double-click as a second press
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      SetCapture(hwnd);
-      b->tracking = true;
-      SetPushed(hwnd, b, true);
-      return 0;
-    case WM_MOUSEMOVE:
-      if (b->tracking) {
-        RECT rc;
-        GetClientRect(hwnd, &rc);
-        POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        SetPushed(hwnd, b, PtInRect(&rc, pt) != 0);
-      }
-      return 0;
-    case WM_LBUTTONUP: {
-      if (!b->tracking) return 0;
-      RECT rc;
-      GetClientRect(hwnd, &rc);
-      POINT pt{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-      bool click = PtInRect(&rc, pt) != 0;
-      EndTracking(hwnd, b);
-      if (click) NotifyParent(hwnd, BN_CLICKED);  // last: the parent may end the dialog
-      return 0;
-    }
-    case WM_CAPTURECHANGED:
-      if (b->tracking && reinterpret_cast<HWND>(lParam) != hwnd) {
-        b->tracking = false;
-        SetPushed(hwnd, b, false);
-      }
-      return 0;
-    case WM_KEYDOWN:
-      if (wParam == VK_SPACE && !b->tracking && !(lParam & (1L << 30))) {
-        b->spaceDown = true;
-        SetPushed(hwnd, b, true);
-      }
-      return 0;
-    case WM_KEYUP:
-      if (wParam == VK_SPACE && b->spaceDown) {
-        b->spaceDown = false;
-        SetPushed(hwnd, b, false);
-        NotifyParent(hwnd, BN_CLICKED);
-      }
-      return 0;
-    case WM_SETFOCUS:
-      b->focused = true;
-      InvalidateRect(hwnd, nullptr, FALSE);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_SETFOCUS);
-      return 0;
-    case WM_KILLFOCUS:
-      b->focused = false;
-      b->spaceDown = false;
-      if (b->tracking) EndTracking(hwnd, b);
-      SetPushed(hwnd, b, false);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      if (StyleOf(hwnd) & BS_NOTIFY) NotifyParent(hwnd, BN_KILLFOCUS);
-      return 0;
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case BM_GETSTATE:
-      return (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);
-    case BM_SETSTATE:
-      SetPushed(hwnd, b, wParam != 0);
-      return 0;
-    case BM_GETCHECK:
-      return BST_UNCHECKED;
-    case BM_SETSTYLE: {
-      DWORD style = StyleOf(hwnd);
-      DWORD next = (style & ~static_cast<DWORD>(BS_TYPEMASK)) | (static_cast<DWORD>(wParam) & BS_TYPEMASK);
-      if (next != style) SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(next));
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    }
-    case BM_CLICK:
-      // As documented: the button receives a press and a release, and the parent BN_CLICKED.
-      if (!IsWindowEnabled(hwnd)) return 0;
-      SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-      SendMessageW(hwnd, WM_LBUTTONUP, 0, 0);
-      return 0;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return r;
-    }
-    case WM_SETFONT:
-      b->font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(b->font);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, b);
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnButtonDown(hwnd, b);  // a double-click is a second press
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, b, lParam);
+    case WM_LBUTTONUP: return OnButtonUp(hwnd, b, lParam);
+    case WM_CAPTURECHANGED: return OnCaptureChanged(hwnd, b, lParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, b, wParam, lParam);
+    case WM_KEYUP: return OnKeyUp(hwnd, b, wParam);
+    case WM_SETFOCUS: return OnSetFocus(hwnd, b);
+    case WM_KILLFOCUS: return OnKillFocus(hwnd, b);
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case BM_GETSTATE: return (b->pushed ? BST_PUSHED : 0) | (b->focused ? BST_FOCUS : 0);
+    case BM_SETSTATE: SetPushed(hwnd, b, wParam != 0); return 0;
+    case BM_SETSTYLE: return OnSetStyle(hwnd, wParam, lParam);
+    case BM_CLICK: return OnClick(hwnd);
+    case WM_SETTEXT: return OnSetText(hwnd, wParam, lParam);
+    case WM_SETFONT: return KeepFont(hwnd, &b->font, wParam, lParam, FALSE);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(b->font);
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, b); return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return RunControl<Button>(hwnd, msg, wParam, lParam, Dispatch);
 }
 
 }  // namespace plat::controls

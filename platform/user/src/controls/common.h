@@ -22,6 +22,24 @@ inline void SetStateOf(HWND hwnd, void* state) {
   SetWindowLongPtrW(hwnd, 0, reinterpret_cast<LONG_PTR>(state));
 }
 
+// The opening every control procedure shares. The state is made at WM_NCCREATE, which handle
+// then gets like every later message; at WM_NCDESTROY teardown (when given) sees the state last
+// and it is deleted. A message with no state (before WM_NCCREATE, after WM_NCDESTROY) goes to
+// DefWindowProcW.
+template <class T>
+LRESULT RunControl(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam,
+                   LRESULT (*handle)(HWND, T*, UINT, WPARAM, LPARAM),
+                   void (*teardown)(HWND, T*) = nullptr) {
+  if (msg == WM_NCCREATE) SetStateOf(hwnd, new T);
+  T* state = StateOf<T>(hwnd);
+  if (!state) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  if (msg != WM_NCDESTROY) return handle(hwnd, state, msg, wParam, lParam);
+  if (teardown) teardown(hwnd, state);
+  SetStateOf(hwnd, nullptr);
+  delete state;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
 inline DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
 // WM_COMMAND to the parent: the control's id in the low word, the code in the high word.
@@ -106,6 +124,14 @@ inline RECT DrawButtonEdge(HDC dc, RECT r) {
     InflateRect(&r, -1, -1);
   }
   return r;
+}
+
+// WM_SETFONT of a control that only draws with its font: kept, and the control repainted (its
+// background erased or not) when lParam asks.
+inline LRESULT KeepFont(HWND hwnd, HFONT* font, WPARAM wParam, LPARAM lParam, BOOL erase) {
+  *font = reinterpret_cast<HFONT>(wParam);
+  if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, erase);
+  return 0;
 }
 
 inline std::wstring TextOf(LPARAM lParam) {

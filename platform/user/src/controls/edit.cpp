@@ -26,7 +26,6 @@ struct Edit {
   size_t limit = kDefaultLimit;
   int scrollX = 0;    // pixels of text scrolled out at the left
   bool focused = false;
-  bool modified = false;
   bool tracking = false;
   HFONT font = nullptr;
   bool canUndo = false;
@@ -139,7 +138,6 @@ void ReplaceSelection(HWND hwnd, Edit* e, std::wstring text) {
   SaveUndo(e);
   e->text = std::move(next);
   e->anchor = e->caret = start + text.size();
-  e->modified = true;
   Changed(hwnd, e);
   if (cut) NotifyParent(hwnd, EN_MAXTEXT);
 }
@@ -177,7 +175,6 @@ void Undo(HWND hwnd, Edit* e) {
   std::swap(e->caret, e->undoCaret);
   e->anchor = std::min(e->anchor, e->text.size());
   e->caret = std::min(e->caret, e->text.size());
-  e->modified = true;
   Changed(hwnd, e);
 }
 
@@ -321,18 +318,10 @@ void Paint(HWND hwnd, const Edit* e) {
 
 // --- One handler per message --------------------------------------------------------------------
 
-LRESULT OnNcCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  Edit* e = new Edit;
+LRESULT OnNcCreate(HWND hwnd, Edit* e, WPARAM wParam, LPARAM lParam) {
   auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
   if (cs && cs->lpszName && !IS_INTRESOURCE(cs->lpszName)) e->text = cs->lpszName;
-  SetStateOf(hwnd, e);
   return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
-}
-
-LRESULT OnNcDestroy(HWND hwnd, Edit* e, WPARAM wParam, LPARAM lParam) {
-  SetStateOf(hwnd, nullptr);
-  delete e;
-  return DefWindowProcW(hwnd, WM_NCDESTROY, wParam, lParam);
 }
 
 LRESULT OnSetText(HWND hwnd, Edit* e, LPARAM lParam) {
@@ -341,7 +330,6 @@ LRESULT OnSetText(HWND hwnd, Edit* e, LPARAM lParam) {
   e->text = TextOf(lParam);
   e->anchor = e->caret = 0;
   e->scrollX = 0;
-  e->modified = false;
   e->canUndo = false;
   Changed(hwnd, e);
   return TRUE;
@@ -351,17 +339,6 @@ LRESULT OnSetFont(HWND hwnd, Edit* e, WPARAM wParam) {
   e->font = reinterpret_cast<HFONT>(wParam);
   ScrollToCaret(hwnd, e);
   return 0;
-}
-
-LRESULT OnCut(HWND hwnd, Edit* e) {
-  Copy(hwnd, e);
-  Clear(hwnd, e);
-  return 0;
-}
-
-LRESULT OnUndo(HWND hwnd, Edit* e) {
-  Undo(hwnd, e);
-  return e->canUndo ? TRUE : FALSE;
 }
 
 LRESULT OnGetSel(const Edit* e, WPARAM wParam, LPARAM lParam) {
@@ -396,14 +373,6 @@ LRESULT OnReplaceSel(HWND hwnd, Edit* e, WPARAM wParam, LPARAM lParam) {
 LRESULT OnLimitText(Edit* e, WPARAM wParam) {
   e->limit = wParam ? static_cast<size_t>(wParam) : kLargestLimit;
   return 0;
-}
-
-LRESULT OnSetReadOnly(HWND hwnd, WPARAM wParam) {
-  DWORD style = StyleOf(hwnd);
-  style = wParam ? (style | ES_READONLY) : (style & ~static_cast<DWORD>(ES_READONLY));
-  SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(style));
-  InvalidateRect(hwnd, nullptr, FALSE);
-  return TRUE;
 }
 
 LRESULT OnPosFromChar(HWND hwnd, const Edit* e, WPARAM wParam) {
@@ -457,14 +426,9 @@ LRESULT OnFocus(HWND hwnd, Edit* e, bool focused) {
   return 0;
 }
 
-}  // namespace
-
-LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) return OnNcCreate(hwnd, wParam, lParam);
-  Edit* e = StateOf<Edit>(hwnd);
-  if (!e) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT Dispatch(HWND hwnd, Edit* e, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
-    case WM_NCDESTROY: return OnNcDestroy(hwnd, e, wParam, lParam);
+    case WM_NCCREATE: return OnNcCreate(hwnd, e, wParam, lParam);
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETTEXT: return OnSetText(hwnd, e, lParam);
     case WM_GETTEXT: return CopyTextOut(e->text, wParam, lParam);
@@ -473,25 +437,13 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_GETFONT: return reinterpret_cast<LRESULT>(e->font);
     case WM_KEYDOWN: KeyDown(hwnd, e, wParam); return 0;
     case WM_CHAR: Char(hwnd, e, static_cast<wchar_t>(wParam)); return 0;
-    case WM_CUT: return OnCut(hwnd, e);
-    case WM_COPY: Copy(hwnd, e); return 0;
     case WM_PASTE: Paste(hwnd, e); return 0;
-    case WM_CLEAR: Clear(hwnd, e); return 0;
-    case WM_UNDO:
-    case EM_UNDO: return OnUndo(hwnd, e);
-    case EM_CANUNDO: return e->canUndo ? TRUE : FALSE;
-    case EM_EMPTYUNDOBUFFER: e->canUndo = false; return 0;
     case EM_GETSEL: return OnGetSel(e, wParam, lParam);
     case EM_SETSEL: return OnSetSel(hwnd, e, wParam, lParam);
     case EM_REPLACESEL: return OnReplaceSel(hwnd, e, wParam, lParam);
     case EM_LIMITTEXT: return OnLimitText(e, wParam);
     case EM_GETLIMITTEXT: return static_cast<LRESULT>(e->limit);
-    case EM_GETMODIFY: return e->modified ? TRUE : FALSE;
-    case EM_SETMODIFY: e->modified = wParam != 0; return 0;
-    case EM_SETREADONLY: return OnSetReadOnly(hwnd, wParam);
-    case EM_SCROLLCARET: ScrollToCaret(hwnd, e); return TRUE;
     case EM_POSFROMCHAR: return OnPosFromChar(hwnd, e, wParam);
-    case EM_CHARFROMPOS: return MAKELONG(CharFromX(hwnd, e, GET_X_LPARAM(lParam)), 0);
     case WM_LBUTTONDOWN: return OnButtonDown(hwnd, e, wParam, lParam);
     case WM_MOUSEMOVE: return OnMouseMove(hwnd, e, lParam);
     case WM_LBUTTONUP: return OnButtonUp(hwnd, e);
@@ -504,6 +456,12 @@ LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_PAINT: Paint(hwnd, e); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return RunControl<Edit>(hwnd, msg, wParam, lParam, Dispatch);
 }
 
 }  // namespace plat::controls

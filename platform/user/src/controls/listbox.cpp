@@ -18,7 +18,6 @@ namespace {
 
 struct ListBox {
   std::vector<std::wstring> items;
-  std::vector<LPARAM> data;
   int sel = -1;
   int caret = 0;
   int top = 0;
@@ -107,7 +106,6 @@ void SelectByUser(HWND hwnd, ListBox* l, int i) {
 
 void Insert(HWND hwnd, ListBox* l, int i, std::wstring text) {
   l->items.insert(l->items.begin() + i, std::move(text));
-  l->data.insert(l->data.begin() + i, 0);
   if (l->sel >= i) ++l->sel;
   if (l->caret >= i && Count(l) > 1) ++l->caret;
   UpdateScroll(hwnd, l);
@@ -245,13 +243,11 @@ void SetFont(HWND hwnd, ListBox* l, HFONT font) {
 
 // --- One handler per message --------------------------------------------------------------------
 
-LRESULT OnNcCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
-  ListBox* l = new ListBox;
+LRESULT OnNcCreate(HWND hwnd, ListBox* l, WPARAM wParam, LPARAM lParam) {
   auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
   l->vscroll = (static_cast<DWORD>(cs ? cs->style : StyleOf(hwnd)) & WS_VSCROLL) != 0;
   l->requestedHeight = cs ? cs->cy : 0;
   l->itemHeight = std::max<int>(1, MeasureFont(nullptr).tmHeight);
-  SetStateOf(hwnd, l);
   return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
 }
 
@@ -261,12 +257,6 @@ LRESULT OnCreate(HWND hwnd, ListBox* l) {
   ApplyIntegralHeight(hwnd, l);
   UpdateScroll(hwnd, l);
   return 0;
-}
-
-LRESULT OnNcDestroy(HWND hwnd, ListBox* l, WPARAM wParam, LPARAM lParam) {
-  SetStateOf(hwnd, nullptr);
-  delete l;
-  return DefWindowProcW(hwnd, WM_NCDESTROY, wParam, lParam);
 }
 
 LRESULT OnSize(HWND hwnd, ListBox* l) {
@@ -306,7 +296,6 @@ LRESULT OnDeleteString(HWND hwnd, ListBox* l, WPARAM wParam) {
   int i = static_cast<int>(wParam);
   if (i < 0 || i >= Count(l)) return LB_ERR;
   l->items.erase(l->items.begin() + i);
-  l->data.erase(l->data.begin() + i);
   if (l->sel == i) l->sel = -1;
   else if (l->sel > i) --l->sel;
   if (l->caret > i || l->caret >= Count(l)) l->caret = std::max(0, l->caret - 1);
@@ -317,7 +306,6 @@ LRESULT OnDeleteString(HWND hwnd, ListBox* l, WPARAM wParam) {
 
 LRESULT OnResetContent(HWND hwnd, ListBox* l) {
   l->items.clear();
-  l->data.clear();
   l->sel = -1;
   l->caret = 0;
   l->top = 0;
@@ -338,12 +326,6 @@ LRESULT OnSetCurSel(HWND hwnd, ListBox* l, WPARAM wParam) {
   return i;
 }
 
-LRESULT OnGetSel(const ListBox* l, WPARAM wParam) {
-  int i = static_cast<int>(wParam);
-  if (i < 0 || i >= Count(l)) return LB_ERR;
-  return i == l->sel ? 1 : 0;
-}
-
 LRESULT OnGetText(const ListBox* l, WPARAM wParam, LPARAM lParam) {
   // The whole text and its terminator, as the platform copies it: the caller sizes the buffer
   // with LB_GETTEXTLEN.
@@ -362,40 +344,10 @@ LRESULT OnGetTextLen(const ListBox* l, WPARAM wParam) {
   return static_cast<LRESULT>(l->items[static_cast<size_t>(i)].size());
 }
 
-LRESULT OnGetItemData(const ListBox* l, WPARAM wParam) {
-  int i = static_cast<int>(wParam);
-  if (i < 0 || i >= Count(l)) return LB_ERR;
-  return l->data[static_cast<size_t>(i)];
-}
-
-LRESULT OnSetItemData(ListBox* l, WPARAM wParam, LPARAM lParam) {
-  int i = static_cast<int>(wParam);
-  if (i < 0 || i >= Count(l)) return LB_ERR;
-  l->data[static_cast<size_t>(i)] = lParam;
-  return 0;
-}
-
 LRESULT OnSetTopIndex(HWND hwnd, ListBox* l, WPARAM wParam) {
   int i = static_cast<int>(wParam);
   if (i < 0 || (i >= Count(l) && Count(l) > 0)) return LB_ERR;
   SetTop(hwnd, l, i);
-  return 0;
-}
-
-LRESULT OnSetCaretIndex(HWND hwnd, ListBox* l, WPARAM wParam) {
-  int i = static_cast<int>(wParam);
-  if (i < 0 || i >= Count(l)) return LB_ERR;
-  l->caret = i;
-  EnsureVisible(hwnd, l, i);
-  InvalidateRect(hwnd, nullptr, TRUE);
-  return 0;
-}
-
-LRESULT OnSetItemHeight(HWND hwnd, ListBox* l, LPARAM lParam) {
-  if (LOWORD(lParam) == 0 || LOWORD(lParam) > 255) return LB_ERR;
-  l->itemHeight = LOWORD(lParam);
-  UpdateScroll(hwnd, l);
-  InvalidateRect(hwnd, nullptr, TRUE);
   return 0;
 }
 
@@ -419,12 +371,6 @@ LRESULT OnItemFromPoint(HWND hwnd, const ListBox* l, LPARAM lParam) {
   bool outside = x < 0 || x >= rc.right || y < 0 || y >= rc.bottom || i >= Count(l);
   i = std::clamp(i, 0, std::max(0, Count(l) - 1));
   return MAKELONG(i, outside ? 1 : 0);
-}
-
-LRESULT OnSelectString(HWND hwnd, ListBox* l, WPARAM wParam, LPARAM lParam) {
-  int i = Find(l, static_cast<int>(wParam), TextOf(lParam), false);
-  if (i >= 0) Select(hwnd, l, i);
-  return i;
 }
 
 LRESULT OnButtonDown(HWND hwnd, ListBox* l, UINT msg, LPARAM lParam) {
@@ -491,15 +437,10 @@ LRESULT OnFocus(HWND hwnd, ListBox* l, bool focused) {
   return 0;
 }
 
-}  // namespace
-
-LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == WM_NCCREATE) return OnNcCreate(hwnd, wParam, lParam);
-  ListBox* l = StateOf<ListBox>(hwnd);
-  if (!l) return DefWindowProcW(hwnd, msg, wParam, lParam);
+LRESULT Dispatch(HWND hwnd, ListBox* l, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE: return OnNcCreate(hwnd, l, wParam, lParam);
     case WM_CREATE: return OnCreate(hwnd, l);
-    case WM_NCDESTROY: return OnNcDestroy(hwnd, l, wParam, lParam);
     case WM_SIZE: return OnSize(hwnd, l);
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFONT: SetFont(hwnd, l, reinterpret_cast<HFONT>(wParam)); return 0;
@@ -511,23 +452,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case LB_GETCOUNT: return Count(l);
     case LB_GETCURSEL: return l->sel >= 0 ? l->sel : LB_ERR;
     case LB_SETCURSEL: return OnSetCurSel(hwnd, l, wParam);
-    case LB_GETSEL: return OnGetSel(l, wParam);
     case LB_GETTEXT: return OnGetText(l, wParam, lParam);
     case LB_GETTEXTLEN: return OnGetTextLen(l, wParam);
-    case LB_GETITEMDATA: return OnGetItemData(l, wParam);
-    case LB_SETITEMDATA: return OnSetItemData(l, wParam, lParam);
     case LB_GETTOPINDEX: return l->top;
     case LB_SETTOPINDEX: return OnSetTopIndex(hwnd, l, wParam);
-    case LB_GETCARETINDEX: return l->caret;
-    case LB_SETCARETINDEX: return OnSetCaretIndex(hwnd, l, wParam);
     case LB_GETITEMHEIGHT: return l->itemHeight;
-    case LB_SETITEMHEIGHT: return OnSetItemHeight(hwnd, l, lParam);
     case LB_GETITEMRECT: return OnGetItemRect(hwnd, l, wParam, lParam);
     case LB_ITEMFROMPOINT: return OnItemFromPoint(hwnd, l, lParam);
-    case LB_FINDSTRING:
-    case LB_FINDSTRINGEXACT:
-      return Find(l, static_cast<int>(wParam), TextOf(lParam), msg == LB_FINDSTRINGEXACT);
-    case LB_SELECTSTRING: return OnSelectString(hwnd, l, wParam, lParam);
+    case LB_FINDSTRINGEXACT: return Find(l, static_cast<int>(wParam), TextOf(lParam), true);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: return OnButtonDown(hwnd, l, msg, lParam);
     case WM_MOUSEMOVE: return OnMouseMove(hwnd, l, lParam);
@@ -544,6 +476,12 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) 
     case WM_PAINT: Paint(hwnd, l); return 0;
     default: return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+}
+
+}  // namespace
+
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  return RunControl<ListBox>(hwnd, msg, wParam, lParam, Dispatch);
 }
 
 }  // namespace plat::controls

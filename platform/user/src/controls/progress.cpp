@@ -68,68 +68,66 @@ void Paint(HWND hwnd, const Progress* p) {
   EndPaint(hwnd, &ps);
 }
 
+// --- One handler per message --------------------------------------------------------------------
+
+LRESULT OnGetRange(const Progress* p, WPARAM wParam, LPARAM lParam) {
+  if (auto* r = reinterpret_cast<PBRANGE*>(lParam)) {
+    r->iLow = p->low;
+    r->iHigh = p->high;
+  }
+  return wParam ? p->low : p->high;
+}
+
+LRESULT OnSetPos(HWND hwnd, Progress* p, WPARAM wParam) {
+  int old = p->pos;
+  SetPos(hwnd, p, static_cast<int>(wParam));
+  return old;
+}
+
+LRESULT OnDeltaPos(HWND hwnd, Progress* p, WPARAM wParam) {
+  int old = p->pos;
+  SetPos(hwnd, p, static_cast<long long>(p->pos) + static_cast<int>(wParam));
+  return old;
+}
+
+LRESULT OnSetStep(Progress* p, WPARAM wParam) {
+  int old = p->step;
+  p->step = static_cast<int>(wParam);
+  return old;
+}
+
+LRESULT OnStepIt(HWND hwnd, Progress* p) {
+  // Past the end the bar starts over from the beginning (the overshoot carried into the range).
+  int old = p->pos;
+  long long next = static_cast<long long>(p->pos) + p->step;
+  long long span = static_cast<long long>(p->high) - p->low;
+  if (span > 0 && next > p->high) next = p->low + (next - p->low) % span;
+  if (span > 0 && next < p->low) next = p->high - (p->high - next) % span;
+  SetPos(hwnd, p, next);
+  return old;
+}
+
+LRESULT Dispatch(HWND hwnd, Progress* p, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, p); return 0;
+    case PBM_SETRANGE: return SetRange(hwnd, p, LOWORD(lParam), HIWORD(lParam));
+    case PBM_SETRANGE32:
+      return SetRange(hwnd, p, static_cast<int>(wParam), static_cast<int>(lParam));
+    case PBM_GETRANGE: return OnGetRange(p, wParam, lParam);
+    case PBM_SETPOS: return OnSetPos(hwnd, p, wParam);
+    case PBM_GETPOS: return p->pos;
+    case PBM_DELTAPOS: return OnDeltaPos(hwnd, p, wParam);
+    case PBM_SETSTEP: return OnSetStep(p, wParam);
+    case PBM_STEPIT: return OnStepIt(hwnd, p);
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 }  // namespace
 
 LRESULT CALLBACK ProgressProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Progress* p = StateOf<Progress>(hwnd);
-  if (msg == WM_NCCREATE) {
-    SetStateOf(hwnd, new Progress);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  if (!p) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  switch (msg) {
-    case WM_NCDESTROY:
-      SetStateOf(hwnd, nullptr);
-      delete p;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, p);
-      return 0;
-    case PBM_SETRANGE:
-      return SetRange(hwnd, p, LOWORD(lParam), HIWORD(lParam));
-    case PBM_SETRANGE32:
-      return SetRange(hwnd, p, static_cast<int>(wParam), static_cast<int>(lParam));
-    case PBM_GETRANGE: {
-      if (auto* r = reinterpret_cast<PBRANGE*>(lParam)) {
-        r->iLow = p->low;
-        r->iHigh = p->high;
-      }
-      return wParam ? p->low : p->high;
-    }
-    case PBM_SETPOS: {
-      int old = p->pos;
-      SetPos(hwnd, p, static_cast<int>(wParam));
-      return old;
-    }
-    case PBM_GETPOS:
-      return p->pos;
-    case PBM_DELTAPOS: {
-      int old = p->pos;
-      SetPos(hwnd, p, static_cast<long long>(p->pos) + static_cast<int>(wParam));
-      return old;
-    }
-    case PBM_SETSTEP: {
-      int old = p->step;
-      p->step = static_cast<int>(wParam);
-      return old;
-    }
-    case PBM_GETSTEP:
-      return p->step;
-    case PBM_STEPIT: {
-      // Past the end the bar starts over from the beginning (the overshoot carried into the range).
-      int old = p->pos;
-      long long next = static_cast<long long>(p->pos) + p->step;
-      long long span = static_cast<long long>(p->high) - p->low;
-      if (span > 0 && next > p->high) next = p->low + (next - p->low) % span;
-      if (span > 0 && next < p->low) next = p->high - (p->high - next) % span;
-      SetPos(hwnd, p, next);
-      return old;
-    }
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  return RunControl<Progress>(hwnd, msg, wParam, lParam, Dispatch);
 }
 
 }  // namespace plat::controls

@@ -61,61 +61,61 @@ void Paint(HWND hwnd, const Static* s) {
   EndPaint(hwnd, &ps);
 }
 
+// --- One handler per message --------------------------------------------------------------------
+
+LRESULT OnNcCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  // SS_SUNKEN is drawn as a one-pixel sunken non-client edge: the platform turns it into
+  // WS_EX_STATICEDGE when the control is created.
+  if (StyleOf(hwnd) & SS_SUNKEN)
+    SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) | WS_EX_STATICEDGE);
+  return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
+}
+
+LRESULT OnNcHitTest(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  // Without SS_NOTIFY a static lets the mouse through to the window under it.
+  if (!(StyleOf(hwnd) & SS_NOTIFY)) return HTTRANSPARENT;
+  return DefWindowProcW(hwnd, WM_NCHITTEST, wParam, lParam);
+}
+
+LRESULT OnClick(HWND hwnd, int code) {
+  if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, code);
+  return 0;
+}
+
+LRESULT OnEnable(HWND hwnd, WPARAM wParam) {
+  if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  LRESULT r = DefWindowProcW(hwnd, WM_SETTEXT, wParam, lParam);
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateWindow(hwnd);
+  return r;
+}
+
+LRESULT Dispatch(HWND hwnd, Static* s, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_NCCREATE: return OnNcCreate(hwnd, wParam, lParam);
+    case WM_NCHITTEST: return OnNcHitTest(hwnd, wParam, lParam);
+    case WM_LBUTTONDOWN: return OnClick(hwnd, STN_CLICKED);
+    case WM_LBUTTONDBLCLK: return OnClick(hwnd, STN_DBLCLK);
+    case WM_ENABLE: return OnEnable(hwnd, wParam);
+    case WM_SETTEXT: return OnSetText(hwnd, wParam, lParam);
+    case WM_SETFONT: return KeepFont(hwnd, &s->font, wParam, lParam, TRUE);
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(s->font);
+    case WM_GETDLGCODE: return DLGC_STATIC;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, s); return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 }  // namespace
 
 LRESULT CALLBACK StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  Static* s = StateOf<Static>(hwnd);
-  if (msg == WM_NCCREATE) {
-    SetStateOf(hwnd, new Static);
-    // SS_SUNKEN is drawn as a one-pixel sunken non-client edge: the platform turns it into
-    // WS_EX_STATICEDGE when the control is created.
-    if (StyleOf(hwnd) & SS_SUNKEN)
-      SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) | WS_EX_STATICEDGE);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  if (!s) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  DWORD style = StyleOf(hwnd);
-  switch (msg) {
-    case WM_NCDESTROY:
-      SetStateOf(hwnd, nullptr);
-      delete s;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_NCHITTEST:
-      // Without SS_NOTIFY a static lets the mouse through to the window under it.
-      if (!(style & SS_NOTIFY)) return HTTRANSPARENT;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_LBUTTONDOWN:
-      if (style & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
-      return 0;
-    case WM_LBUTTONDBLCLK:
-      if (style & SS_NOTIFY) NotifyParent(hwnd, STN_DBLCLK);
-      return 0;
-    case WM_ENABLE:
-      if (style & SS_NOTIFY) NotifyParent(hwnd, wParam ? STN_ENABLE : STN_DISABLE);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_SETTEXT: {
-      LRESULT r = DefWindowProcW(hwnd, msg, wParam, lParam);
-      InvalidateRect(hwnd, nullptr, TRUE);
-      UpdateWindow(hwnd);
-      return r;
-    }
-    case WM_SETFONT:
-      s->font = reinterpret_cast<HFONT>(wParam);
-      if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, TRUE);
-      return 0;
-    case WM_GETFONT:
-      return reinterpret_cast<LRESULT>(s->font);
-    case WM_GETDLGCODE:
-      return DLGC_STATIC;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, s);
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  return RunControl<Static>(hwnd, msg, wParam, lParam, Dispatch);
 }
 
 }  // namespace plat::controls

@@ -40,7 +40,6 @@ struct UpDown {
   int minPos = 100;
   int maxPos = 0;
   int pos = 0;
-  int base = 10;
   HWND buddy = nullptr;
   bool subclassed = false;
   Part pressed = kNone;    // the arrow the mouse holds down
@@ -55,11 +54,6 @@ int Low(const UpDown* u) { return std::min(u->minPos, u->maxPos); }
 int High(const UpDown* u) { return std::max(u->minPos, u->maxPos); }
 
 std::wstring Format(HWND hwnd, const UpDown* u) {
-  if (u->base == 16) {
-    wchar_t buf[16];
-    swprintf(buf, 16, L"0x%04X", static_cast<unsigned>(u->pos));
-    return buf;
-  }
   long long v = u->pos;
   std::wstring digits = std::to_wstring(v < 0 ? -v : v);
   if (!(StyleOf(hwnd) & UDS_NOTHOUSANDS)) {
@@ -83,52 +77,30 @@ int DigitValue(wchar_t c) {
 
 bool IsBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == 0x3000; }
 
-// The buddy's text as a position: a whole number in the control's base within the range. False for
-// anything else. In base 10, as Wine's control reads it: blanks may lead but not trail, a sign may
-// come first, digits of any script count, and thousands separators are passed over wherever they
-// stand, with UDS_NOTHOUSANDS too (the style governs only what the control writes). An empty text
-// (or one of separators alone) reads as 0, so clearing a box to type a new number is no error
-// while 0 is in the range.
+// The buddy's text as a position: a whole decimal number within the range. False for anything
+// else. As Wine's control reads it: blanks may lead but not trail, a sign may come first, digits
+// of any script count, and thousands separators are passed over wherever they stand, with
+// UDS_NOTHOUSANDS too (the style governs only what the control writes). An empty text (or one of
+// separators alone) reads as 0, so clearing a box to type a new number is no error while 0 is in
+// the range.
 bool Parse(const UpDown* u, const std::wstring& text, int* out) {
   long long v = 0;
-  if (u->base == 16) {
-    size_t i = 0, n = text.size();
-    while (i < n && IsBlank(text[i])) ++i;
-    while (n > i && IsBlank(text[n - 1])) --n;
-    if (i == n) {
-      v = 0;
-    } else {
-      if (n - i >= 2 && text[i] == L'0' && (text[i + 1] == L'x' || text[i + 1] == L'X')) i += 2;
-      if (i == n) return false;
-      for (; i < n; ++i) {
-        wchar_t c = text[i];
-        int d = (c >= L'0' && c <= L'9') ? c - L'0'
-                : (c >= L'a' && c <= L'f') ? c - L'a' + 10
-                : (c >= L'A' && c <= L'F') ? c - L'A' + 10 : -1;
-        if (d < 0) return false;
-        v = v * 16 + d;
-        if (v > 0xFFFFFFFFLL) return false;
-      }
-      v = static_cast<int>(static_cast<uint32_t>(v));
+  std::wstring t;
+  for (wchar_t c : text)
+    if (c != L',') t.push_back(c);
+  size_t i = 0, n = t.size();
+  if (n > 0) {
+    while (i < n && IsBlank(t[i])) ++i;
+    bool negative = false;
+    if (i < n && (t[i] == L'-' || t[i] == L'+')) negative = t[i++] == L'-';
+    if (i == n) return false;
+    for (; i < n; ++i) {
+      int d = DigitValue(t[i]);
+      if (d < 0) return false;
+      v = v * 10 + d;
+      if (v > 0x80000000LL) return false;
     }
-  } else {
-    std::wstring t;
-    for (wchar_t c : text)
-      if (c != L',') t.push_back(c);
-    size_t i = 0, n = t.size();
-    if (n > 0) {
-      while (i < n && IsBlank(t[i])) ++i;
-      bool negative = false;
-      if (i < n && (t[i] == L'-' || t[i] == L'+')) negative = t[i++] == L'-';
-      if (i == n) return false;
-      for (; i < n; ++i) {
-        int d = DigitValue(t[i]);
-        if (d < 0) return false;
-        v = v * 10 + d;
-        if (v > 0x80000000LL) return false;
-      }
-      if (negative) v = -v;
-    }
+    if (negative) v = -v;
   }
   if (v < Low(u) || v > High(u)) return false;
   *out = static_cast<int>(v);
@@ -402,122 +374,133 @@ void Paint(HWND hwnd, const UpDown* u) {
   EndPaint(hwnd, &ps);
 }
 
+// --- One handler per message --------------------------------------------------------------------
+
+LRESULT OnCreate(HWND hwnd, UpDown* u) {
+  if (StyleOf(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, u, GetWindow(hwnd, GW_HWNDPREV));
+  return 0;
+}
+
+LRESULT OnSetRange(UpDown* u, LPARAM lParam) {
+  u->maxPos = static_cast<short>(LOWORD(lParam));
+  u->minPos = static_cast<short>(HIWORD(lParam));
+  return 0;
+}
+
+LRESULT OnSetRange32(UpDown* u, WPARAM wParam, LPARAM lParam) {
+  u->minPos = static_cast<int>(wParam);
+  u->maxPos = static_cast<int>(lParam);
+  return 0;
+}
+
+LRESULT OnGetRange32(const UpDown* u, WPARAM wParam, LPARAM lParam) {
+  if (auto* lo = reinterpret_cast<int*>(wParam)) *lo = u->minPos;
+  if (auto* hi = reinterpret_cast<int*>(lParam)) *hi = u->maxPos;
+  return 0;
+}
+
+LRESULT OnGetPos(HWND hwnd, UpDown* u) {
+  bool ok = ReadBuddy(hwnd, u) && (StyleOf(hwnd) & UDS_SETBUDDYINT);
+  return MAKELONG(static_cast<short>(u->pos), ok ? 0 : 1);
+}
+
+LRESULT OnGetPos32(HWND hwnd, UpDown* u, LPARAM lParam) {
+  bool ok = ReadBuddy(hwnd, u);
+  if (auto* err = reinterpret_cast<BOOL*>(lParam)) *err = ok ? FALSE : TRUE;
+  return u->pos;
+}
+
+LRESULT OnSetAccel(UpDown* u, WPARAM wParam, LPARAM lParam) {
+  auto* accels = reinterpret_cast<const UDACCEL*>(lParam);
+  if (wParam == 0 || !accels) return FALSE;
+  u->accels.assign(accels, accels + wParam);
+  return TRUE;
+}
+
+LRESULT OnGetAccel(const UpDown* u, WPARAM wParam, LPARAM lParam) {
+  if (auto* out = reinterpret_cast<UDACCEL*>(lParam))
+    std::copy_n(u->accels.begin(), std::min<size_t>(wParam, u->accels.size()), out);
+  return static_cast<LRESULT>(u->accels.size());
+}
+
+LRESULT OnButtonDown(HWND hwnd, UpDown* u, LPARAM lParam) {
+  if (u->pressed == kNone) Press(hwnd, u, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+  return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, UpDown* u, LPARAM lParam) {
+  if (u->pressed != kNone) {
+    bool on = OnPart(hwnd, u->pressed, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+    if (on != u->onArrow) {
+      u->onArrow = on;
+      InvalidateRect(hwnd, nullptr, FALSE);
+    }
+  }
+  return 0;
+}
+
+LRESULT OnTimer(HWND hwnd, UpDown* u, WPARAM wParam, LPARAM lParam) {
+  if (wParam != kRepeatTimer) return DefWindowProcW(hwnd, WM_TIMER, wParam, lParam);
+  Repeat(hwnd, u);
+  return 0;
+}
+
+LRESULT OnCaptureChanged(HWND hwnd, UpDown* u, LPARAM lParam) {
+  if (reinterpret_cast<HWND>(lParam) != hwnd) Release(hwnd, u, false);
+  return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, UpDown* u, WPARAM wParam, LPARAM lParam) {
+  if (!(StyleOf(hwnd) & UDS_ARROWKEYS) || (wParam != VK_UP && wParam != VK_DOWN))
+    return DefWindowProcW(hwnd, WM_KEYDOWN, wParam, lParam);
+  KeyStep(hwnd, u, wParam == VK_UP);
+  return 0;
+}
+
+LRESULT OnKeyUp(HWND hwnd, UpDown* u, WPARAM wParam, LPARAM lParam) {
+  if (!u->keyDown || (wParam != VK_UP && wParam != VK_DOWN))
+    return DefWindowProcW(hwnd, WM_KEYUP, wParam, lParam);
+  u->keyDown = false;
+  NotifyScroll(hwnd, u, SB_ENDSCROLL);
+  return 0;
+}
+
+LRESULT Dispatch(HWND hwnd, UpDown* u, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_CREATE: return OnCreate(hwnd, u);
+    case UDM_SETBUDDY:
+      return reinterpret_cast<LRESULT>(SetBuddy(hwnd, u, reinterpret_cast<HWND>(wParam)));
+    case UDM_GETBUDDY: return reinterpret_cast<LRESULT>(u->buddy);
+    case UDM_SETRANGE: return OnSetRange(u, lParam);
+    case UDM_GETRANGE:
+      return MAKELONG(static_cast<short>(u->maxPos), static_cast<short>(u->minPos));
+    case UDM_SETRANGE32: return OnSetRange32(u, wParam, lParam);
+    case UDM_GETRANGE32: return OnGetRange32(u, wParam, lParam);
+    case UDM_SETPOS: return SetPos(hwnd, u, static_cast<short>(LOWORD(lParam)));
+    case UDM_SETPOS32: return SetPos(hwnd, u, static_cast<int>(lParam));
+    case UDM_GETPOS: return OnGetPos(hwnd, u);
+    case UDM_GETPOS32: return OnGetPos32(hwnd, u, lParam);
+    case UDM_GETBASE: return 10;  // nothing sets another
+    case UDM_SETACCEL: return OnSetAccel(u, wParam, lParam);
+    case UDM_GETACCEL: return OnGetAccel(u, wParam, lParam);
+    case WM_LBUTTONDOWN: return OnButtonDown(hwnd, u, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, u, lParam);
+    case WM_TIMER: return OnTimer(hwnd, u, wParam, lParam);
+    case WM_LBUTTONUP: Release(hwnd, u, true); return 0;
+    case WM_CAPTURECHANGED: return OnCaptureChanged(hwnd, u, lParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, u, wParam, lParam);
+    case WM_KEYUP: return OnKeyUp(hwnd, u, wParam, lParam);
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: Paint(hwnd, u); return 0;
+    default: return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
 }  // namespace
 
 LRESULT CALLBACK UpDownProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  UpDown* u = StateOf<UpDown>(hwnd);
-  if (msg == WM_NCCREATE) {
-    SetStateOf(hwnd, new UpDown);
-    return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
-  if (!u) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  switch (msg) {
-    case WM_CREATE:
-      if (StyleOf(hwnd) & UDS_AUTOBUDDY) SetBuddy(hwnd, u, GetWindow(hwnd, GW_HWNDPREV));
-      return 0;
-    case WM_NCDESTROY:
-      Unsubclass(hwnd, u);
-      SetStateOf(hwnd, nullptr);
-      delete u;
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case UDM_SETBUDDY:
-      return reinterpret_cast<LRESULT>(SetBuddy(hwnd, u, reinterpret_cast<HWND>(wParam)));
-    case UDM_GETBUDDY:
-      return reinterpret_cast<LRESULT>(u->buddy);
-    case UDM_SETRANGE:
-      u->maxPos = static_cast<short>(LOWORD(lParam));
-      u->minPos = static_cast<short>(HIWORD(lParam));
-      return 0;
-    case UDM_GETRANGE:
-      return MAKELONG(static_cast<short>(u->maxPos), static_cast<short>(u->minPos));
-    case UDM_SETRANGE32:
-      u->minPos = static_cast<int>(wParam);
-      u->maxPos = static_cast<int>(lParam);
-      return 0;
-    case UDM_GETRANGE32:
-      if (auto* lo = reinterpret_cast<int*>(wParam)) *lo = u->minPos;
-      if (auto* hi = reinterpret_cast<int*>(lParam)) *hi = u->maxPos;
-      return 0;
-    case UDM_SETPOS:
-      return SetPos(hwnd, u, static_cast<short>(LOWORD(lParam)));
-    case UDM_SETPOS32:
-      return SetPos(hwnd, u, static_cast<int>(lParam));
-    case UDM_GETPOS: {
-      bool ok = ReadBuddy(hwnd, u) && (StyleOf(hwnd) & UDS_SETBUDDYINT);
-      return MAKELONG(static_cast<short>(u->pos), ok ? 0 : 1);
-    }
-    case UDM_GETPOS32: {
-      bool ok = ReadBuddy(hwnd, u);
-      if (auto* err = reinterpret_cast<BOOL*>(lParam)) *err = ok ? FALSE : TRUE;
-      return u->pos;
-    }
-    case UDM_SETBASE: {
-      if (wParam != 10 && wParam != 16) return 0;
-      int old = u->base;
-      u->base = static_cast<int>(wParam);
-      return old;
-    }
-    case UDM_GETBASE:
-      return u->base;
-    case UDM_SETACCEL: {
-      auto* accels = reinterpret_cast<const UDACCEL*>(lParam);
-      if (wParam == 0 || !accels) return FALSE;
-      u->accels.assign(accels, accels + wParam);
-      return TRUE;
-    }
-    case UDM_GETACCEL: {
-      if (auto* out = reinterpret_cast<UDACCEL*>(lParam))
-        std::copy_n(u->accels.begin(), std::min<size_t>(wParam, u->accels.size()), out);
-      return static_cast<LRESULT>(u->accels.size());
-    }
-    case WM_LBUTTONDOWN:
-      if (u->pressed == kNone) Press(hwnd, u, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-      return 0;
-    case WM_MOUSEMOVE:
-      if (u->pressed != kNone) {
-        bool on = OnPart(hwnd, u->pressed, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-        if (on != u->onArrow) {
-          u->onArrow = on;
-          InvalidateRect(hwnd, nullptr, FALSE);
-        }
-      }
-      return 0;
-    case WM_TIMER:
-      if (wParam == kRepeatTimer) {
-        Repeat(hwnd, u);
-        return 0;
-      }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_LBUTTONUP:
-      Release(hwnd, u, true);
-      return 0;
-    case WM_CAPTURECHANGED:
-      if (reinterpret_cast<HWND>(lParam) != hwnd) Release(hwnd, u, false);
-      return 0;
-    case WM_KEYDOWN:
-      if ((StyleOf(hwnd) & UDS_ARROWKEYS) && (wParam == VK_UP || wParam == VK_DOWN)) {
-        KeyStep(hwnd, u, wParam == VK_UP);
-        return 0;
-      }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_KEYUP:
-      if (u->keyDown && (wParam == VK_UP || wParam == VK_DOWN)) {
-        u->keyDown = false;
-        NotifyScroll(hwnd, u, SB_ENDSCROLL);
-        return 0;
-      }
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-    case WM_ENABLE:
-      InvalidateRect(hwnd, nullptr, FALSE);
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_PAINT:
-      Paint(hwnd, u);
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
+  return RunControl<UpDown>(hwnd, msg, wParam, lParam, Dispatch, Unsubclass);
 }
 
 }  // namespace plat::controls

@@ -12,9 +12,11 @@
 
 #include "platform/backend/layer/backend.h"
 #include "platform/base/layer/rect.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/kernel.h"
 #include "platform/kernel/layer/dpi.h"
 #include "platform/user/testing.h"
-#include "platform/win32.h"
+#include "platform/user/user.h"
 
 namespace plat::user {
 
@@ -154,9 +156,6 @@ void Activate(Wnd* w, int how);  // WA_ACTIVE or WA_CLICKACTIVE; null deactivate
 void FocusLost(Wnd* w);          // w (or a descendant) is hidden, disabled or destroyed
 void ForgetCapture();            // the capture ends with no WM_CAPTURECHANGED
 void ResetFocus();
-void ResetCaret();
-void CaretHide(Wnd* w);          // around painting
-void CaretRestore(Wnd* w);
 
 // Scroll bars (scroll.cpp).
 bool ScrollBarVisible(Wnd* w, int bar);

@@ -1,4 +1,4 @@
-// Keyboard focus and activation, mouse capture, cursors, the keyboard state and the caret.
+// Keyboard focus and activation, mouse capture, cursors and the keyboard state.
 #include "platform/user/src/core/core.h"
 
 namespace plat::user {
@@ -9,35 +9,6 @@ HWND capture = nullptr;
 HCURSOR cursor = nullptr;
 POINT cursorPos{0, 0};
 BYTE keys[256];       // as messages are taken from the queue (GetKeyState)
-
-struct Caret {
-  HWND owner = nullptr;
-  int width = 1, height = 1;
-  POINT pos{0, 0};
-  int hidden = 1;       // created hidden
-  bool drawn = false;
-  bool paintHidden = false;
-} caret;
-
-void InvertCaret() {
-  Wnd* w = FromHandle(caret.owner);
-  if (!w) return;
-  Wnd* top = TopOf(w);
-  POINT to = WindowOrigin(top), co = ClientOrigin(w);
-  RECT r{caret.pos.x, caret.pos.y, caret.pos.x + caret.width, caret.pos.y + caret.height};
-  OffsetRect(&r, co.x - to.x, co.y - to.y);
-  RECT clip = VisibleClientInTop(w);
-  if (!base::Intersect(&r, r, clip)) return;
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) top->pixels[(size_t)y * top->width + x] ^= 0x00FFFFFF;
-  MarkDirty(top, r);
-}
-
-void DrawCaret(bool on) {
-  if (caret.drawn == on) return;
-  InvertCaret();
-  caret.drawn = on;
-}
 
 bool Within(Wnd* inner, Wnd* outer) {
   for (Wnd* a = inner; a; a = a->parent)
@@ -89,7 +60,6 @@ void Activate(Wnd* w, int how) {
 void FocusLost(Wnd* w) {
   Wnd* f = FromHandle(focus);
   if (f && Within(f, w)) SetFocus(nullptr);
-  if (caret.owner && Within(FromHandle(caret.owner), w) && w->destroying) DestroyCaret();
 }
 
 void ForgetCapture() { capture = nullptr; }
@@ -103,24 +73,6 @@ void ResetFocus() {
 
 void ResetKeys() {
   std::memset(keys, 0, sizeof keys);
-}
-
-void ResetCaret() { caret = Caret{}; }
-
-void CaretHide(Wnd* w) {
-  Wnd* o = FromHandle(caret.owner);
-  if (o && caret.drawn && Within(o, w)) {
-    DrawCaret(false);
-    caret.paintHidden = true;
-  }
-}
-
-void CaretRestore(Wnd* w) {
-  Wnd* o = FromHandle(caret.owner);
-  if (caret.paintHidden && o && Within(o, w)) {
-    caret.paintHidden = false;
-    if (caret.hidden == 0) DrawCaret(true);
-  }
 }
 
 void SetKeyState(UINT vk, bool down) {
@@ -230,44 +182,5 @@ BOOL WINAPI SetCursorPos(int x, int y) {
 SHORT WINAPI GetKeyState(int vk) {
   BYTE s = keys[vk & 0xFF];
   return (SHORT)(((s & 0x80) ? 0xFF80 : 0) | (s & 0x01));
-}
-
-BOOL WINAPI CreateCaret(HWND h, HBITMAP, int w, int hgt) {
-  if (!FromHandle(h)) return FALSE;
-  DestroyCaret();
-  caret.owner = h;
-  caret.width = w > 0 ? w : 1;
-  caret.height = hgt > 0 ? hgt : 16;
-  caret.hidden = 1;
-  caret.pos = {0, 0};
-  return TRUE;
-}
-
-BOOL WINAPI DestroyCaret(void) {
-  if (!caret.owner) return FALSE;
-  DrawCaret(false);
-  caret = Caret{};
-  return TRUE;
-}
-
-BOOL WINAPI ShowCaret(HWND h) {
-  if (!caret.owner || (h && h != caret.owner)) return FALSE;
-  if (caret.hidden > 0 && --caret.hidden == 0 && !caret.paintHidden) DrawCaret(true);
-  return TRUE;
-}
-
-BOOL WINAPI HideCaret(HWND h) {
-  if (!caret.owner || (h && h != caret.owner)) return FALSE;
-  if (caret.hidden++ == 0) DrawCaret(false);
-  return TRUE;
-}
-
-BOOL WINAPI SetCaretPos(int x, int y) {
-  if (!caret.owner) return FALSE;
-  bool was = caret.drawn;
-  DrawCaret(false);
-  caret.pos = {x, y};
-  if (was) DrawCaret(true);
-  return TRUE;
 }
 

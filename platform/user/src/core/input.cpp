@@ -96,87 +96,83 @@ UINT ClientMsg(input::Button b, bool down) {
   return down ? base : base + 1;
 }
 
-void CookMouse(const Raw& r) {
-  Wnd* top = FromHandle(r.top);
-  if (!top) return;
-  POINT o = WindowOrigin(top);
-  POINT screen{o.x + r.x, o.y + r.y};
-  SetCursorPos(screen.x, screen.y);
+// While a caption button, a moving caption or a scroll bar is held, the mouse belongs to that
+// window's frame; the action happens when the window handles the message, as in the platform's
+// tracking loop. True when the frame took the event.
+bool CookForFrame(const Raw& r, POINT screen) {
   bool isButton = r.kind == Kind::Button;
-  if (isButton) SetKeyState(ButtonVk(r.button), r.down);
-
-  // While a caption button or a scroll bar is held, the mouse belongs to that window's frame; the
-  // action happens when the window handles the message, as in the platform's tracking loop.
   LPARAM screenLp = MAKELPARAM((WORD)(short)screen.x, (WORD)(short)screen.y);
   if (Wnd* t = FromHandle(ncTrack)) {
     if (isButton && !r.down && r.button == input::Button::Left) {
       ncTrack = nullptr;
       cooked.push_back(MSG{t->hwnd, WM_NCLBUTTONUP, (WPARAM)NcHitTest(t, screen), screenLp, r.time, screen});
     }
-    return;
+    return true;
   }
   ncTrack = nullptr;
   Wnd* mw = nullptr;
   if (MoveTracking(&mw)) {
-    if (isButton && r.button != input::Button::Left) return;
-    if (isButton && r.down) return;
+    if (isButton && r.button != input::Button::Left) return true;
+    if (isButton && r.down) return true;
     cooked.push_back(MSG{mw->hwnd, isButton ? (UINT)WM_NCLBUTTONUP : (UINT)WM_NCMOUSEMOVE,
                          (WPARAM)HTCAPTION, screenLp, r.time, screen});
-    return;
+    return true;
   }
   Wnd* sw = nullptr;
   if (ScrollTracking(&sw)) {
-    if (isButton && r.button != input::Button::Left) return;
-    if (isButton && r.down) return;
+    if (isButton && r.button != input::Button::Left) return true;
+    if (isButton && r.down) return true;
     cooked.push_back(MSG{sw->hwnd, isButton ? (UINT)WM_NCLBUTTONUP : (UINT)WM_NCMOUSEMOVE,
                          (WPARAM)ScrollTrackingHit(), screenLp, r.time, screen});
-    return;
+    return true;
   }
+  return false;
+}
 
-  Wnd* target = FromHandle(GetCapture());
-  int ht = HTCLIENT;
-  bool captured = target != nullptr;
-  if (!captured) {
-    target = UnderPoint(top, screen, &ht);
-    if (!target) return;
-  }
+// A press outside the capture first asks the window whether it activates its top-level window
+// (WM_MOUSEACTIVATE), then every event outside the capture sets the cursor (WM_SETCURSOR). False
+// when the press is eaten or the window is gone.
+bool ActivateAndSetCursor(Wnd* target, int ht, UINT clientMsg, bool press, bool captured) {
   HWND th = target->hwnd;
-  UINT clientMsg = isButton ? ClientMsg(r.button, r.down) : WM_MOUSEMOVE;
-
-  if (!isButton && screen.x == lastMove.x && screen.y == lastMove.y && th == lastMoveTarget) return;
-  if (!isButton) lastMove = screen, lastMoveTarget = th;
-
-  if (isButton && r.down && !captured) {
+  if (press && !captured) {
     Wnd* root = TopOf(target);
     if (GetActiveWindow() != root->hwnd) {
       LRESULT ma = Send(target, WM_MOUSEACTIVATE, reinterpret_cast<WPARAM>(root->hwnd),
                         MAKELPARAM(ht, clientMsg));
-      if (!FromHandle(th)) return;
+      if (!FromHandle(th)) return false;
       if (ma == MA_ACTIVATE || ma == MA_ACTIVATEANDEAT || ma == 0) Activate(root, WA_CLICKACTIVE);
-      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return;
-      if (!FromHandle(th)) return;
+      if (ma == MA_ACTIVATEANDEAT || ma == MA_NOACTIVATEANDEAT) return false;
+      if (!FromHandle(th)) return false;
     }
   }
   if (!captured) {
     Send(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(th), MAKELPARAM(ht, clientMsg));
-    if (!FromHandle(th)) return;
+    if (!FromHandle(th)) return false;
   }
+  return true;
+}
 
-  MSG m{th, 0, 0, 0, r.time, screen};
-  bool client = captured || ht == HTCLIENT;
-  if (isButton && r.down) {
-    bool wantsDbl = !client || (target->cls->wc.style & CS_DBLCLKS);
-    int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
-    bool dbl = wantsDbl && lastClick.valid && lastClick.hwnd == th && lastClick.msg == clientMsg &&
-               r.time - lastClick.time <= GetDoubleClickTime() &&
-               std::abs(screen.x - lastClick.pt.x) <= dx && std::abs(screen.y - lastClick.pt.y) <= dy;
-    if (dbl) {
-      lastClick.valid = false;  // a third click starts again
-      clientMsg += 2;           // WM_xBUTTONDBLCLK follows WM_xBUTTONUP
-    } else {
-      lastClick = LastClick{th, clientMsg, r.time, screen, true};
-    }
+// A press's message: its double-click form when the same button was pressed on the same window
+// within the double-click time and rectangle (in the client area only for a CS_DBLCLKS class).
+UINT CountClick(Wnd* target, UINT clientMsg, bool client, const Raw& r, POINT screen) {
+  HWND th = target->hwnd;
+  bool wantsDbl = !client || (target->cls->wc.style & CS_DBLCLKS);
+  int dx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, dy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+  bool dbl = wantsDbl && lastClick.valid && lastClick.hwnd == th && lastClick.msg == clientMsg &&
+             r.time - lastClick.time <= GetDoubleClickTime() &&
+             std::abs(screen.x - lastClick.pt.x) <= dx && std::abs(screen.y - lastClick.pt.y) <= dy;
+  if (!dbl) {
+    lastClick = LastClick{th, clientMsg, r.time, screen, true};
+    return clientMsg;
   }
+  lastClick.valid = false;  // a third click starts again
+  return clientMsg + 2;     // WM_xBUTTONDBLCLK follows WM_xBUTTONUP
+}
+
+// The queued message: a client message with the keys and client coordinates, or its non-client
+// form with the hit-test code and screen coordinates.
+MSG MouseMessage(Wnd* target, UINT clientMsg, bool client, int ht, const Raw& r, POINT screen) {
+  MSG m{target->hwnd, 0, 0, 0, r.time, screen};
   if (client) {
     POINT co = ClientOrigin(target);
     m.message = clientMsg;
@@ -187,7 +183,36 @@ void CookMouse(const Raw& r) {
     m.wParam = (WPARAM)ht;
     m.lParam = MAKELPARAM((WORD)(short)screen.x, (WORD)(short)screen.y);
   }
-  cooked.push_back(m);
+  return m;
+}
+
+void CookMouse(const Raw& r) {
+  Wnd* top = FromHandle(r.top);
+  if (!top) return;
+  POINT o = WindowOrigin(top);
+  POINT screen{o.x + r.x, o.y + r.y};
+  SetCursorPos(screen.x, screen.y);
+  bool isButton = r.kind == Kind::Button;
+  if (isButton) SetKeyState(ButtonVk(r.button), r.down);
+  if (CookForFrame(r, screen)) return;
+
+  // The window with the capture, else the one under the pointer.
+  Wnd* target = FromHandle(GetCapture());
+  int ht = HTCLIENT;
+  bool captured = target != nullptr;
+  if (!captured) {
+    target = UnderPoint(top, screen, &ht);
+    if (!target) return;
+  }
+  HWND th = target->hwnd;
+  UINT clientMsg = isButton ? ClientMsg(r.button, r.down) : WM_MOUSEMOVE;
+  if (!isButton && screen.x == lastMove.x && screen.y == lastMove.y && th == lastMoveTarget) return;
+  if (!isButton) lastMove = screen, lastMoveTarget = th;
+
+  if (!ActivateAndSetCursor(target, ht, clientMsg, isButton && r.down, captured)) return;
+  bool client = captured || ht == HTCLIENT;
+  if (isButton && r.down) clientMsg = CountClick(target, clientMsg, client, r, screen);
+  cooked.push_back(MouseMessage(target, clientMsg, client, ht, r, screen));
 }
 
 Wnd* KeyTarget(HWND top, bool* noFocus) {
@@ -264,8 +289,7 @@ void CookDrop(const Raw& r) {
   }
   while (w && !(w->exStyle & WS_EX_ACCEPTFILES)) w = w->parent;
   if (!w) return;
-  POINT co = ClientOrigin(w);
-  HDROP d = plat::shell::MakeDrop(r.paths, POINT{screen.x - co.x, screen.y - co.y});
+  HDROP d = plat::shell::MakeDrop(r.paths);
   if (!d) return;
   cooked.push_back(MSG{w->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0, r.time, screen});
 }

@@ -186,7 +186,6 @@ void ResetForTest() {
   ResetMessages();
   ClearInput();
   ResetFocus();
-  ResetCaret();
   ResetScroll();
   ResetMove();
 }

@@ -372,7 +372,6 @@ BOOL WINAPI RedrawWindow(HWND h, const RECT* rc, HRGN, UINT flags) {
 HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
   Wnd* w = FromHandle(h);
   if (!w || !ps) return nullptr;
-  CaretHide(w);
   if (w->ncPaint) {
     w->ncPaint = false;
     Send(w, WM_NCPAINT, 1, 0);
@@ -396,7 +395,6 @@ HDC WINAPI BeginPaint(HWND h, LPPAINTSTRUCT ps) {
 
 BOOL WINAPI EndPaint(HWND h, const PAINTSTRUCT* ps) {
   if (ps && ps->hdc) FreeDC(ps->hdc);
-  if (Wnd* w = FromHandle(h)) CaretRestore(w);
   return TRUE;
 }
 

@@ -260,20 +260,6 @@ int WINAPI SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
   return s.pos;
 }
 
-int WINAPI SetScrollPos(HWND h, int bar, int pos, BOOL redraw) {
-  Wnd* w;
-  if (!StdBar(h, bar, &w)) return 0;
-  int old = w->bars[bar].pos;
-  SCROLLINFO si{sizeof si, SIF_POS, 0, 0, 0, pos, 0};
-  SetScrollInfo(h, bar, &si, redraw);
-  return old;
-}
-
-int WINAPI GetScrollPos(HWND h, int bar) {
-  Wnd* w;
-  return StdBar(h, bar, &w) ? w->bars[bar].pos : 0;
-}
-
 BOOL WINAPI ShowScrollBar(HWND h, int bar, BOOL show) {
   Wnd* w = FromHandle(h);
   if (!w) return FALSE;

@@ -218,32 +218,29 @@ using namespace plat::user;
 
 static const HWND kDesktop = reinterpret_cast<HWND>(0x10010);
 
-HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style, int x,
-                            int y, int cx, int cy, HWND parentH, HMENU menu, HINSTANCE inst,
-                            LPVOID param) {
-  static bool classesReady = false;
-  if (!classesReady) {
-    classesReady = true;
-    plat::controls::RegisterSystemClasses();
-  }
-  Class* cls = FindClass(className);
-  if (!cls) return nullptr;
-  Wnd* parent = parentH == kDesktop ? nullptr : FromHandle(parentH);
-  if (parentH && parentH != kDesktop && !parent) return nullptr;
-  bool child = (style & WS_CHILD) != 0;
-  if (child && !parent) return nullptr;
-  const plat::backend::Backend* b = nullptr;
-  if (!child) {
-    b = plat::user::Display();
-    if (!b) return nullptr;
-    // An overlapped window always has a caption, as on the platform.
-    if (!(style & WS_POPUP)) style |= WS_CAPTION | WS_CLIPSIBLINGS;
-  }
+// ---- CreateWindowExW, phase by phase ----------------------------------------------------------
+
+// The window a new window's parent handle names: null for none or the desktop. False for a handle
+// that is no window, and for a child without a parent.
+static bool FindParent(HWND parentH, bool child, Wnd** parent) {
+  *parent = parentH == kDesktop ? nullptr : FromHandle(parentH);
+  if (parentH && parentH != kDesktop && !*parent) return false;
+  return !child || *parent;
+}
+
+// The styles the platform adds to those asked for.
+static void AddImpliedStyles(bool child, DWORD& style, DWORD& exStyle) {
+  // An overlapped window always has a caption, as on the platform.
+  if (!child && !(style & WS_POPUP)) style |= WS_CAPTION | WS_CLIPSIBLINGS;
   if ((exStyle & WS_EX_DLGMODALFRAME) || (style & (WS_DLGFRAME | WS_THICKFRAME)))
     exStyle |= WS_EX_WINDOWEDGE;
   else
     exStyle &= ~WS_EX_WINDOWEDGE;
+}
 
+// CW_USEDEFAULT made real: an overlapped window cascades and takes three quarters of the screen,
+// any other window gets 0; then the geometry is held to what the layer can draw.
+static void PlaceNewWindow(bool child, DWORD style, int& x, int& y, int& cx, int& cy) {
   if (!child && !(style & WS_POPUP)) {
     if (x == CW_USEDEFAULT) {
       x = y = 26 * (cascade++ % 8);
@@ -258,7 +255,12 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWOR
   if (y == CW_USEDEFAULT) y = 0;
   if (cy == CW_USEDEFAULT) cy = 0;
   ClampGeometry(!child, x, y, cx, cy);
+}
 
+// The window's record under a new handle, linked into the tree: a child at the bottom of its
+// siblings' Z order, a top-level window last among the top levels, owned by its parent's top.
+static Wnd* AddWindow(Class* cls, Wnd* parent, bool child, DWORD style, DWORD exStyle, HMENU menu,
+                      HINSTANCE inst, const RECT& rect) {
   auto owned = std::make_unique<Wnd>();
   Wnd* w = owned.get();
   plat::user::Storage().push_back(std::move(owned));
@@ -270,42 +272,55 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWOR
   w->instance = inst;
   w->id = reinterpret_cast<UINT_PTR>(menu);
   w->extra.assign((size_t)cls->wc.cbWndExtra, 0);
-  w->rect = {x, y, x + cx, y + cy};
+  w->rect = rect;
   // A top-level window keeps the awareness of the thread that made it; its children share it.
   w->awareness = child ? parent->awareness : plat::dpi::ThreadAwareness();
   if (!child) w->dpi = plat::dpi::DpiFor(w->awareness);
   if (child) {
     w->parent = parent;
-    parent->children.push_back(w);  // new child windows go to the bottom of the Z order
+    parent->children.push_back(w);
   } else {
     w->owner = TopOf(parent);
     TopLevels().push_back(w);
   }
   Handles()[reinterpret_cast<uintptr_t>(w->hwnd)] = w;
-  HWND h = w->hwnd;
-  if (!child) {
-    std::wstring title = name && !IS_INTRESOURCE(name) ? name : L"";
-    // The backend is told the window's own handle: that is what it hands back with input.
-    w->surface = b->CreateWindow(h, x, y, cx, cy, title.c_str());
-    if (!w->surface) {
-      Unlink(w);
-      w->dead = true;
-      Handles().erase(reinterpret_cast<uintptr_t>(h));
-      return nullptr;
-    }
-    if (b->SetWindowDpi) b->SetWindowDpi(w->surface, w->dpi, plat::dpi::IsPerMonitor(w->awareness));
-    ResizeSurface(w);
-  }
+  return w;
+}
 
-  CREATESTRUCTW cs{param, inst, menu, parentH, cy, cx, y, x, (LONG)style, name, className, exStyle};
+// Undoes AddWindow and AttachSurface for a window whose creation failed.
+static void Discard(Wnd* w, const plat::backend::Backend* b) {
+  Unlink(w);
+  if (w->surface) b->DestroyWindow(w->surface);
+  w->surface = nullptr;
+  w->dead = true;
+  Handles().erase(reinterpret_cast<uintptr_t>(w->hwnd));
+}
+
+// A top-level window's surface, at the window's DPI. The backend is told the window's own handle:
+// that is what it hands back with input. False when the backend makes none.
+static bool AttachSurface(Wnd* w, const plat::backend::Backend* b, LPCWSTR name) {
+  std::wstring title = name && !IS_INTRESOURCE(name) ? name : L"";
+  const RECT& r = w->rect;
+  w->surface = b->CreateWindow(w->hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                               title.c_str());
+  if (!w->surface) return false;
+  if (b->SetWindowDpi) b->SetWindowDpi(w->surface, w->dpi, plat::dpi::IsPerMonitor(w->awareness));
+  ResizeSurface(w);
+  return true;
+}
+
+// WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE and the parent's WM_PARENTNOTIFY, then the window
+// is shown when asked. Null when the window refuses or is destroyed on the way.
+static HWND SendCreationMessages(Wnd* w, CREATESTRUCTW& cs, const plat::backend::Backend* b) {
+  // As asked, whatever the window does to cs or to itself meanwhile.
+  const HWND h = w->hwnd;
+  const DWORD style = static_cast<DWORD>(cs.style), exStyle = cs.dwExStyle;
+  const bool child = (style & WS_CHILD) != 0;
+  Wnd* const parent = w->parent;
   if (!Send(w, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     if (FromHandle(h)) {
       Send(w, WM_NCDESTROY, 0, 0);
-      Unlink(w);
-      if (w->surface) b->DestroyWindow(w->surface);
-      w->surface = nullptr;
-      w->dead = true;
-      Handles().erase(reinterpret_cast<uintptr_t>(h));
+      Discard(w, b);
     }
     return nullptr;
   }
@@ -324,6 +339,32 @@ HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWOR
   if (!FromHandle(h)) return nullptr;
   if (style & WS_VISIBLE) ShowWindow(h, child ? SW_SHOWNA : SW_SHOW);
   return FromHandle(h) ? h : nullptr;
+}
+
+HWND WINAPI CreateWindowExW(DWORD exStyle, LPCWSTR className, LPCWSTR name, DWORD style, int x,
+                            int y, int cx, int cy, HWND parentH, HMENU menu, HINSTANCE inst,
+                            LPVOID param) {
+  static bool classesReady = false;
+  if (!classesReady) {
+    classesReady = true;
+    plat::controls::RegisterSystemClasses();
+  }
+  Class* cls = FindClass(className);
+  if (!cls) return nullptr;
+  bool child = (style & WS_CHILD) != 0;
+  Wnd* parent = nullptr;
+  if (!FindParent(parentH, child, &parent)) return nullptr;
+  const plat::backend::Backend* b = child ? nullptr : plat::user::Display();
+  if (!child && !b) return nullptr;
+  AddImpliedStyles(child, style, exStyle);
+  PlaceNewWindow(child, style, x, y, cx, cy);
+  Wnd* w = AddWindow(cls, parent, child, style, exStyle, menu, inst, RECT{x, y, x + cx, y + cy});
+  if (!child && !AttachSurface(w, b, name)) {
+    Discard(w, b);
+    return nullptr;
+  }
+  CREATESTRUCTW cs{param, inst, menu, parentH, cy, cx, y, x, (LONG)style, name, className, exStyle};
+  return SendCreationMessages(w, cs, b);
 }
 
 BOOL WINAPI DestroyWindow(HWND h) {
@@ -757,18 +798,6 @@ BOOL WINAPI EnumChildWindows(HWND parent, WNDENUMPROC fn, LPARAM lp) {
   for (HWND h : list)
     if (FromHandle(h) && !fn(h, lp)) break;
   return TRUE;
-}
-
-HWND WINAPI FindWindowW(LPCWSTR cls, LPCWSTR title) {
-  Class* c = cls ? FindClass(cls) : nullptr;
-  if (cls && !c) return nullptr;
-  for (auto it = TopLevels().rbegin(); it != TopLevels().rend(); ++it) {
-    Wnd* w = *it;
-    if (c && w->cls != c) continue;
-    if (title && w->text != title) continue;
-    return w->hwnd;
-  }
-  return nullptr;
 }
 
 BOOL WINAPI SetWindowTextW(HWND h, LPCWSTR s) {

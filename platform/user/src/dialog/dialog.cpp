@@ -157,108 +157,148 @@ struct Created {
   bool showAfterInit = false;
 };
 
-Created CreateFromTemplate(const DialogTemplate& t, HINSTANCE inst, HWND owner, DLGPROC proc,
-                           LPARAM param, bool modal) {
-  Created out;
-  if (!EnsureDialogClass()) return out;
-
-  auto st = std::make_shared<DialogState>();
-  st->modal = modal;
-  if (t.hasFont) {
-    // The template's points become pixels at the DPI the dialog will live at. From 1703 on the
-    // dialog manager scales a per-monitor-v2 dialog to its monitor's DPI; any other dialog gets what
-    // GetDeviceCaps tells the thread: the system DPI when it is aware, 96 when it is not (the system
-    // then scales the whole window, with GDI scaling where asked for).
-    int dpi = 96;
-    if (plat::dpi::ThreadAwareness() == plat::dpi::Awareness::PerMonitorV2) {
-      dpi = plat::dpi::DisplayDpi();
-    } else if (HDC dc = CreateCompatibleDC(nullptr)) {
-      dpi = GetDeviceCaps(dc, LOGPIXELSY);
-      DeleteDC(dc);
-    }
-    st->font = CreateFontW(-MulDiv(t.pointSize, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                           DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                           DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, t.faceName.c_str());
-    st->ownsFont = st->font != nullptr;
+// The template's font, its points made pixels at the DPI the dialog will live at. From 1703 on the
+// dialog manager scales a per-monitor-v2 dialog to its monitor's DPI; any other dialog gets what
+// GetDeviceCaps tells the thread: the system DPI when it is aware, 96 when it is not (the system
+// then scales the whole window, with GDI scaling where asked for).
+HFONT CreateTemplateFont(const DialogTemplate& t) {
+  int dpi = 96;
+  if (plat::dpi::ThreadAwareness() == plat::dpi::Awareness::PerMonitorV2) {
+    dpi = plat::dpi::DisplayDpi();
+  } else if (HDC dc = CreateCompatibleDC(nullptr)) {
+    dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    DeleteDC(dc);
   }
-  st->units = BaseUnitsFromFont(st->font);
+  return CreateFontW(-MulDiv(t.pointSize, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                     DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                     DEFAULT_PITCH | FF_DONTCARE, t.faceName.c_str());
+}
 
-  DWORD style = t.style;
-  DWORD exStyle = t.exStyle;
-  if (style & DS_MODALFRAME) exStyle |= WS_EX_DLGMODALFRAME;
-  out.showAfterInit = modal || (style & WS_VISIBLE);
-  style &= ~WS_VISIBLE;  // shown once WM_INITDIALOG has run
+// The dialog's window as CreateWindowExW is to make it: styles, and position and size in pixels.
+struct DialogFrame {
+  DWORD style = 0, exStyle = 0;
+  POINT pos{};
+  int w = 0, h = 0;
+};
 
-  RECT rc{0, 0, MulDiv(t.cx, st->units.x, 4), MulDiv(t.cy, st->units.y, 8)};
-  AdjustWindowRectEx(&rc, style, FALSE, exStyle);
-  int w = rc.right - rc.left, h = rc.bottom - rc.top;
-  POINT pos{MulDiv(t.x, st->units.x, 4), MulDiv(t.y, st->units.y, 8)};
-  if (owner && !(style & DS_ABSALIGN) && !(style & WS_CHILD)) ClientToScreen(owner, &pos);
-  if (style & DS_CENTER) {
+// The template's frame in pixels of the base units: placed in the owner's client coordinates
+// unless DS_ABSALIGN (a child dialog in its parent's), or centred on the owner (the screen)
+// with DS_CENTER. WS_VISIBLE is left out: the dialog is shown once WM_INITDIALOG has run.
+DialogFrame PlaceDialog(const DialogTemplate& t, const BaseUnits& units, HWND owner) {
+  DialogFrame f;
+  f.style = t.style & ~WS_VISIBLE;
+  f.exStyle = t.exStyle;
+  if (f.style & DS_MODALFRAME) f.exStyle |= WS_EX_DLGMODALFRAME;
+  RECT rc{0, 0, MulDiv(t.cx, units.x, 4), MulDiv(t.cy, units.y, 8)};
+  AdjustWindowRectEx(&rc, f.style, FALSE, f.exStyle);
+  f.w = rc.right - rc.left;
+  f.h = rc.bottom - rc.top;
+  f.pos = POINT{MulDiv(t.x, units.x, 4), MulDiv(t.y, units.y, 8)};
+  if (owner && !(f.style & DS_ABSALIGN) && !(f.style & WS_CHILD)) ClientToScreen(owner, &f.pos);
+  if (f.style & DS_CENTER) {
     RECT area{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     if (owner) GetWindowRect(owner, &area);
-    pos.x = area.left + ((area.right - area.left) - w) / 2;
-    pos.y = area.top + ((area.bottom - area.top) - h) / 2;
+    f.pos.x = area.left + ((area.right - area.left) - f.w) / 2;
+    f.pos.y = area.top + ((area.bottom - area.top) - f.h) / 2;
   }
+  return f;
+}
 
-  std::wstring className = kDialogClass;
+// The class a template names for the dialog: the dialog class unless it names another, by name
+// or by a predefined ordinal. False for an ordinal that names no class.
+bool DialogClassName(const DialogTemplate& t, std::wstring* out) {
+  *out = kDialogClass;
   if (t.windowClass.isOrdinal) {
     const wchar_t* n = PredefinedClassName(t.windowClass.ordinal);
-    if (!n) return out;
-    className = n;
+    if (!n) return false;
+    *out = n;
   } else if (!t.windowClass.name.empty()) {
-    className = t.windowClass.name;
+    *out = t.windowClass.name;
   }
+  return true;
+}
 
+// The dialog's own window, with st as its state and proc as its procedure from WM_NCCREATE on.
+HWND CreateDialogWindow(const DialogTemplate& t, const DialogFrame& f,
+                        const std::wstring& className, const std::shared_ptr<DialogState>& st,
+                        HINSTANCE inst, HWND owner, DLGPROC proc, LPARAM param) {
   Creating c{st, proc};
   Creating* outer = creating;
   creating = &c;
-  HWND dlg = CreateWindowExW(exStyle, className.c_str(), t.title.c_str(), style, pos.x, pos.y, w, h,
-                             owner, nullptr, inst, reinterpret_cast<LPVOID>(param));
+  HWND dlg = CreateWindowExW(f.exStyle, className.c_str(), t.title.c_str(), f.style, f.pos.x,
+                             f.pos.y, f.w, f.h, owner, nullptr, inst,
+                             reinterpret_cast<LPVOID>(param));
   creating = outer;
-  if (!dlg) return out;
-  if (!st->hwnd) {
+  if (dlg && !st->hwnd) {
     // A template class whose procedure never reached DefDlgProcW during creation.
     st->hwnd = dlg;
     States()[dlg] = st;
     SetWindowLongPtrW(dlg, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(proc));
   }
+  return dlg;
+}
 
-  if (st->font) SendMessageW(dlg, WM_SETFONT, (WPARAM)st->font, FALSE);
-  HFONT font = st->font;
-
-  for (const ItemTemplate& it : t.items) {
-    if (!IsWindow(dlg)) return out;
-    std::wstring cls;
-    if (it.windowClass.isOrdinal) {
-      const wchar_t* n = PredefinedClassName(it.windowClass.ordinal);
-      if (n) cls = n;
-    } else {
-      cls = it.windowClass.name;
-    }
-    std::wstring text = it.title.isOrdinal ? std::wstring() : it.title.name;
-    // Position and size each in pixels on their own, not the edges: every control of one height
-    // in dialog units is as high as the others, wherever it sits (as Wine was seen to do).
-    int x = MulDiv(it.x, st->units.x, 4), y = MulDiv(it.y, st->units.y, 8);
-    int cx = MulDiv(it.cx, st->units.x, 4), cy = MulDiv(it.cy, st->units.y, 8);
-    LPVOID data = it.creationData.empty() ? nullptr : (LPVOID)it.creationData.data();
-    HWND ctl = cls.empty() ? nullptr
-                           : CreateWindowExW(it.exStyle | WS_EX_NOPARENTNOTIFY, cls.c_str(),
-                                             text.c_str(), it.style, x, y, cx, cy, dlg,
-                                             (HMENU)(UINT_PTR)it.id, inst, data);
-    if (!ctl) {
-      if (t.style & DS_NOFAILCREATE) continue;
-      DestroyWindow(dlg);
-      return out;
-    }
-    // Template order is Z order (and so tab order): each new control goes below the others.
-    SetWindowPos(ctl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    if (font) SendMessageW(ctl, WM_SETFONT, (WPARAM)font, FALSE);
-    if (!st->defId && base::EqualNoCase(cls, L"BUTTON") &&
-        (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-      st->defId = it.id;
+// One control of the template, in pixels of the base units, with the dialog's font. Null when
+// its class is unknown or it refused.
+HWND CreateItem(HWND dlg, const ItemTemplate& it, DialogState* st, HFONT font, HINSTANCE inst) {
+  std::wstring cls;
+  if (it.windowClass.isOrdinal) {
+    const wchar_t* n = PredefinedClassName(it.windowClass.ordinal);
+    if (n) cls = n;
+  } else {
+    cls = it.windowClass.name;
   }
-  if (!IsWindow(dlg)) return out;
+  if (cls.empty()) return nullptr;
+  std::wstring text = it.title.isOrdinal ? std::wstring() : it.title.name;
+  // Position and size each in pixels on their own, not the edges: every control of one height
+  // in dialog units is as high as the others, wherever it sits (as Wine was seen to do).
+  int x = MulDiv(it.x, st->units.x, 4), y = MulDiv(it.y, st->units.y, 8);
+  int cx = MulDiv(it.cx, st->units.x, 4), cy = MulDiv(it.cy, st->units.y, 8);
+  LPVOID data = it.creationData.empty() ? nullptr : (LPVOID)it.creationData.data();
+  HWND ctl = CreateWindowExW(it.exStyle | WS_EX_NOPARENTNOTIFY, cls.c_str(), text.c_str(), it.style,
+                             x, y, cx, cy, dlg, (HMENU)(UINT_PTR)it.id, inst, data);
+  if (!ctl) return nullptr;
+  // Template order is Z order (and so tab order): each new control goes below the others.
+  SetWindowPos(ctl, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  if (font) SendMessageW(ctl, WM_SETFONT, (WPARAM)font, FALSE);
+  if (!st->defId && base::EqualNoCase(cls, L"BUTTON") &&
+      (it.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
+    st->defId = it.id;
+  return ctl;
+}
+
+// Every control of the template, with the font the dialog was given. A control that cannot be
+// made ends the dialog, unless the template says DS_NOFAILCREATE. False when the dialog is gone.
+bool CreateItems(HWND dlg, const DialogTemplate& t, DialogState* st, HINSTANCE inst) {
+  const HFONT font = st->font;
+  for (const ItemTemplate& it : t.items) {
+    if (!IsWindow(dlg)) return false;
+    if (CreateItem(dlg, it, st, font, inst) || (t.style & DS_NOFAILCREATE)) continue;
+    DestroyWindow(dlg);
+    return false;
+  }
+  return IsWindow(dlg);
+}
+
+Created CreateFromTemplate(const DialogTemplate& t, HINSTANCE inst, HWND owner, DLGPROC proc,
+                           LPARAM param, bool modal) {
+  Created out;
+  if (!EnsureDialogClass()) return out;
+  auto st = std::make_shared<DialogState>();
+  st->modal = modal;
+  if (t.hasFont) {
+    st->font = CreateTemplateFont(t);
+    st->ownsFont = st->font != nullptr;
+  }
+  st->units = BaseUnitsFromFont(st->font);
+  DialogFrame frame = PlaceDialog(t, st->units, owner);
+  out.showAfterInit = modal || (t.style & WS_VISIBLE);
+  std::wstring className;
+  if (!DialogClassName(t, &className)) return out;
+  HWND dlg = CreateDialogWindow(t, frame, className, st, inst, owner, proc, param);
+  if (!dlg) return out;
+  if (st->font) SendMessageW(dlg, WM_SETFONT, (WPARAM)st->font, FALSE);
+  if (!CreateItems(dlg, t, st.get(), inst)) return out;
   out.hwnd = dlg;
   out.state = st;
   return out;
@@ -449,34 +489,6 @@ BOOL WINAPI SetDlgItemTextW(HWND dlg, int id, LPCWSTR text) {
 LRESULT WINAPI SendDlgItemMessageW(HWND dlg, int id, UINT msg, WPARAM wp, LPARAM lp) {
   HWND c = GetDlgItem(dlg, id);
   return c ? SendMessageW(c, msg, wp, lp) : 0;
-}
-
-UINT WINAPI GetDlgItemInt(HWND dlg, int id, BOOL* ok, BOOL isSigned) {
-  if (ok) *ok = FALSE;
-  wchar_t buf[64];
-  if (!GetDlgItemTextW(dlg, id, buf, 64)) return 0;
-  const wchar_t* p = buf;
-  while (*p == L' ' || *p == L'\t') ++p;
-  bool neg = false;
-  if (isSigned && (*p == L'-' || *p == L'+')) neg = *p++ == L'-';
-  if (*p < L'0' || *p > L'9') return 0;
-  unsigned long long v = 0;
-  for (; *p >= L'0' && *p <= L'9'; ++p) {
-    v = v * 10 + (*p - L'0');
-    if (v > 0xFFFFFFFFull) return 0;
-  }
-  while (*p == L' ' || *p == L'\t') ++p;
-  if (*p) return 0;
-  if (isSigned && (neg ? v > 0x80000000ull : v > 0x7FFFFFFFull)) return 0;
-  if (ok) *ok = TRUE;
-  return neg ? static_cast<UINT>(-static_cast<long long>(v)) : static_cast<UINT>(v);
-}
-
-BOOL WINAPI SetDlgItemInt(HWND dlg, int id, UINT value, BOOL isSigned) {
-  wchar_t buf[32];
-  if (isSigned) swprintf(buf, 32, L"%d", static_cast<int>(value));
-  else swprintf(buf, 32, L"%u", value);
-  return SetDlgItemTextW(dlg, id, buf);
 }
 
 BOOL WINAPI MapDialogRect(HWND dlg, LPRECT rc) {

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/base/layer/dialog_template.h"
-#include "platform/win32.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
 
 namespace plat::dialog {
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/gdi/layer/target.h"
+#include "platform/kernel/kernel.h"
 #include "platform/user/src/dialog/dialog_internal.h"
 
 namespace plat::dialog {

@@ -2,7 +2,8 @@
 // model, and the task allocator whose blocks callers free with CoTaskMemFree.
 #include <cstdlib>
 
-#include "platform/win32.h"
+#include "platform/user/shell.h"
+
 
 namespace plat::shell {
 namespace {

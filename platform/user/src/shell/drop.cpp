@@ -3,15 +3,15 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/user/shell.h"
+#include "platform/user/user.h"
 #include "platform/user/src/shell/drop.h"
-#include "platform/win32.h"
 
 namespace plat::shell {
 namespace {
 
 struct Drop {
   std::vector<std::wstring> paths;
-  POINT pt{0, 0};
 };
 
 // Never destroyed, so a drop finished during shutdown still finds the table.
@@ -28,10 +28,9 @@ Drop* Find(HDROP h) {
 
 }  // namespace
 
-HDROP MakeDrop(const std::vector<std::wstring>& paths, POINT ptClient) {
+HDROP MakeDrop(const std::vector<std::wstring>& paths) {
   auto d = std::make_unique<Drop>();
   d->paths = paths;
-  d->pt = ptClient;
   // Handles are never reused, so a finished drop stays invalid.
   static uintptr_t next = 0x44520000;
   next += 16;
@@ -62,14 +61,6 @@ UINT WINAPI DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch) {
   p.copy(lpszFile, n);
   lpszFile[n] = L'\0';
   return static_cast<UINT>(n);
-}
-
-BOOL WINAPI DragQueryPoint(HDROP hDrop, POINT* ppt) {
-  plat::shell::Drop* d = plat::shell::Find(hDrop);
-  if (!d) return FALSE;
-  if (ppt) *ppt = d->pt;
-  // Nonzero when the drop landed in the client area; the point is client-relative.
-  return d->pt.x >= 0 && d->pt.y >= 0;
 }
 
 void WINAPI DragFinish(HDROP hDrop) {

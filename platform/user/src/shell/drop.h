@@ -8,8 +8,7 @@
 
 namespace plat::shell {
 
-// A new drop handle holding these paths (in this order) and the drop point in the client
-// coordinates of the window that receives WM_DROPFILES. Freed by DragFinish.
-HDROP MakeDrop(const std::vector<std::wstring>& paths, POINT ptClient);
+// A new drop handle holding these paths (in this order). Freed by DragFinish.
+HDROP MakeDrop(const std::vector<std::wstring>& paths);
 
 }  // namespace plat::shell

@@ -17,11 +17,12 @@
 #include <vector>
 
 #include "platform/base/layer/nocase.h"
+#include "platform/kernel/kernel.h"
+#include "platform/user/shell.h"
 #include "platform/user/src/dialog/dialog_internal.h"
 #include "platform/user/src/shell/folders.h"
 #include "platform/user/src/shell/portal.h"
 #include "platform/user/testing.h"
-#include "platform/win32.h"
 
 namespace plat::shell {
 

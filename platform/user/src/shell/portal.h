@@ -4,7 +4,8 @@
 
 #include <string>
 
-#include "platform/win32.h"
+#include "platform/user/shell.h"
+
 
 namespace plat::shell {
 

@@ -385,17 +385,15 @@ TEST(Input, ADisabledTopLevelWindowTakesNoInput) {
   EXPECT_TRUE(IsWindow(owner));
 }
 
-TEST(Input, DropsReachTheFirstAcceptingAncestorWithItsClientPoint) {
+TEST(Input, DropsReachTheFirstAcceptingAncestor) {
   HWND dlg = nullptr, deep = nullptr, got = nullptr;
   std::vector<std::wstring> files;
-  POINT where{-1, -1};
   RunLoop([&] {
     dlg = Make([&](HWND h, UINT m, WPARAM wp, LPARAM) -> std::optional<LRESULT> {
       if (m != WM_DROPFILES) return std::nullopt;
       got = h;
       HDROP d = reinterpret_cast<HDROP>(wp);
       files = support::DroppedFiles(d);
-      DragQueryPoint(d, &where);
       DragFinish(d);
       return 0;
     }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 200, 200);
@@ -405,8 +403,6 @@ TEST(Input, DropsReachTheFirstAcceptingAncestorWithItsClientPoint) {
   }, {[&] { drv::DropFiles(deep, {L"/p/a b.jpg", L"/p/c.png"}, 1, 2); }});
   EXPECT_EQ(got, dlg);
   EXPECT_EQ(files, (std::vector<std::wstring>{L"/p/a b.jpg", L"/p/c.png"}));
-  EXPECT_EQ(where.x, 26);
-  EXPECT_EQ(where.y, 37);
 }
 
 // A display's DPI change reaches only a per-monitor-aware window (the system scales the others),

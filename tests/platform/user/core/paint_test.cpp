@@ -41,11 +41,11 @@ TEST(Paint, OnlyWhenIdleAndParentBeforeChildren) {
     p = Make(Painter(&log, "parent", kBlue), WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 80);
     c = Make(Painter(&log, "child", kRed), WS_CHILD | WS_VISIBLE, 0, 10, 20, 30, 40, p, 1);
     PostMessageW(p, WM_USER, 0, 0);
-    Make([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+    HWND listener = Make([&](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
       if (m == WM_USER) log.push_back("posted");
       return std::nullopt;
     }, WS_POPUP, 0, 0, 0, 1, 1);
-    PostMessageW(FindWindowW(nullptr, nullptr), WM_USER, 0, 0);
+    PostMessageW(listener, WM_USER, 0, 0);
     log.clear();
   }, {[&] {
     EXPECT_EQ(log, (std::vector<std::string>{"posted", "parent", "child"}));
@@ -272,35 +272,6 @@ TEST(Paint, WindowDCsDrawAtTheClientOriginClippedByAncestors) {
     EXPECT_EQ(ClientPixel(p, 97, 77), Px(RGB(0, 255, 0)));
     EXPECT_EQ(ClientPixel(p, 97, 78), frame);
   });
-}
-
-TEST(Paint, TheCaretIsInvertedPixelsThatPaintingKeepsIntact) {
-  HWND w = nullptr;
-  RunLoop([&] {
-    w = Make([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (m != WM_PAINT) return std::nullopt;
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(h, &ps);
-      Fill(dc, RECT{0, 0, 100, 100}, kBlue);
-      EndPaint(h, &ps);
-      return 0;
-    }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 40, 40);
-  }, {[&] {
-    CreateCaret(w, nullptr, 2, 10);
-    SetCaretPos(5, 5);
-    EXPECT_EQ(ClientPixel(w, 5, 5), Px(kBlue)) << "a new caret is hidden";
-    ShowCaret(w);
-    EXPECT_EQ(ClientPixel(w, 6, 14), Px(kBlue) ^ 0xFFFFFFu);
-    EXPECT_EQ(ClientPixel(w, 7, 5), Px(kBlue));
-    InvalidateRect(w, nullptr, TRUE);
-  }, [&] {
-    EXPECT_EQ(ClientPixel(w, 5, 5), Px(kBlue) ^ 0xFFFFFFu) << "shown again after the repaint";
-    SetCaretPos(20, 20);
-    EXPECT_EQ(ClientPixel(w, 5, 5), Px(kBlue));
-    HideCaret(w);
-    EXPECT_EQ(ClientPixel(w, 20, 20), Px(kBlue));
-    DestroyCaret();
-  }});
 }
 
 TEST(Paint, UpdateWindowAndRedrawWindowPaintAtOnce) {

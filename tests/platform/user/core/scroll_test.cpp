@@ -36,8 +36,8 @@ TEST(ScrollBar, AppearsWhenNeededAndNarrowsTheClientArea) {
     // Positions stay within min .. max - page + 1.
     SCROLLINFO p{sizeof p, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 500, 0};
     EXPECT_EQ(SetScrollInfo(w, SB_VERT, &p, FALSE), 90);
-    EXPECT_EQ(SetScrollPos(w, SB_VERT, -5, FALSE), 90);
-    EXPECT_EQ(GetScrollPos(w, SB_VERT), 0);
+    SCROLLINFO below{sizeof below, SIF_POS, 0, 0, 0, -5, 0};
+    EXPECT_EQ(SetScrollInfo(w, SB_VERT, &below, FALSE), 0);
   });
 }
 

@@ -607,37 +607,6 @@ TEST(Dialog, SetDefIdRedirectsEnter) {
   EXPECT_TRUE(buttonLooksDefault);
 }
 
-TEST(Dialog, DlgItemIntegers) {
-  struct Case { const wchar_t* text; BOOL isSigned; BOOL ok; UINT value; };
-  const Case cases[] = {
-      {L"42", FALSE, TRUE, 42},          {L"  7 ", TRUE, TRUE, 7},
-      {L"-3", TRUE, TRUE, UINT(-3)},     {L"-3", FALSE, FALSE, 0},
-      {L"4x", FALSE, FALSE, 0},          {L"", FALSE, FALSE, 0},
-      {L"4294967295", FALSE, TRUE, 4294967295u}, {L"4294967296", FALSE, FALSE, 0},
-      {L"2147483648", TRUE, FALSE, 0},   {L"-2147483648", TRUE, TRUE, 0x80000000u},
-  };
-  Tmpl tmpl = Basic();
-  std::vector<std::pair<BOOL, UINT>> got;
-  std::wstring written;
-  RunDialog(tmpl, EndOnCommand, {[&] {
-              for (const Case& c : cases) {
-                SetDlgItemTextW(Proc::Dialog(), kEdit, c.text);
-                BOOL ok = 7;
-                UINT v = GetDlgItemInt(Proc::Dialog(), kEdit, &ok, c.isSigned);
-                got.push_back({ok, v});
-              }
-              SetDlgItemInt(Proc::Dialog(), kEdit, UINT(-12), TRUE);
-              written = dlgtest::TextOf(Item(kEdit));
-              EndDialog(Proc::Dialog(), 0);
-            }});
-  ASSERT_EQ(got.size(), std::size(cases));
-  for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_EQ(got[i].first, cases[i].ok) << "text \"" << plat::base::ToUtf8(cases[i].text) << "\"";
-    EXPECT_EQ(got[i].second, cases[i].value) << "text \"" << plat::base::ToUtf8(cases[i].text) << "\"";
-  }
-  EXPECT_EQ(written, L"-12");
-}
-
 }  // namespace
 
 namespace {

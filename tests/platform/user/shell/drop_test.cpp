@@ -11,8 +11,8 @@ namespace t = plat::testing;
 
 namespace {
 
-TEST(Drop, QueriesCountNamesAndPoint) {
-  HDROP h = plat::shell::MakeDrop({L"/photos/a.jpg", L"/photos/long name.png", L""}, POINT{12, 34});
+TEST(Drop, QueriesCountAndNames) {
+  HDROP h = plat::shell::MakeDrop({L"/photos/a.jpg", L"/photos/long name.png", L""});
   EXPECT_EQ(DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0), 3u);
 
   struct Case { UINT index; UINT cch; bool buffer; UINT ret; std::wstring text; };
@@ -34,29 +34,15 @@ TEST(Drop, QueriesCountNamesAndPoint) {
     }
   }
 
-  POINT pt{};
-  EXPECT_TRUE(DragQueryPoint(h, &pt));
-  EXPECT_EQ(pt.x, 12);
-  EXPECT_EQ(pt.y, 34);
-
   DragFinish(h);
   // A finished drop is no drop at all.
   wchar_t buf[16] = L"keep";
   EXPECT_EQ(DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0), 0u);
   EXPECT_EQ(DragQueryFileW(h, 0, buf, 16), 0u);
   EXPECT_STREQ(buf, L"keep");
-  EXPECT_FALSE(DragQueryPoint(h, &pt));
   DragFinish(h);  // twice is harmless
   EXPECT_EQ(DragQueryFileW(reinterpret_cast<HDROP>(0x1234), 0xFFFFFFFF, nullptr, 0), 0u);
   EXPECT_EQ(DragQueryFileW(nullptr, 0xFFFFFFFF, nullptr, 0), 0u);
-}
-
-TEST(Drop, DropOutsideTheClientAreaSaysSo) {
-  HDROP h = plat::shell::MakeDrop({L"x"}, POINT{5, -3});
-  POINT pt{};
-  EXPECT_FALSE(DragQueryPoint(h, &pt));
-  EXPECT_EQ(pt.y, -3);
-  DragFinish(h);
 }
 
 TEST(Drop, FilesDroppedOnAControlReachTheAcceptingDialog) {
