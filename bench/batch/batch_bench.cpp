@@ -128,8 +128,8 @@ void CheckOutputs(const Batch& b, const std::string& folder, const std::string& 
   for (const std::string& n : b.Names()) {
     int w = 0, h = 0;
     JpegSize(ReadFile(folder + "/" + n), &w, &h);
-    Check(w == b.CropW() && h == b.CropH(), who + ": " + folder + "/" + n + " is " + std::to_string(w) +
-                                                " x " + std::to_string(h));
+    Check(w == b.CropW() && h == b.CropH(),
+          who + ": " + folder + "/" + n + " is " + std::to_string(w) + " x " + std::to_string(h));
   }
 }
 
@@ -153,9 +153,8 @@ double TrimRun(const std::string& work, int count, int width, int height, bool p
   std::wstring backup = plat::base::FromUtf8(work + "/backup");
   double ms = -1;
   auto dialog = [] { return plat::testing::FindTopLevel(L"Tavrin"); };
-  std::vector<plat::testing::Step> steps = {[&] {
-    plat::testing::DropFiles(GetDlgItem(dialog(), IDC_FILELIST), files);
-  }};
+  std::vector<plat::testing::Step> steps = {
+      [&] { plat::testing::DropFiles(GetDlgItem(dialog(), IDC_FILELIST), files); }};
   if (preview)
     steps.push_back([&] {
       if (baseKb) *baseKb = StatusKb("VmRSS:");
@@ -216,7 +215,8 @@ bool DecodeRegion(const std::vector<uint8_t>& file, int x0, int y0, int w, int h
   for (int y = 0; y < h; ++y) {
     JSAMPROW row = exact ? wide.data() : out.data() + stride * size_t(y);
     jpeg_read_scanlines(&c, &row, 1);
-    if (exact) std::memcpy(out.data() + size_t(y) * w * 3, wide.data() + (x0 - int(cx)) * 3, size_t(w) * 3);
+    if (exact)
+      std::memcpy(out.data() + size_t(y) * w * 3, wide.data() + (x0 - int(cx)) * 3, size_t(w) * 3);
   }
   jpeg_abort_decompress(&c);
   jpeg_destroy_decompress(&c);
@@ -306,8 +306,12 @@ double PipelineRun(const Batch& b, const std::string& cut, const std::string& ou
 double VipsRun(const Batch& b, const std::string& tool, const std::string& out) {
   fs::remove_all(out);
   fs::create_directories(out);
-  std::vector<std::string> args = {tool, std::to_string(kMargin), std::to_string(kMargin),
-                                   std::to_string(b.CropW()), std::to_string(b.CropH()), out};
+  std::vector<std::string> args = {tool,
+                                   std::to_string(kMargin),
+                                   std::to_string(kMargin),
+                                   std::to_string(b.CropW()),
+                                   std::to_string(b.CropH()),
+                                   out};
   for (const std::string& n : b.Names()) args.push_back(b.folder + "/" + n);
   return RunTimed(args) / b.count;
 }
@@ -317,7 +321,8 @@ double MogrifyRun(const Batch& b, const std::string& tool, const std::string& ou
   fs::create_directories(out);
   std::string geometry = std::to_string(b.CropW()) + "x" + std::to_string(b.CropH()) + "+" +
                          std::to_string(kMargin) + "+" + std::to_string(kMargin);
-  std::vector<std::string> args = {tool, "-path", out, "-crop", geometry, "+repage", "-quality", "75"};
+  std::vector<std::string> args = {tool,     "-path",   out,        "-crop",
+                                   geometry, "+repage", "-quality", "75"};
   for (const std::string& n : b.Names()) args.push_back(b.folder + "/" + n);
   return RunTimed(args) / b.count;
 }
@@ -325,7 +330,8 @@ double MogrifyRun(const Batch& b, const std::string& tool, const std::string& ou
 // The first of these that says it is ImageMagick's.
 std::string FindMogrify() {
   for (const char* c : {"/usr/bin/mogrify-im6.q16", "/usr/bin/mogrify", "mogrify"})
-    if (Output(std::string("'") + c + "' -version").find("ImageMagick") != std::string::npos) return c;
+    if (Output(std::string("'") + c + "' -version").find("ImageMagick") != std::string::npos)
+      return c;
   return std::string();
 }
 
@@ -340,7 +346,8 @@ int main(int argc, char** argv) {
   if (argc >= 4 && std::string(argv[1]) == "--batch") {
     long base = 0, peak = 0;
     bool preview = argc > 4 && std::string(argv[4]) == "--preview";
-    TrimRun(argv[2], std::atoi(argv[3]), bench::kPhotoWidth, bench::kPhotoHeight, preview, &base, &peak);
+    TrimRun(argv[2], std::atoi(argv[3]), bench::kPhotoWidth, bench::kPhotoHeight, preview, &base,
+            &peak);
     std::printf("%ld %ld\n", base, peak);
     return 0;
   }
@@ -374,10 +381,12 @@ int main(int argc, char** argv) {
   std::string here = fs::path(self).parent_path();
   std::string cut = here + "/ppm_cut", vips = here + "/vips_batch", mogrify = FindMogrify();
   if (!fs::exists(vips)) vips.clear();
-  std::printf("work folder %s; %u cores; load average %s", dir.c_str(), std::thread::hardware_concurrency(),
-              Output("cut -d' ' -f1-3 /proc/loadavg").c_str());
-  if (vips.empty()) std::printf("skipped: libvips (no vips_batch: libvips-dev was not installed at the build)\n");
-  if (mogrify.empty()) std::printf("skipped: ImageMagick (no mogrify that says it is ImageMagick)\n");
+  std::printf("work folder %s; %u cores; load average %s", dir.c_str(),
+              std::thread::hardware_concurrency(), Output("cut -d' ' -f1-3 /proc/loadavg").c_str());
+  if (vips.empty())
+    std::printf("skipped: libvips (no vips_batch: libvips-dev was not installed at the build)\n");
+  if (mogrify.empty())
+    std::printf("skipped: ImageMagick (no mogrify that says it is ImageMagick)\n");
 
   // Rounds interleave the contenders and the batches, so a busy machine slows each alike.
   std::vector<Figures> fig(std::size(batches));
@@ -393,8 +402,9 @@ int main(int argc, char** argv) {
       fs::create_directories(out);
       fs::rename(work + "/src", tavrinOut);
       Prepare(b, work);
-      f.process.push_back(RunTimed({self, "--process", work, std::to_string(b.count), std::to_string(b.width),
-                                    std::to_string(b.height)}) / b.count);
+      f.process.push_back(RunTimed({self, "--process", work, std::to_string(b.count),
+                                    std::to_string(b.width), std::to_string(b.height)}) /
+                          b.count);
       f.floor.push_back(FloorRun(b, out + "/floor"));
       f.pipeline.push_back(PipelineRun(b, cut, out + "/pipeline"));
       if (!vips.empty()) f.vips.push_back(VipsRun(b, vips, out + "/vips"));
@@ -406,27 +416,36 @@ int main(int argc, char** argv) {
       if (!vips.empty()) CheckOutputs(b, out + "/vips", "libvips");
       if (!mogrify.empty()) CheckOutputs(b, out + "/mogrify", "mogrify");
       for (const std::string& n : b.Names())
-        Check(Codestream(ReadFile(tavrinOut + "/" + n)) == Codestream(ReadFile(out + "/pipeline/" + n)),
-              std::string(b.name) + ": Tavrin's " + n + " is not the codestream of djpeg | crop | cjpeg");
+        Check(Codestream(ReadFile(tavrinOut + "/" + n)) ==
+                  Codestream(ReadFile(out + "/pipeline/" + n)),
+              std::string(b.name) + ": Tavrin's " + n +
+                  " is not the codestream of djpeg | crop | cjpeg");
     }
   }
   fs::remove_all(work);
   fs::remove_all(out);
 
-  std::printf("\nper file, median of %d rounds; ratios of the same run (goal: Tavrin <= 1.05 x floor;"
-              " progressive <= 1.05 x djpeg|cjpeg)\n", rounds);
+  std::printf(
+      "\nper file, median of %d rounds; ratios of the same run (goal: Tavrin <= 1.05 x floor;"
+      " progressive <= 1.05 x djpeg|cjpeg)\n",
+      rounds);
   std::printf("%-24s %8s %8s %8s %8s %8s   %7s %7s %7s %7s   %s\n", "batch", "Tavrin", "floor",
-              "djpeg|", "vips", "mogrify", "/floor", "/djpeg|", "/vips", "/mogr.", "process /djpeg|");
+              "djpeg|", "vips", "mogrify", "/floor", "/djpeg|", "/vips", "/mogr.",
+              "process /djpeg|");
   for (size_t k = 0; k < std::size(batches); ++k) {
     const Figures& f = fig[k];
     double t = Median(f.tavrin), fl = Median(f.floor), pl = Median(f.pipeline);
-    double v = f.vips.empty() ? NAN : Median(f.vips), m = f.mogrify.empty() ? NAN : Median(f.mogrify);
+    double v = f.vips.empty() ? NAN : Median(f.vips),
+           m = f.mogrify.empty() ? NAN : Median(f.mogrify);
     double pr = Median(f.process);
-    std::printf("%-24s %6.1fms %6.1fms %6.1fms %6.1fms %6.1fms   %7.2f %7.2f %7.2f %7.2f   %5.2f (%.1f ms)\n",
-                batches[k].name, t, fl, pl, v, m, t / fl, t / pl, t / v, t / m, pr / pl, pr);
+    std::printf(
+        "%-24s %6.1fms %6.1fms %6.1fms %6.1fms %6.1fms   %7.2f %7.2f %7.2f %7.2f   %5.2f (%.1f "
+        "ms)\n",
+        batches[k].name, t, fl, pl, v, m, t / fl, t / pl, t / v, t / m, pr / pl, pr);
   }
-  std::printf("(Tavrin: the IDOK handler; process: a whole process of it, start-up included, per file;"
-              " djpeg|: djpeg | exact crop | cjpeg -quality 75)\n");
+  std::printf(
+      "(Tavrin: the IDOK handler; process: a whole process of it, start-up included, per file;"
+      " djpeg|: djpeg | exact crop | cjpeg -quality 75)\n");
 
   // Peak memory of trim runs, each in a fresh process.
   const Batch& twelve = batches[4];
@@ -440,8 +459,10 @@ int main(int argc, char** argv) {
   };
   double srcMb = double(twelve.width) * twelve.height * 4 / 1048576.0;
   double outMb = double(twelve.CropW()) * twelve.CropH() * 4 / 1048576.0;
-  std::printf("\npeak memory over the resident size before (goal: output %.1f MB of pixels + codec memory,"
-              " whatever the batch length; with the preview, + its %.1f MB surface):\n", outMb, srcMb);
+  std::printf(
+      "\npeak memory over the resident size before (goal: output %.1f MB of pixels + codec memory,"
+      " whatever the batch length; with the preview, + its %.1f MB surface):\n",
+      outMb, srcMb);
   for (auto [count, preview] : {std::pair{1, false}, {20, false}, {80, false}, {20, true}}) {
     long base = 0, peak = 0;
     peakOf(count, preview, &base, &peak);

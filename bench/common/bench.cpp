@@ -16,8 +16,10 @@
 namespace bench {
 
 PhotoRows::PhotoRows(int width, int index)
-    : width_(width), seed_(12345u + 7919u * static_cast<uint32_t>(index)),
-      shift_(150.0 * index), row_(size_t(width) * 3) {}
+    : width_(width),
+      seed_(12345u + 7919u * static_cast<uint32_t>(index)),
+      shift_(150.0 * index),
+      row_(size_t(width) * 3) {}
 
 const uint8_t* PhotoRows::Next() {
   int y = y_++;
@@ -68,7 +70,8 @@ void MakePhoto(const std::string& path, int index, int width, int height, bool p
 }
 
 double Now() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

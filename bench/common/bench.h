@@ -25,7 +25,8 @@ class PhotoRows {
 
 // A 12-megapixel JPEG at 300 dpi that compresses like a photograph: smooth gradients, a few
 // hard-edged shapes and noise, all shifted by index so each file of a batch differs. Other sizes
-// on request, and progressive (libjpeg's standard progression) as cameras' and wallpapers' often are.
+// on request, and progressive (libjpeg's standard progression), as many cameras' and wallpapers'
+// files are.
 void MakePhoto(const std::string& path, int index = 0, int width = kPhotoWidth,
                int height = kPhotoHeight, bool progressive = false);
 

@@ -84,7 +84,8 @@ void WriteTiff(const std::string& path, int w, int h) {
   TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(t, 0));
   bench::PhotoRows rows(w);
   for (int y = 0; y < h; ++y)
-    if (TIFFWriteScanline(t, const_cast<uint8_t*>(rows.Next()), uint32_t(y), 0) < 0) Fail("cannot write " + path);
+    if (TIFFWriteScanline(t, const_cast<uint8_t*>(rows.Next()), uint32_t(y), 0) < 0)
+      Fail("cannot write " + path);
   TIFFClose(t);
 }
 
@@ -96,9 +97,12 @@ void WriteBmp(const std::string& path, int w, int h) {
   for (int y = 0; y < h; ++y) {
     const uint8_t* rgb = rows.Next();
     uint8_t* o = &pixels[size_t(h - 1 - y) * stride];
-    for (int x = 0; x < w; ++x) o[x * 3] = rgb[x * 3 + 2], o[x * 3 + 1] = rgb[x * 3 + 1], o[x * 3 + 2] = rgb[x * 3];
+    for (int x = 0; x < w; ++x)
+      o[x * 3] = rgb[x * 3 + 2], o[x * 3 + 1] = rgb[x * 3 + 1], o[x * 3 + 2] = rgb[x * 3];
   }
-  auto u32 = [](uint8_t* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); };
+  auto u32 = [](uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+  };
   uint8_t head[54] = {'B', 'M'};
   u32(head + 2, 54 + uint32_t(pixels.size()));
   u32(head + 10, 54);
@@ -107,7 +111,8 @@ void WriteBmp(const std::string& path, int w, int h) {
   u32(head + 22, uint32_t(h));
   head[26] = 1, head[28] = 24;
   FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f || std::fwrite(head, 1, 54, f) != 54 || std::fwrite(pixels.data(), 1, pixels.size(), f) != pixels.size())
+  if (!f || std::fwrite(head, 1, 54, f) != 54 ||
+      std::fwrite(pixels.data(), 1, pixels.size(), f) != pixels.size())
     Fail("cannot write " + path);
   std::fclose(f);
 }
@@ -118,16 +123,19 @@ void WriteGif(const std::string& path, int w, int h) {
   if (!g) Fail("cannot write " + path);
   GifColorType colours[256] = {};
   for (int i = 0; i < 216; ++i)  // a 6 x 6 x 6 cube
-    colours[i] = GifColorType{GifByteType(i / 36 * 51), GifByteType(i / 6 % 6 * 51), GifByteType(i % 6 * 51)};
+    colours[i] = GifColorType{GifByteType(i / 36 * 51), GifByteType(i / 6 % 6 * 51),
+                              GifByteType(i % 6 * 51)};
   ColorMapObject* map = GifMakeMapObject(256, colours);
-  if (EGifPutScreenDesc(g, w, h, 8, 0, map) == GIF_ERROR || EGifPutImageDesc(g, 0, 0, w, h, false, nullptr) == GIF_ERROR)
+  if (EGifPutScreenDesc(g, w, h, 8, 0, map) == GIF_ERROR ||
+      EGifPutImageDesc(g, 0, 0, w, h, false, nullptr) == GIF_ERROR)
     Fail("cannot write " + path);
   std::vector<GifPixelType> line(static_cast<size_t>(w));
   bench::PhotoRows rows(w);
   for (int y = 0; y < h; ++y) {
     const uint8_t* rgb = rows.Next();
     for (int x = 0; x < w; ++x)
-      line[size_t(x)] = GifPixelType((rgb[x * 3] + 25) / 51 * 36 + (rgb[x * 3 + 1] + 25) / 51 * 6 + (rgb[x * 3 + 2] + 25) / 51);
+      line[size_t(x)] = GifPixelType((rgb[x * 3] + 25) / 51 * 36 + (rgb[x * 3 + 1] + 25) / 51 * 6 +
+                                     (rgb[x * 3 + 2] + 25) / 51);
     if (EGifPutLine(g, line.data(), w) == GIF_ERROR) Fail("cannot write " + path);
   }
   GifFreeMapObject(map);
@@ -188,7 +196,8 @@ void VipsDecode(const std::string& path) {
 // The preview's load: the surface from the file, as a double-click makes it.
 void Load(const std::string& path) {
   int32_t w = 0, h = 0;
-  if (!LoadSourceImage(plat::base::FromUtf8(path).c_str(), nullptr, w, h)) Fail("Tavrin cannot load " + path);
+  if (!LoadSourceImage(plat::base::FromUtf8(path).c_str(), nullptr, w, h))
+    Fail("Tavrin cannot load " + path);
   ReleaseSourceSurface();
   plat::base::ReleaseKeptPixelMemory();
 }
@@ -217,7 +226,8 @@ int main(int argc, char** argv) {
   Gdiplus::GdiplusStartupInput in;
   Gdiplus::GdiplusStartup(&token, &in, nullptr);
   if (FindJpegEncoder() < 0) Fail("no JPEG encoder");
-  if (argc == 5 && std::string(argv[1]) == "--trim") return TrimChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+  if (argc == 5 && std::string(argv[1]) == "--trim")
+    return TrimChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
   if (argc == 3 && std::string(argv[1]) == "--load") {  // one load alone, for a profiler
     Load(argv[2]);
     return 0;
@@ -236,10 +246,17 @@ int main(int argc, char** argv) {
     WritePng(huge + ".part", kW, kH);
     fs::rename(huge + ".part", huge);
   }
-  struct Format { const char* name; void (*write)(const std::string&, int, int); };
-  const Format formats[] = {
-      {"jpg", [](const std::string& p, int w, int h) { bench::MakePhoto(p, 0, w, h); }},
-      {"png", WritePng}, {"tif", WriteTiff}, {"bmp", WriteBmp}, {"gif", WriteGif}, {"webp", WriteWebp}};
+  struct Format {
+    const char* name;
+    void (*write)(const std::string&, int, int);
+  };
+  const Format formats[] = {{"jpg", [](const std::string& p, int w,
+                                       int h) { bench::MakePhoto(p, 0, w, h); }},
+                            {"png", WritePng},
+                            {"tif", WriteTiff},
+                            {"bmp", WriteBmp},
+                            {"gif", WriteGif},
+                            {"webp", WriteWebp}};
   for (const Format& f : formats) {
     std::string path = dir + "/photo." + f.name;
     if (!fs::exists(path)) {
@@ -247,8 +264,8 @@ int main(int argc, char** argv) {
       fs::rename(path + ".part", path);
     }
   }
-  std::printf("%s: %d x %d, %.0f MB; load average %s", huge.c_str(), kW, kH, fs::file_size(huge) / 1e6,
-              [] {
+  std::printf("%s: %d x %d, %.0f MB; load average %s", huge.c_str(), kW, kH,
+              fs::file_size(huge) / 1e6, [] {
                 static char buf[64] = "?\n";
                 if (FILE* f = std::fopen("/proc/loadavg", "r")) {
                   if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
@@ -267,27 +284,39 @@ int main(int argc, char** argv) {
 #endif
   }
   double load = Median(tLoad), rgb = Median(tRgb), bgra = Median(tBgra);
-  std::printf("load of the 16000 x 16000 PNG, median of %d (goal: <= 1.2 x the decoder library's own decode):\n", rounds);
+  std::printf(
+      "load of the 16000 x 16000 PNG, median of %d (goal: <= 1.2 x the decoder library's own "
+      "decode):\n",
+      rounds);
   std::printf("  libpng into memory, as stored (RGB)     %8.0f ms\n", rgb);
   std::printf("  libpng into memory, as BGRA             %8.0f ms\n", bgra);
-  if (!tVips.empty()) std::printf("  libvips into memory                     %8.0f ms\n", Median(tVips));
-  std::printf("  Tavrin's load (LoadSourceImage)         %8.0f ms   %.2f x libpng (RGB), %.2f x libpng (BGRA)%s\n",
-              load, load / rgb, load / bgra,
-              tVips.empty() ? "" : (", " + std::to_string(load / Median(tVips)).substr(0, 4) + " x libvips").c_str());
+  if (!tVips.empty())
+    std::printf("  libvips into memory                     %8.0f ms\n", Median(tVips));
+  std::printf(
+      "  Tavrin's load (LoadSourceImage)         %8.0f ms   %.2f x libpng (RGB), %.2f x libpng "
+      "(BGRA)%s\n",
+      load, load / rgb, load / bgra,
+      tVips.empty()
+          ? ""
+          : (", " + std::to_string(load / Median(tVips)).substr(0, 4) + " x libvips").c_str());
 
   // Peak memory of the trim with the preview loaded, each in a fresh process.
   auto peak = [&](const std::string& path, int w, int h) {
-    std::string cmd = "'" + std::string(argv[0]) + "' --trim '" + path + "' " + std::to_string(w) + " " + std::to_string(h);
+    std::string cmd = "'" + std::string(argv[0]) + "' --trim '" + path + "' " + std::to_string(w) +
+                      " " + std::to_string(h);
     FILE* p = popen(cmd.c_str(), "r");
     long base = 0, top = 0;
     if (!p || std::fscanf(p, "%ld %ld", &base, &top) != 2) Fail("the trim of " + path + " failed");
     pclose(p);
     double used = (top - base) / 1024.0;
-    double goal = (double(w) * h * 4 + double(w - 2 * kMargin) * (h - 2 * kMargin) * 4) / 1048576.0 + 64;
-    std::printf("  %-24s %8.0f MB   goal <= %.0f MB (preview + output + 64)   %s\n", fs::path(path).filename().c_str(),
-                used, goal, used <= goal ? "met" : "NOT MET");
+    double goal =
+        (double(w) * h * 4 + double(w - 2 * kMargin) * (h - 2 * kMargin) * 4) / 1048576.0 + 64;
+    std::printf("  %-24s %8.0f MB   goal <= %.0f MB (preview + output + 64)   %s\n",
+                fs::path(path).filename().c_str(), used, goal, used <= goal ? "met" : "NOT MET");
   };
-  std::printf("peak memory of the trim, a preview of the same file loaded (over the resident size before the load):\n");
+  std::printf(
+      "peak memory of the trim, a preview of the same file loaded (over the resident size before "
+      "the load):\n");
   peak(huge, kW, kH);
   for (const Format& f : formats) peak(dir + "/photo." + f.name, kFw, kFh);
   Gdiplus::GdiplusShutdown(token);

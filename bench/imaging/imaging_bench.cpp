@@ -59,7 +59,8 @@ void CutPpm(const std::string& from, const std::string& to) {
   f = std::fopen(to.c_str(), "wb");
   if (!f) std::exit(6);
   std::fprintf(f, "P6\n%d %d\n255\n", cw, ch);
-  for (int y = kMargin; y < kMargin + ch; ++y) std::fwrite(&px[(size_t(y) * w + kMargin) * 3], 1, size_t(cw) * 3, f);
+  for (int y = kMargin; y < kMargin + ch; ++y)
+    std::fwrite(&px[(size_t(y) * w + kMargin) * 3], 1, size_t(cw) * 3, f);
   std::fclose(f);
 }
 
@@ -127,11 +128,16 @@ int main(int argc, char** argv) {
 
   std::printf("djpeg                          %8.1f ms\n", djpeg);
   std::printf("cjpeg -quality 75 of the crop   %8.1f ms\n", cjpeg);
-  std::printf("(a) preview load into DIB      %8.1f ms   %.2f x djpeg        (goal <= 1.20)\n", load, load / djpeg);
-  std::printf("(b) HALFTONE to 240 x 150      %8.1f ms   %.2f x (a)          (goal <= 0.25)\n", stretch, stretch / load);
-  std::printf("(c) crop and save              %8.1f ms   %.2f x djpeg+cjpeg  (goal <= 1.10)\n", crop, crop / (djpeg + cjpeg));
-  std::printf("(d) peak memory of (c)         %8.1f MB   (goal <= source %.1f + output %.1f MB of pixels"
-              " + codec memory)\n", usedMb, srcMb, outMb);
+  std::printf("(a) preview load into DIB      %8.1f ms   %.2f x djpeg        (goal <= 1.20)\n",
+              load, load / djpeg);
+  std::printf("(b) HALFTONE to 240 x 150      %8.1f ms   %.2f x (a)          (goal <= 0.25)\n",
+              stretch, stretch / load);
+  std::printf("(c) crop and save              %8.1f ms   %.2f x djpeg+cjpeg  (goal <= 1.10)\n",
+              crop, crop / (djpeg + cjpeg));
+  std::printf(
+      "(d) peak memory of (c)         %8.1f MB   (goal <= source %.1f + output %.1f MB of pixels"
+      " + codec memory)\n",
+      usedMb, srcMb, outMb);
   GdiplusShutdown(token);
   return 0;
 }

@@ -119,13 +119,19 @@ int main(int argc, char** argv) {
   }
   double load = bench::Median(loads), decode = bench::Median(djpeg);
   std::printf("source: %d x %d JPEG in %s\n", kW, kH, dir.c_str());
-  std::printf("load by a double-click, to the preview painted  %6.1f ms (median of %d; %.1f to %.1f)"
-              "   %.2f x djpeg's decode (%.1f ms)\n", load, kLoads, *std::min_element(loads.begin(), loads.end()),
-              *std::max_element(loads.begin(), loads.end()), load / decode, decode);
+  std::printf(
+      "load by a double-click, to the preview painted  %6.1f ms (median of %d; %.1f to %.1f)"
+      "   %.2f x djpeg's decode (%.1f ms)\n",
+      load, kLoads, *std::min_element(loads.begin(), loads.end()),
+      *std::max_element(loads.begin(), loads.end()), load / decode, decode);
   std::printf("preview paint (PaintPreviewImage)  %8.3f ms\n", paint);
-  std::printf("(a) margin change                  %8.3f ms   %.3f x paint   (goal <= 0.25)\n", margin, margin / paint);
-  std::printf("(b) selection hover step           %8.3f ms   %.3f x paint   (goal <= 0.25)\n", hover, hover / paint);
-  std::printf("(c) selection drag step            %8.3f ms   %.3f x paint   (goal <= 0.25)\n", drag, drag / paint);
-  std::printf("(d) zoom-factor change             %8.3f ms   %.3f x paint   (goal <= 0.25)\n", zoom, zoom / paint);
+  std::printf("(a) margin change                  %8.3f ms   %.3f x paint   (goal <= 0.25)\n",
+              margin, margin / paint);
+  std::printf("(b) selection hover step           %8.3f ms   %.3f x paint   (goal <= 0.25)\n",
+              hover, hover / paint);
+  std::printf("(c) selection drag step            %8.3f ms   %.3f x paint   (goal <= 0.25)\n", drag,
+              drag / paint);
+  std::printf("(d) zoom-factor change             %8.3f ms   %.3f x paint   (goal <= 0.25)\n", zoom,
+              zoom / paint);
   return 0;
 }

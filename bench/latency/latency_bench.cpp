@@ -58,8 +58,9 @@ RECT InWindow(HWND dialog, int id) {
 
 // The program's own procedure, timed around the two handlers.
 INT_PTR CALLBACK TimedProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  bool timed = message == WM_COMMAND &&
-               (LOWORD(wParam) == IDOK || (LOWORD(wParam) == IDC_FILELIST && HIWORD(wParam) == LBN_DBLCLK));
+  bool timed =
+      message == WM_COMMAND &&
+      (LOWORD(wParam) == IDOK || (LOWORD(wParam) == IDC_FILELIST && HIWORD(wParam) == LBN_DBLCLK));
   if (timed) entered = xinput::Now();
   INT_PTR r = MainDialogProc(dialog, message, wParam, lParam);
   if (timed) {
@@ -86,10 +87,14 @@ struct Times {
 
 void Print(const char* what, const Times& t) {
   auto med = [](const std::vector<double>& v) { return v.empty() ? -1.0 : bench::Median(v); };
-  auto top = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::max_element(v.begin(), v.end()); };
-  std::printf("%-28s %6.2f ms (at most %5.2f)  %6.1f ms (first %6.1f)  %6.2f ms (at most %5.2f)  %s\n", what,
-              med(t.toEntry), top(t.toEntry), med(t.handler), t.handler.empty() ? -1.0 : t.handler.front(),
-              med(t.toFrame), top(t.toFrame), med(t.toEntry) >= 0 && med(t.toEntry) <= 17 ? "met" : "NOT MET");
+  auto top = [](const std::vector<double>& v) {
+    return v.empty() ? -1.0 : *std::max_element(v.begin(), v.end());
+  };
+  std::printf(
+      "%-28s %6.2f ms (at most %5.2f)  %6.1f ms (first %6.1f)  %6.2f ms (at most %5.2f)  %s\n",
+      what, med(t.toEntry), top(t.toEntry), med(t.handler),
+      t.handler.empty() ? -1.0 : t.handler.front(), med(t.toFrame), top(t.toFrame),
+      med(t.toEntry) >= 0 && med(t.toEntry) <= 17 ? "met" : "NOT MET");
 }
 
 }  // namespace
@@ -98,7 +103,8 @@ int main(int argc, char** argv) {
   std::string dir = argc > 1 ? argv[1] : "/tmp/tavrin-latency-bench";
   int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
   fs::create_directories(dir + "/src");
-  std::string original = dir + "/photo.jpg", listed = dir + "/src/photo.jpg", backup = dir + "/backup";
+  std::string original = dir + "/photo.jpg", listed = dir + "/src/photo.jpg",
+              backup = dir + "/backup";
   if (!fs::exists(original)) bench::MakePhoto(original);
   fs::remove_all(backup);
   fs::copy_file(original, listed, fs::copy_options::overwrite_existing);
@@ -107,7 +113,8 @@ int main(int argc, char** argv) {
   support::VirtualDisplay display;
   std::string why;
   if (!display.Start(&why)) {
-    std::fprintf(stderr, "latency_bench: no X display (%s); Xvfb is in ./dev bench's packages\n", why.c_str());
+    std::fprintf(stderr, "latency_bench: no X display (%s); Xvfb is in ./dev bench's packages\n",
+                 why.c_str());
     return 2;
   }
   setenv("DISPLAY", display.name().c_str(), 1);
@@ -162,11 +169,12 @@ int main(int argc, char** argv) {
   Gdiplus::GdiplusShutdown(gdiplusToken);
   xinput::Disconnect();
   if (!shown) {
-    std::fprintf(stderr, "latency_bench: the dialog's window never showed on %s\n", display.name().c_str());
+    std::fprintf(stderr, "latency_bench: the dialog's window never showed on %s\n",
+                 display.name().c_str());
     return 4;
   }
-  std::printf("the real window (SDL) on Xvfb %s, %d runs each, medians; load average %s", display.name().c_str(),
-              runs, [] {
+  std::printf("the real window (SDL) on Xvfb %s, %d runs each, medians; load average %s",
+              display.name().c_str(), runs, [] {
                 static char buf[64] = "?\n";
                 if (FILE* f = std::fopen("/proc/loadavg", "r")) {
                   if (!std::fgets(buf, sizeof buf, f)) buf[0] = 0;
@@ -174,8 +182,8 @@ int main(int argc, char** argv) {
                 }
                 return buf;
               }());
-  std::printf("%-28s %-26s %-24s %-26s %s\n", "", "X event -> handler", "handler", "handler end -> frame",
-              "goal: <= 17 ms to the handler");
+  std::printf("%-28s %-26s %-24s %-26s %s\n", "", "X event -> handler", "handler",
+              "handler end -> frame", "goal: <= 17 ms to the handler");
   Print("double-click (load 12 MP)", load);
   Print("click on trim (12 MP)", trimmed);
   return 0;

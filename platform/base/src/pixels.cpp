@@ -75,7 +75,8 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
       return m;
     }
   }
-  m.bits = static_cast<uint32_t*>(zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
+  m.bits =
+      static_cast<uint32_t*>(zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
   m.zeroed = zero && m.bits;
   return m;
 }

@@ -13,7 +13,9 @@ namespace plat::gdiplus {
 namespace {
 
 uint32_t U16(const uint8_t* p) { return uint32_t(p[0] | p[1] << 8); }
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+uint32_t U32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
 
 // A channel by its mask, scaled to 8 bits.
 struct Field {
@@ -75,7 +77,8 @@ Status ReadLayout(const FileData& file, Layout* l) {
   if (l->topDown) height = -height;
   if (width <= 0 || height <= 0) return GenericError;
   if (!base::FitsPixelCap(uint64_t(width), uint64_t(height))) return OutOfMemory;
-  if (compression != 0 && compression != 3 && compression != 6) return NotImplemented;  // RLE, JPEG, PNG
+  if (compression != 0 && compression != 3 && compression != 6)
+    return NotImplemented;  // RLE, JPEG, PNG
   if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return GenericError;
   if ((compression == 3 || compression == 6) && bpp != 16 && bpp != 32) return GenericError;
 
@@ -83,7 +86,7 @@ Status ReadLayout(const FileData& file, Layout* l) {
   if (compression == 3 || compression == 6) {
     const uint8_t* m = h + 40;
     size_t masks = compression == 6 ? 4 : 3;
-    if (hs >= 52) masks = hs >= 56 ? 4 : 3;  // inside the header
+    if (hs >= 52) masks = hs >= 56 ? 4 : 3;                 // inside the header
     else if (n - 14 - hs < masks * 4) return GenericError;  // right after a 40-byte header
     l->rm = U32(m), l->gm = U32(m + 4), l->bm = U32(m + 8);
     if (masks == 4) l->am = U32(m + 12);
@@ -109,7 +112,8 @@ Status ReadLayout(const FileData& file, Layout* l) {
   }
 
   l->stride = ((uint64_t(width) * bpp + 31) / 32) * 4;
-  if (offBits > file.size || (file.size - offBits) / l->stride < uint64_t(height)) return GenericError;
+  if (offBits > file.size || (file.size - offBits) / l->stride < uint64_t(height))
+    return GenericError;
   l->width = width;
   l->height = height;
   l->bpp = bpp;
@@ -160,7 +164,9 @@ Status BmpRows(const FileData& file, RowSink& sink) {
     for (int64_t x = sink.x0; x < sink.x1; ++x) {
       uint32_t v;
       switch (l.bpp) {
-        case 1: case 4: case 8: {
+        case 1:
+        case 4:
+        case 8: {
           uint64_t bit = uint64_t(x) * l.bpp - firstByte * 8;
           uint32_t idx = (src[bit / 8] >> (8 - l.bpp - bit % 8)) & ((1u << l.bpp) - 1);
           v = idx < l.palette.size() ? l.palette[idx] : 0xff000000u;

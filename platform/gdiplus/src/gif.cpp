@@ -31,13 +31,13 @@ constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
 
 // The first frame: where it lies on the screen, its colours, and how much of it must be read.
 struct Frame {
-  int cw = 0, ch = 0;          // the screen
+  int cw = 0, ch = 0;  // the screen
   int left = 0, top = 0, width = 0, height = 0;
   bool interlace = false;
   int transparent = -1;
   const ColorMapObject* map = nullptr;
-  int landing = 0;             // frame rows 0..landing-1 land on the screen
-  int columns = 0;             // frame columns that land
+  int landing = 0;  // frame rows 0..landing-1 land on the screen
+  int columns = 0;  // frame columns that land
 };
 
 // Frame row `row` is the how-many-th row of the file's order.
@@ -47,7 +47,8 @@ uint64_t FileOrder(const Frame& f, int row) {
   for (int pass = 0; pass < 4; ++pass) {
     if ((row - kStart[pass]) % kStep[pass] == 0 && row >= kStart[pass])
       return before + uint64_t((row - kStart[pass]) / kStep[pass]);
-    if (kStart[pass] < f.height) before += uint64_t((f.height - 1 - kStart[pass]) / kStep[pass] + 1);
+    if (kStart[pass] < f.height)
+      before += uint64_t((f.height - 1 - kStart[pass]) / kStep[pass] + 1);
   }
   return before;
 }
@@ -62,7 +63,8 @@ Status FindFrame(GifFileType* gif, Frame* f) {
       int code = 0;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return GenericError;
-      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1)) f->transparent = ext[4];
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1))
+        f->transparent = ext[4];
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return GenericError;
       }
@@ -100,7 +102,8 @@ Status GifHeader(const FileData& file, Header* out) {
   // a frame far larger than its screen cannot keep the decoder busy for nothing.
   uint64_t toRead = 0;
   for (int row = 0; row < f.landing; ++row) toRead = std::max(toRead, FileOrder(f, row) + 1);
-  if (!base::FitsPixelCap(uint64_t(f.cw), uint64_t(f.ch)) || !base::FitsPixelCap(uint64_t(f.width), toRead))
+  if (!base::FitsPixelCap(uint64_t(f.cw), uint64_t(f.ch)) ||
+      !base::FitsPixelCap(uint64_t(f.width), toRead))
     return OutOfMemory;
   out->width = f.cw;
   out->height = f.ch;
@@ -134,7 +137,8 @@ Status GifRows(const FileData& file, RowSink& sink) {
         continue;
       }
       const GifColorType& c = f.map->Colors[idx];
-      row[size_t(x - sink.x0)] = 0xff000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+      row[size_t(x - sink.x0)] =
+          0xff000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
     }
   };
   auto read = [&] { return DGifGetLine(gif, line.data(), f.width) != GIF_ERROR; };

@@ -149,9 +149,9 @@ struct Dest {
   RECT clip;  // buffer coordinates
   POINT origin;
   DestKind kind;
-  int width = 0, height = 0;       // of a store (for its room); 0 for a device context
+  int width = 0, height = 0;  // of a store (for its room); 0 for a device context
   int roomLeft = 0, roomRight = 0, roomAbove = 0, roomBelow = 0;
-  bool blank = false;              // every pixel is transparent black
+  bool blank = false;  // every pixel is transparent black
 };
 Dest StoreDest(const Pixels& px, bool opaque);
 
@@ -208,7 +208,7 @@ bool Started();
 namespace Gdiplus {
 struct ImageObject : GpBitmap {
   std::shared_ptr<plat::gdiplus::Pixels> pixels;  // null while a file waits to be decoded
-  plat::gdiplus::File file;                        // that file
+  plat::gdiplus::File file;                       // that file
   plat::gdiplus::Format fileFormat = plat::gdiplus::Format::Unknown;
   int width = 0, height = 0;
   float dpiX = 96.0f, dpiY = 96.0f;

@@ -25,9 +25,7 @@ struct ErrorManager {
   jmp_buf jump;
 };
 
-void OnError(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
+void OnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 void OnMessage(j_common_ptr, int) {}  // warnings (a truncated file among them) stay silent
 void OnOutput(j_common_ptr) {}
 
@@ -79,7 +77,9 @@ uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
   return total;
 }
 
-uint16_t Get16(const uint8_t* p, bool le) { return le ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]); }
+uint16_t Get16(const uint8_t* p, bool le) {
+  return le ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]);
+}
 uint32_t Get32(const uint8_t* p, bool le) {
   return le ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
             : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -133,7 +133,8 @@ void SkipInput(j_decompress_ptr cinfo, long n) {
 }
 
 // The file as libjpeg's source: from memory when it is held whole.
-void UseSource(jpeg_decompress_struct& cinfo, const FileData& file, std::unique_ptr<FileSource>& src) {
+void UseSource(jpeg_decompress_struct& cinfo, const FileData& file,
+               std::unique_ptr<FileSource>& src) {
   if (const uint8_t* whole = file.Whole()) {
     jpeg_mem_src(&cinfo, whole, (unsigned long)file.size);
     return;
@@ -183,7 +184,8 @@ Status RunHeader(HeaderState& st, const FileData& file, Header* out) {
     dy = cinfo.Y_density * k;
   } else {
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-      if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
+      if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+          std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
           ExifResolution(m->data + 6, m->data_length - 6, &dx, &dy))
         break;
     }
@@ -230,9 +232,10 @@ Status RunRows(RowsState& st, const FileData& file, RowSink& sink) {
   // The pixels have their memory; libjpeg may have what the cap leaves beside a whole image (a
   // multi-scan file's coefficients, counted with the header, and its smaller tables). 0 would
   // tell it "no limit".
-  cinfo.mem->max_memory_to_use = std::max<long>(
-      1, long(base::PixelCap() - std::min<uint64_t>(base::PixelCap(),
-                                                    uint64_t(cinfo.image_width) * cinfo.image_height * 4)));
+  cinfo.mem->max_memory_to_use =
+      std::max<long>(1, long(base::PixelCap() -
+                             std::min<uint64_t>(base::PixelCap(), uint64_t(cinfo.image_width) *
+                                                                      cinfo.image_height * 4)));
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
   jpeg_start_decompress(&cinfo);  // a multi-scan file is read whole here
@@ -295,7 +298,7 @@ Status RunEncode(EncodeState& st, const Pixels& px, float dpiX, float dpiY, int 
   cinfo.image_height = JDIMENSION(px.height);
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRX;  // the alpha byte is not written
-  jpeg_set_defaults(&cinfo);             // YCbCr with 2x2 luma sampling: 4:2:0
+  jpeg_set_defaults(&cinfo);            // YCbCr with 2x2 luma sampling: 4:2:0
   jpeg_set_quality(&cinfo, quality, TRUE);
   cinfo.write_JFIF_header = TRUE;
   cinfo.density_unit = 1;

@@ -39,7 +39,9 @@ Dest JobDest(const Pixels& px, const PendingRows& job) {
 class Decoding : public DrawRows {
  public:
   Decoding(Pixels* px, const PendingRows* job)
-      : DrawRows(JobDest(*px, *job), job->ox, job->oy, job->opaque, Mode::Compose), px_(px), job_(job) {
+      : DrawRows(JobDest(*px, *job), job->ox, job->oy, job->opaque, Mode::Compose),
+        px_(px),
+        job_(job) {
     x0 = job->x0, x1 = job->x1, y0 = job->y0, y1 = job->y1;
     top = job->y0 + job->oy;
     bottom = job->y1 + job->oy;

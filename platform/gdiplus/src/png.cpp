@@ -50,7 +50,8 @@ Status Begin(PngState& st, Info* info) {
   if (info->w == 0 || info->h == 0 || info->w > 0x7fffffff || info->h > 0x7fffffff ||
       !base::FitsPixelCap(info->w, info->h))
     return OutOfMemory;
-  info->alpha = (info->color & PNG_COLOR_MASK_ALPHA) || png_get_valid(st.png, st.info, PNG_INFO_tRNS);
+  info->alpha =
+      (info->color & PNG_COLOR_MASK_ALPHA) || png_get_valid(st.png, st.info, PNG_INFO_tRNS);
   png_set_expand(st.png);
   png_set_scale_16(st.png);
   if (!(info->color & PNG_COLOR_MASK_COLOR)) png_set_gray_to_rgb(st.png);

@@ -120,7 +120,8 @@ Status AllocBlankPixels(int width, int height, std::shared_ptr<Pixels>* out) {
   // The room only where the cap leaves space for it.
   Room room{kRoomLeft, kRoomRight, kRoomAbove, kRoomBelow};
   if (width > 0 && height > 0 &&
-      base::FitsPixelCap(uint64_t(width) + room.left + room.right, uint64_t(height) + room.above + room.below))
+      base::FitsPixelCap(uint64_t(width) + room.left + room.right,
+                         uint64_t(height) + room.above + room.below))
     s = Make(width, height, room, false, out);
   if (s == OutOfMemory) s = Make(width, height, Room{}, false, out);
   if (s != Ok) return s;
@@ -186,7 +187,9 @@ uint32_t Over(uint32_t s, uint32_t d, DestKind kind) {
 // Decoded pixels may be finished where they were decoded when nothing under them counts: the
 // source is opaque, the destination blank (source over transparent black is the source, or
 // transparent black under a fully transparent pixel), or the pixels are only stored.
-bool DrawRows::InPlace() const { return mode_ == Mode::Copy || opaque_ || (d_.blank && d_.kind == DestKind::Argb); }
+bool DrawRows::InPlace() const {
+  return mode_ == Mode::Copy || opaque_ || (d_.blank && d_.kind == DestKind::Argb);
+}
 
 uint32_t* DrawRows::Place(int y, int before, int after) {
   if (!InPlace()) return nullptr;
@@ -201,7 +204,8 @@ uint32_t* DrawRows::PlaceAll(ptrdiff_t* step, int left, int right, int above, in
   if (!InPlace() || d_.rowStep <= 0) return nullptr;
   if (!Place(y0, left, right)) return nullptr;
   if (above > 0 && (y0 + oy_ != 0 || above > d_.roomAbove)) return nullptr;
-  if (below > 0 && (d_.height == 0 || y1 + oy_ != d_.height || below > d_.roomBelow)) return nullptr;
+  if (below > 0 && (d_.height == 0 || y1 + oy_ != d_.height || below > d_.roomBelow))
+    return nullptr;
   *step = d_.rowStep;
   return At(x0, y0);
 }
@@ -230,7 +234,8 @@ void DrawRows::Spread(int y, int x, int step, const uint32_t* px, int n) {
     uint32_t s = px[i];
     if (mode_ == Mode::Copy) *o = s;
     else if (opaque_) *o = d_.kind == DestKind::Dc ? s & 0x00ffffff : s | 0xff000000;
-    else if (d_.blank && d_.kind == DestKind::Argb) *o = s >> 24 ? s : 0;  // what is there may be stale
+    else if (d_.blank && d_.kind == DestKind::Argb)
+      *o = s >> 24 ? s : 0;  // what is there may be stale
     else *o = Over(s, *o, d_.kind);
   }
 }

@@ -106,8 +106,8 @@ Status TiffHeader(const FileData& file, Header* out) {
   float rx = 0, ry = 0;
   uint16_t unit = RESUNIT_INCH;
   TIFFGetFieldDefaulted(t.tif, TIFFTAG_RESOLUTIONUNIT, &unit);
-  if (TIFFGetField(t.tif, TIFFTAG_XRESOLUTION, &rx) && TIFFGetField(t.tif, TIFFTAG_YRESOLUTION, &ry) &&
-      rx > 0 && ry > 0 && unit != RESUNIT_NONE) {
+  if (TIFFGetField(t.tif, TIFFTAG_XRESOLUTION, &rx) &&
+      TIFFGetField(t.tif, TIFFTAG_YRESOLUTION, &ry) && rx > 0 && ry > 0 && unit != RESUNIT_NONE) {
     float k = unit == RESUNIT_CENTIMETER ? 2.54f : 1.0f;
     out->dpiX = rx * k;
     out->dpiY = ry * k;

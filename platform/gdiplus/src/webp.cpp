@@ -62,8 +62,8 @@ Status FindFrame(const FileData& file, Frame* f) {
     f->animated = true;
     WebPDemuxReleaseIterator(&it);
     WebPDemuxDelete(demux);  // the fragment lies in the file's bytes, which stay
-    if (WebPGetFeatures(f->bytes, f->size, &ft) != VP8_STATUS_OK || f->left + ft.width > f->canvasW ||
-        f->top + ft.height > f->canvasH)
+    if (WebPGetFeatures(f->bytes, f->size, &ft) != VP8_STATUS_OK ||
+        f->left + ft.width > f->canvasW || f->top + ft.height > f->canvasH)
       return GenericError;
   }
   f->w = ft.width, f->h = ft.height;
@@ -111,7 +111,8 @@ Status WebpRows(const FileData& file, RowSink& sink) {
   // destination has room for the margin; else into a window of our own, from which the region's
   // rows are made.
   ptrdiff_t step = 0;
-  uint32_t* region = covers ? sink.PlaceAll(&step, fx0 - cx0, cx1 - fx1, fy0 - cy0, cy1 - fy1) : nullptr;
+  uint32_t* region =
+      covers ? sink.PlaceAll(&step, fx0 - cx0, cx1 - fx1, fy0 - cy0, cy1 - fy1) : nullptr;
   uint32_t* at = region ? region - (fy0 - cy0) * step - (fx0 - cx0) : nullptr;
   std::vector<uint32_t> window;
   if (!at) {

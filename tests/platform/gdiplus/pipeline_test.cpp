@@ -204,9 +204,11 @@ TEST_F(GdiplusPipelineTest, EveryFormatOnTheSecondThreadWritesWhatThePlainOrderW
   TiffOptions strips;
   strips.rowsPerStrip = 5;
   struct Case { const char* name; std::function<void(const std::string&)> write; } cases[] = {
-      {"jpeg progressive", [&](const std::string& p) { WriteJpeg(p, 120, 90, Photo, progressive); }},
+      {"jpeg progressive",
+       [&](const std::string& p) { WriteJpeg(p, 120, 90, Photo, progressive); }},
       {"png", [](const std::string& p) { WritePng(p, 120, 90, Photo, PngKind::Rgb8); }},
-      {"png interlaced", [](const std::string& p) { WritePng(p, 120, 90, Photo, PngKind::Rgba8, true); }},
+      {"png interlaced",
+       [](const std::string& p) { WritePng(p, 120, 90, Photo, PngKind::Rgba8, true); }},
       {"gif", [](const std::string& p) { WriteGif(p, 120, 90, Blocks, false); }},
       {"tiff", [&](const std::string& p) { WriteTiff(p, 120, 90, Photo, strips); }},
       {"bmp", [](const std::string& p) { WriteBmp(p, 120, 90, Photo, 24, false); }},
@@ -271,7 +273,10 @@ TEST_F(GdiplusPipelineTest, AStoreKeptFromAnEarlierBitmapShowsNothingOfIt) {
   std::unique_ptr<Bitmap> pending;
   {
     plat::base::ReleaseKeptPixelMemory();
-    { Bitmap old(kSide, kSide, PixelFormat32bppARGB); Graphics(&old).DrawImage(&red, 0, 0, kSide, kSide); }
+    {
+      Bitmap old(kSide, kSide, PixelFormat32bppARGB);
+      Graphics(&old).DrawImage(&red, 0, 0, kSide, kSide);
+    }
     pending = std::make_unique<Bitmap>(kSide, kSide, PixelFormat32bppARGB);
     Bitmap src(WPath("photo.jpg").c_str());
     Graphics(pending.get()).DrawImage(&src, 0, 0, 10, 10, 300, 200, UnitPixel);

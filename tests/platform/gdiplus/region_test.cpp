@@ -26,9 +26,12 @@ class GdiplusRegionTest : public GdiplusTest {
 };
 
 // Distinct colours, alpha from 0 (with a colour hidden under it) to 255.
-uint32_t Translucent(int x, int y) { return (Distinct(x, y) & 0x00ffffff) | uint32_t((x * 37 + y * 11) % 256) << 24; }
+uint32_t Translucent(int x, int y) {
+  return (Distinct(x, y) & 0x00ffffff) | uint32_t((x * 37 + y * 11) % 256) << 24;
+}
 uint32_t Smooth(int x, int y) {
-  return 0xff000000u | uint32_t(128 + (x * 3 + y) % 100) << 16 | uint32_t((x + y * 2) & 255) << 8 | uint32_t((x ^ y) & 255);
+  return 0xff000000u | uint32_t(128 + (x * 3 + y) % 100) << 16 | uint32_t((x + y * 2) & 255) << 8 |
+         uint32_t((x ^ y) & 255);
 }
 uint32_t FewColours(int x, int y) { return Distinct((x / 3 + y) % 16, 0); }
 uint32_t FewTranslucent(int x, int y) {
@@ -51,16 +54,29 @@ std::vector<Source> Sources() {
   strips.rowsPerStrip = 7;
   return {
       {"jpeg baseline", [](const std::string& p) { WriteJpeg(p, 203, 149, Smooth); }, 203, 149},
-      {"jpeg progressive", [=](const std::string& p) { WriteJpeg(p, 203, 149, Smooth, progressive); }, 203, 149},
-      {"png rgb", [](const std::string& p) { WritePng(p, 61, 47, Distinct, PngKind::Rgb8); }, 61, 47},
-      {"png rgba interlaced", [](const std::string& p) { WritePng(p, 61, 47, Translucent, PngKind::Rgba8, true); }, 61, 47},
-      {"png palette with tRNS", [](const std::string& p) { WritePng(p, 61, 47, FewTranslucent, PngKind::Palette8Trns); }, 61, 47},
-      {"gif interlaced frame on a larger screen", [](const std::string& p) { WriteGif(p, 40, 30, FewColours, false, 61, 47, 9, 5, true); }, 61, 47},
-      {"tiff in strips of 7 rows", [=](const std::string& p) { WriteTiff(p, 61, 47, Distinct, strips); }, 61, 47},
-      {"tiff with alpha", [=](const std::string& p) { WriteTiff(p, 61, 47, Translucent, alpha); }, 61, 47},
-      {"bmp 24-bit bottom-up", [](const std::string& p) { WriteBmp(p, 61, 47, Distinct, 24, false); }, 61, 47},
-      {"bmp 4-bit top-down", [](const std::string& p) { WriteBmp(p, 61, 47, FewColours, 4, true); }, 61, 47},
-      {"webp lossless with alpha", [](const std::string& p) { WriteWebp(p, 61, 47, Translucent, true); }, 61, 47},
+      {"jpeg progressive",
+       [=](const std::string& p) { WriteJpeg(p, 203, 149, Smooth, progressive); }, 203, 149},
+      {"png rgb", [](const std::string& p) { WritePng(p, 61, 47, Distinct, PngKind::Rgb8); }, 61,
+       47},
+      {"png rgba interlaced",
+       [](const std::string& p) { WritePng(p, 61, 47, Translucent, PngKind::Rgba8, true); }, 61,
+       47},
+      {"png palette with tRNS",
+       [](const std::string& p) { WritePng(p, 61, 47, FewTranslucent, PngKind::Palette8Trns); }, 61,
+       47},
+      {"gif interlaced frame on a larger screen",
+       [](const std::string& p) { WriteGif(p, 40, 30, FewColours, false, 61, 47, 9, 5, true); }, 61,
+       47},
+      {"tiff in strips of 7 rows",
+       [=](const std::string& p) { WriteTiff(p, 61, 47, Distinct, strips); }, 61, 47},
+      {"tiff with alpha", [=](const std::string& p) { WriteTiff(p, 61, 47, Translucent, alpha); },
+       61, 47},
+      {"bmp 24-bit bottom-up",
+       [](const std::string& p) { WriteBmp(p, 61, 47, Distinct, 24, false); }, 61, 47},
+      {"bmp 4-bit top-down", [](const std::string& p) { WriteBmp(p, 61, 47, FewColours, 4, true); },
+       61, 47},
+      {"webp lossless with alpha",
+       [](const std::string& p) { WriteWebp(p, 61, 47, Translucent, true); }, 61, 47},
       {"webp lossy", [](const std::string& p) { WriteWebp(p, 61, 47, Smooth, false); }, 61, 47},
   };
 }
@@ -86,14 +102,16 @@ uint32_t OverOpaque(uint32_t s, uint32_t d) {
 }
 
 TEST_F(GdiplusRegionTest, EveryFormatDrawsTheWholeDecodesPixelsOfItsRegion) {
-  struct Region { int x, y, w, h; };
+  struct Region {
+    int x, y, w, h;
+  };
   int n = 0;
   for (const Source& s : Sources()) {
     std::string path = Path("source" + std::to_string(n++));
     s.write(path);
     std::wstring wpath = plat::base::FromUtf8(path);
-    const Region regions[] = {{5, 3, 40, 30},           {0, 0, s.w, s.h},  {s.w / 2, s.h / 2, s.w, s.h},
-                              {-4, -3, 20, 20},          {0, 7, s.w, 1},    {s.w - 1, 0, 1, s.h}};
+    const Region regions[] = {{5, 3, 40, 30},   {0, 0, s.w, s.h}, {s.w / 2, s.h / 2, s.w, s.h},
+                              {-4, -3, 20, 20}, {0, 7, s.w, 1},   {s.w - 1, 0, 1, s.h}};
     for (uint64_t held : {uint64_t(1) << 40, uint64_t(0)}) {
       SCOPED_TRACE(std::string(s.name) + (held ? "" : ", read as needed"));
       plat::gdiplus::testing::SetHeldWholeBytes(held);
