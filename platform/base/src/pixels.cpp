@@ -15,12 +15,13 @@ namespace {
 uint64_t cap = kPixelCapBytes;
 // From this size pixels get a mapping of their own, its length rounded up to whole units of it.
 constexpr uint64_t kMapUnit = uint64_t(2) << 20;
-// Mappings up to this size are advised huge pages: a photograph's pixels are read and written
-// whole (decoded, stretched for the preview, encoded), and huge pages spare the TLB most of its
-// misses (a 12-megapixel preview loads and stretches 10 % faster). Past it, finding and clearing
-// that many fresh huge pages costs the kernel more than they save: a 16000 x 16000 preview took
-// three times the system time of small pages, seconds more.
-constexpr size_t kLargestHuge = size_t(256) << 20;
+// Mappings up to this size (a photograph of 16 megapixels) are advised huge pages: its pixels
+// are read and written whole (decoded, stretched for the preview, encoded), and huge pages spare
+// the TLB most of its misses (a 12-megapixel preview loads and stretches 10 % faster). Past it,
+// finding and clearing that many fresh huge pages costs the kernel more than they save: a
+// 16000 x 16000 preview took three times the system time of small pages, seconds more, and a
+// 50-megapixel crop's first store alone a good part of its batch's time.
+constexpr size_t kLargestHuge = size_t(64) << 20;
 
 // The one mapping kept for reuse (a second thread's save may free a store too).
 std::mutex keptLock;
