@@ -15,7 +15,33 @@
 
 namespace bench {
 
-void MakePhoto(const std::string& path, int index) {
+PhotoRows::PhotoRows(int width, int index)
+    : width_(width),
+      seed_(12345u + 7919u * static_cast<uint32_t>(index)),
+      shift_(150.0 * index),
+      row_(size_t(width) * 3) {}
+
+const uint8_t* PhotoRows::Next() {
+  int y = y_++;
+  for (int x = 0; x < width_; ++x) {
+    double r = 128 + 90 * std::sin((x + shift_) / 700.0 + y / 1100.0);
+    double g = 120 + 80 * std::cos(x / 900.0 - (y + shift_) / 600.0);
+    double b = 110 + 70 * std::sin((x + y + shift_) / 1300.0);
+    double dx = x - 2600.0 + shift_, dy = y - 1300.0;
+    if (dx * dx + dy * dy < 600.0 * 600.0) r = 230 - y / 40.0, g = 200, b = 40;          // a disc
+    if (x > 500 && x < 1500 && y > 1800 && y < 2700) r = 30, g = 60 + x / 50.0, b = 90;  // a block
+    if ((x / 40 + y / 40) % 2 == 0 && y < 300) r = g = b = 240;  // a chequered strip
+    seed_ = seed_ * 1664525u + 1013904223u;
+    int n = int(seed_ >> 27) - 16;  // -16 .. 15
+    uint8_t* p = &row_[size_t(x) * 3];
+    p[0] = uint8_t(std::clamp(int(r) + n, 0, 255));
+    p[1] = uint8_t(std::clamp(int(g) + n, 0, 255));
+    p[2] = uint8_t(std::clamp(int(b) + n, 0, 255));
+  }
+  return row_.data();
+}
+
+void MakePhoto(const std::string& path, int index, int width, int height, bool progressive) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) std::exit(2);
   jpeg_compress_struct c;
@@ -23,35 +49,19 @@ void MakePhoto(const std::string& path, int index) {
   c.err = jpeg_std_error(&err);
   jpeg_create_compress(&c);
   jpeg_stdio_dest(&c, f);
-  c.image_width = kPhotoWidth;
-  c.image_height = kPhotoHeight;
+  c.image_width = JDIMENSION(width);
+  c.image_height = JDIMENSION(height);
   c.input_components = 3;
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 90, TRUE);
   c.density_unit = 1;
   c.X_density = c.Y_density = 300;
+  if (progressive) jpeg_simple_progression(&c);
   jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(kPhotoWidth * 3);
-  uint32_t seed = 12345u + 7919u * static_cast<uint32_t>(index);
-  const double shift = 150.0 * index;
-  for (int y = 0; y < kPhotoHeight; ++y) {
-    for (int x = 0; x < kPhotoWidth; ++x) {
-      double r = 128 + 90 * std::sin((x + shift) / 700.0 + y / 1100.0);
-      double g = 120 + 80 * std::cos(x / 900.0 - (y + shift) / 600.0);
-      double b = 110 + 70 * std::sin((x + y + shift) / 1300.0);
-      double dx = x - 2600.0 + shift, dy = y - 1300.0;
-      if (dx * dx + dy * dy < 600.0 * 600.0) r = 230 - y / 40.0, g = 200, b = 40;          // a disc
-      if (x > 500 && x < 1500 && y > 1800 && y < 2700) r = 30, g = 60 + x / 50.0, b = 90;  // a block
-      if ((x / 40 + y / 40) % 2 == 0 && y < 300) r = g = b = 240;  // a chequered strip
-      seed = seed * 1664525u + 1013904223u;
-      int n = int(seed >> 27) - 16;  // -16 .. 15
-      JSAMPLE* p = &row[size_t(x) * 3];
-      p[0] = JSAMPLE(std::clamp(int(r) + n, 0, 255));
-      p[1] = JSAMPLE(std::clamp(int(g) + n, 0, 255));
-      p[2] = JSAMPLE(std::clamp(int(b) + n, 0, 255));
-    }
-    JSAMPROW rp = row.data();
+  PhotoRows rows(width, index);
+  for (int y = 0; y < height; ++y) {
+    JSAMPROW rp = const_cast<JSAMPROW>(rows.Next());
     jpeg_write_scanlines(&c, &rp, 1);
   }
   jpeg_finish_compress(&c);
@@ -60,7 +70,8 @@ void MakePhoto(const std::string& path, int index) {
 }
 
 double Now() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch())
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
       .count();
 }
 

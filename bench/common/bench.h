@@ -2,6 +2,7 @@
 // run and timed, and the process's memory figures.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,9 +10,25 @@ namespace bench {
 
 constexpr int kPhotoWidth = 4000, kPhotoHeight = 3000;
 
+// The rows of that photograph, RGB, top row first, for files of other formats.
+class PhotoRows {
+ public:
+  PhotoRows(int width, int index = 0);
+  const uint8_t* Next();  // the next row's width x 3 bytes
+
+ private:
+  int width_, y_ = 0;
+  uint32_t seed_;
+  double shift_;
+  std::vector<uint8_t> row_;
+};
+
 // A 12-megapixel JPEG at 300 dpi that compresses like a photograph: smooth gradients, a few
-// hard-edged shapes and noise, all shifted by index so each file of a batch differs.
-void MakePhoto(const std::string& path, int index = 0);
+// hard-edged shapes and noise, all shifted by index so each file of a batch differs. Other sizes
+// on request, and progressive (libjpeg's standard progression), as many cameras' and wallpapers'
+// files are.
+void MakePhoto(const std::string& path, int index = 0, int width = kPhotoWidth,
+               int height = kPhotoHeight, bool progressive = false);
 
 double Now();  // milliseconds of a steady clock
 double Median(std::vector<double> times);

@@ -1,5 +1,5 @@
 // Imaging benchmark. Makes a 12-megapixel photographic-looking JPEG, then times, in one run:
-//   djpeg and cjpeg -quality 75 (libjpeg-turbo's own tools) on that file,
+//   djpeg and cjpeg -quality 75 (libjpeg-turbo's own tools) on that file (cjpeg on the crop),
 //   (a) the program's preview load (LoadSourceImage: Bitmap from file, DIB section, DrawImage),
 //   (b) a HALFTONE StretchBlt of that surface into 240 x 150,
 //   (c) the program's own crop and save (CropAndSaveImage, margins of 100 px),
@@ -47,6 +47,23 @@ void CropAndSave(const std::wstring& save, const std::wstring& load, int w, int 
 
 std::wstring Wide(const std::string& s) { return plat::base::FromUtf8(s); }
 
+// The crop's rectangle of a binary PPM (djpeg's output), written in its place.
+void CutPpm(const std::string& from, const std::string& to) {
+  FILE* f = std::fopen(from.c_str(), "rb");
+  int w = 0, h = 0, max = 0;
+  if (!f || std::fscanf(f, "P6 %d %d %d", &w, &h, &max) != 3 || std::fgetc(f) == EOF) std::exit(6);
+  std::vector<unsigned char> px(size_t(w) * h * 3);
+  if (std::fread(px.data(), 1, px.size(), f) != px.size()) std::exit(6);
+  std::fclose(f);
+  int cw = w - 2 * kMargin, ch = h - 2 * kMargin;
+  f = std::fopen(to.c_str(), "wb");
+  if (!f) std::exit(6);
+  std::fprintf(f, "P6\n%d %d\n255\n", cw, ch);
+  for (int y = kMargin; y < kMargin + ch; ++y)
+    std::fwrite(&px[(size_t(y) * w + kMargin) * 3], 1, size_t(cw) * 3, f);
+  std::fclose(f);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +84,7 @@ int main(int argc, char** argv) {
   struct stat st;
   if (stat(photo.c_str(), &st) != 0) bench::MakePhoto(photo);
   Run({"djpeg", "-outfile", ppm, photo});
+  CutPpm(ppm, ppm);  // cjpeg encodes what the crop encodes
   stat(photo.c_str(), &st);
   std::printf("source: %d x %d JPEG, %.1f MB, in %s\n", kW, kH, st.st_size / 1e6, dir.c_str());
 
@@ -109,12 +127,17 @@ int main(int argc, char** argv) {
   double usedMb = (peak - base) / 1024.0;
 
   std::printf("djpeg                          %8.1f ms\n", djpeg);
-  std::printf("cjpeg -quality 75              %8.1f ms\n", cjpeg);
-  std::printf("(a) preview load into DIB      %8.1f ms   %.2f x djpeg        (goal <= 1.20)\n", load, load / djpeg);
-  std::printf("(b) HALFTONE to 240 x 150      %8.1f ms   %.2f x (a)          (goal <= 0.25)\n", stretch, stretch / load);
-  std::printf("(c) crop and save              %8.1f ms   %.2f x djpeg+cjpeg  (goal <= 1.10)\n", crop, crop / (djpeg + cjpeg));
-  std::printf("(d) peak memory of (c)         %8.1f MB   (goal <= source %.1f + output %.1f MB of pixels"
-              " + codec memory)\n", usedMb, srcMb, outMb);
+  std::printf("cjpeg -quality 75 of the crop   %8.1f ms\n", cjpeg);
+  std::printf("(a) preview load into DIB      %8.1f ms   %.2f x djpeg        (goal <= 1.20)\n",
+              load, load / djpeg);
+  std::printf("(b) HALFTONE to 240 x 150      %8.1f ms   %.2f x (a)          (goal <= 0.25)\n",
+              stretch, stretch / load);
+  std::printf("(c) crop and save              %8.1f ms   %.2f x djpeg+cjpeg  (goal <= 1.10)\n",
+              crop, crop / (djpeg + cjpeg));
+  std::printf(
+      "(d) peak memory of (c)         %8.1f MB   (goal <= source %.1f + output %.1f MB of pixels"
+      " + codec memory)\n",
+      usedMb, srcMb, outMb);
   GdiplusShutdown(token);
   return 0;
 }

@@ -1,6 +1,7 @@
 // Interactive benchmark. Starts the real program headless (the test driver), loads a
-// 12-megapixel photograph by a double-click, and times in its dialog, against one full preview
-// paint (PaintPreviewImage) of the same run:
+// 12-megapixel photograph by a double-click, seven times (the median against djpeg's decode of
+// the same file, interleaved), and times in its dialog, against one full preview paint
+// (PaintPreviewImage) of the same run:
 //   (a) one margin change (the text of a margin box, as typing or a spin click sets it),
 //   (b) one hover step of a rectangle selection (WM_MOUSEMOVE before the press),
 //   (c) one drag step (WM_MOUSEMOVE with the button down),
@@ -50,17 +51,32 @@ int main(int argc, char** argv) {
   if (stat(photo.c_str(), &st) != 0) bench::MakePhoto(photo);
   std::wstring wphoto(photo.begin(), photo.end());
 
-  double paint = 0, margin = 0, hover = 0, drag = 0, zoom = 0, load = 0;
+  double paint = 0, margin = 0, hover = 0, drag = 0, zoom = 0;
+  constexpr int kLoads = 7;
+  std::vector<double> loads;
   bool loaded = false;
-  auto run = plat::testing::RunWinMain(wphoto, {[&] {
+  // A double-click loads the photograph (again), each load timed from the click to the handler's
+  // return; the steps after it run once all loads are done.
+  double clicked = 0;
+  auto doubleClick = [&] {
     HWND list = GetDlgItem(Dialog(), IDC_FILELIST);
     RECT r{};
     SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
-    load = Now();
+    clicked = Now();
     plat::testing::DoubleClick(list, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-  },
-  [&] {
-    load = Now() - load;
+  };
+  // djpeg's decode of the same file, interleaved with the loads.
+  std::vector<double> djpeg;
+  std::vector<plat::testing::Step> steps;
+  for (int i = 0; i < kLoads; ++i) {
+    steps.push_back([&, i] {
+      if (i > 0) loads.push_back(Now() - clicked);
+      djpeg.push_back(bench::RunTimed({"djpeg", "-outfile", "/dev/null", photo}));
+      doubleClick();
+    });
+  }
+  steps.push_back([&] {
+    loads.push_back(Now() - clicked);
     HWND dialog = Dialog();
     loaded = surfaceDC != nullptr && viewState.imageWidth == kW;
     if (!loaded) {
@@ -95,16 +111,27 @@ int main(int argc, char** argv) {
     });
     SendMessageW(dialog, WM_LBUTTONUP, 0, DialogPoint(80, 60));
     plat::testing::Key(VK_ESCAPE);
-  }});
+  });
+  auto run = plat::testing::RunWinMain(wphoto, steps);
   if (!loaded || run.exitCode != 0) {
     std::fprintf(stderr, "the photograph did not load in the dialog\n");
     return 3;
   }
-  std::printf("source: %d x %d JPEG in %s, loaded by a double-click in %.0f ms\n", kW, kH, dir.c_str(), load);
+  double load = bench::Median(loads), decode = bench::Median(djpeg);
+  std::printf("source: %d x %d JPEG in %s\n", kW, kH, dir.c_str());
+  std::printf(
+      "load by a double-click, to the preview painted  %6.1f ms (median of %d; %.1f to %.1f)"
+      "   %.2f x djpeg's decode (%.1f ms)\n",
+      load, kLoads, *std::min_element(loads.begin(), loads.end()),
+      *std::max_element(loads.begin(), loads.end()), load / decode, decode);
   std::printf("preview paint (PaintPreviewImage)  %8.3f ms\n", paint);
-  std::printf("(a) margin change                  %8.3f ms   %.3f x paint   (goal <= 0.25)\n", margin, margin / paint);
-  std::printf("(b) selection hover step           %8.3f ms   %.3f x paint   (goal <= 0.25)\n", hover, hover / paint);
-  std::printf("(c) selection drag step            %8.3f ms   %.3f x paint   (goal <= 0.25)\n", drag, drag / paint);
-  std::printf("(d) zoom-factor change             %8.3f ms   %.3f x paint   (goal <= 0.25)\n", zoom, zoom / paint);
+  std::printf("(a) margin change                  %8.3f ms   %.3f x paint   (goal <= 0.25)\n",
+              margin, margin / paint);
+  std::printf("(b) selection hover step           %8.3f ms   %.3f x paint   (goal <= 0.25)\n",
+              hover, hover / paint);
+  std::printf("(c) selection drag step            %8.3f ms   %.3f x paint   (goal <= 0.25)\n", drag,
+              drag / paint);
+  std::printf("(d) zoom-factor change             %8.3f ms   %.3f x paint   (goal <= 0.25)\n", zoom,
+              zoom / paint);
   return 0;
 }

@@ -1,9 +1,11 @@
 // Test hooks of the GDI+ room: what the encoder list reports, so the start-up's encoder lookup can
-// be run against every list it may meet, the region size from which a save decodes on a
-// second thread, so that small regions (fuzzing's, tests') take that path too, and the moment a
-// save puts its file in place.
+// be run against every list it may meet, the region size from which a save decodes on a second
+// thread, so that small regions (fuzzing's, tests') take that path too, the file size from which
+// an image's file is read as its decode needs it, so that small files take that path too, and the
+// moment a save puts its file in place.
 //   SetEncoderMimeTypes FailEncoderListRead ResetEncoders
-//   SetPipelineMinPixels ResetPipelineMinPixels SetBeforeSaveRename
+//   SetPipelineMinPixels ResetPipelineMinPixels SetHeldWholeBytes ResetHeldWholeBytes
+//   SetBeforeSaveRename
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,11 @@ void ResetEncoders();
 void SetPipelineMinPixels(int64_t pixels);
 // The layer's own threshold again.
 void ResetPipelineMinPixels();
+
+// Files larger than this many bytes are read as decodes need them, from the file kept open while
+// the image lives; smaller ones are read whole at the opening. 0 sends every file that way.
+void SetHeldWholeBytes(uint64_t bytes);
+void ResetHeldWholeBytes();
 
 // Called with the target's host path when a save has written its whole temporary file and is
 // about to rename it into place (null: nothing), so a test can put a file at the target then, or

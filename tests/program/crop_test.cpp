@@ -3,7 +3,10 @@
 // as a large mean error even through JPEG's loss.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,11 @@ TEST_F(Crop, ACropThatCannotBeWrittenSaysSoAndKeepsTheSource) {
   std::vector<uint8_t> cut = ReadBytes(folder_.Path("whole.jpg"));
   cut.resize(cut.size() / 2);
   WriteBytes(folder_.Path("cut.jpg"), std::string(cut.begin(), cut.end()));
+  // A PNG whose header is whole but whose pixels stop half-way: it opens, and fails at the save.
+  WritePng(folder_.Path("whole.png"), 64, 48, Gradient, PngKind::Rgb8);
+  std::vector<uint8_t> half = ReadBytes(folder_.Path("whole.png"));
+  half.resize(half.size() / 2);
+  WriteBytes(folder_.Path("cut.png"), std::string(half.begin(), half.end()));
   struct Case {
     const char* source;
     const char* save;
@@ -137,7 +145,7 @@ TEST_F(Crop, ACropThatCannotBeWrittenSaysSoAndKeepsTheSource) {
   const Case cases[] = {{"source.png", "out.jpg", 0, 16},   {"source.png", "out.jpg", 24, 0},
                         {"source.png", "out.jpg", -1, 16},  {"source.png", "out.jpg", 24, -5},
                         {"source.png", "out.jpg", 0, 0},    {"source.png", "no/such/out.jpg", 24, 16},
-                        {"cut.jpg", "out.jpg", 24, 16}};
+                        {"cut.jpg", "out.jpg", 24, 16},     {"cut.png", "out.jpg", 24, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " to " + c.save + ", " + std::to_string(c.width) + "x" +
                  std::to_string(c.height));
@@ -218,6 +226,54 @@ TEST_F(Crop, AnOrientationTagIsNeitherAppliedNorCarriedOver) {
   EXPECT_EQ(out.height, 16);
   EXPECT_FALSE(out.exif);
   ExpectCloseTo(out, [](int x, int y) { return Gradient(x + 5, y + 3); }, 6.0);
+}
+
+// The crop of a JPEG is what libjpeg-turbo's own tools make of it: djpeg, the exact crop of its
+// pixels, cjpeg -quality 75 give the same codestream, byte for byte (the JFIF header alone
+// differs: cjpeg writes no resolution, the crop its source's). Whichever way the crop was decoded
+// (a baseline file's rows skipped, a progressive file's scans read first) and saved (decoded on a
+// second thread as it is encoded, from 64K pixels on, or before it).
+TEST_F(Crop, TheJpegIsWhatDjpegExactCropAndCjpegWrite) {
+  auto photo = [](int x, int y) {
+    uint32_t r = uint32_t(128 + 100 * std::sin(x / 23.0 + y / 41.0)), g = uint32_t((x * 5 + y * 3) & 255);
+    uint32_t b = uint32_t(128 + 90 * std::cos((x - y) / 17.0));
+    return 0xFF000000u | r << 16 | g << 8 | b;
+  };
+  auto run = [&](const std::string& command) {
+    ASSERT_EQ(std::system(command.c_str()), 0) << command << " (./dev test installs libjpeg-turbo-progs)";
+  };
+  // After the JFIF header, which holds the density.
+  auto codestream = [](std::vector<uint8_t> b) {
+    if (b.size() > 6 && b[2] == 0xFF && b[3] == 0xE0) b.erase(b.begin(), b.begin() + 4 + (b[4] << 8 | b[5]));
+    return b;
+  };
+  struct Case { int w, h; bool progressive; } cases[] = {{700, 500, false}, {700, 500, true}, {170, 130, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.progressive ? " progressive" : ""));
+    JpegOptions options;
+    options.quality = 92;
+    options.progressive = c.progressive;
+    options.densityUnit = 1, options.xDensity = options.yDensity = 300;
+    WriteJpeg(folder_.Path("source.jpg"), c.w, c.h, photo, options);
+    const int left = 37, top = 21, width = c.w - 60, height = c.h - 40;
+    ASSERT_EQ(CropAt(left, top, "crop.jpg", "source.jpg", width, height), 0);
+
+    run("djpeg -outfile '" + folder_.Path("source.ppm") + "' '" + folder_.Path("source.jpg") + "'");
+    std::vector<uint8_t> ppm = ReadBytes(folder_.Path("source.ppm"));
+    std::string head = "P6\n" + std::to_string(c.w) + " " + std::to_string(c.h) + "\n255\n";
+    ASSERT_EQ(std::string(ppm.begin(), ppm.begin() + long(head.size())), head);
+    std::string cut = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = top; y < top + height; ++y) {
+      auto row = ppm.begin() + long(head.size() + (size_t(y) * c.w + left) * 3);
+      cut.append(row, row + long(width) * 3);
+    }
+    WriteBytes(folder_.Path("crop.ppm"), cut);
+    run("cjpeg -quality 75 -outfile '" + folder_.Path("reference.jpg") + "' '" + folder_.Path("crop.ppm") + "'");
+
+    std::vector<uint8_t> ours = codestream(ReadBytes(folder_.Path("crop.jpg")));
+    ASSERT_GT(ours.size(), 1000u);
+    EXPECT_TRUE(ours == codestream(ReadBytes(folder_.Path("reference.jpg")))) << "the codestreams differ";
+  }
 }
 
 }  // namespace

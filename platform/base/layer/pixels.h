@@ -4,7 +4,8 @@
 // and DIB sections) and GDI+ (decoding, new bitmaps) both ask here, so a size GDI+ accepts GDI
 // accepts too.
 //   kPixelCapBytes PixelCap FitsPixelCap PixelMemory AllocPixelMemory FreePixelMemory
-//   (testing.h: SetPixelCap)
+//   ReleaseKeptPixelMemory
+//   (testing.h: SetPixelCap, KeptPixelBytes)
 #pragma once
 
 #include <cstddef>
@@ -24,12 +25,22 @@ bool FitsPixelCap(uint64_t width, uint64_t height, uint64_t working = 0);
 struct PixelMemory {
   uint32_t* bits = nullptr;  // null when the allocation was refused
   size_t mapped = 0;         // bytes of the mapping behind bits; 0 when it came from the heap
+  bool zeroed = false;       // every byte is 0
 };
 
-// width x height pixels, zeroed when asked; null bits for sizes <= 0, past the cap, or when memory
-// runs out. Never throws. A photograph's pixels are tens of megabytes written once; from one huge
-// page up they are mapped and advised huge pages, which spares most of the first-touch faults.
+// width x height pixels, zeroed when asked (zeroed then says so; without the ask it tells whether
+// the memory happens to hold zeros); null bits for sizes <= 0, past the cap, or when memory runs
+// out. Never throws. A photograph's pixels are tens of megabytes written once; from 2 MiB up they
+// are mapped of their own.
+//
+// The last such mapping freed is kept for the next one of about its size (a batch of photographs
+// of one size, the preview's next picture), which then costs no page faults at all: touching fresh
+// memory is most of what writing it costs. A kept mapping never adds to a new one: it is unmapped
+// before anything else is mapped, and whenever the program waits for input. Mappings of a
+// photograph's size are advised huge pages; huge images' are not (see pixels.cpp).
 PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero);
 void FreePixelMemory(const PixelMemory& m);
+// Unmaps the kept mapping, if any (the message loop calls it before it waits).
+void ReleaseKeptPixelMemory();
 
 }  // namespace plat::base

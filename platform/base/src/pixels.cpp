@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <mutex>
 
 #include "platform/base/testing.h"
 
@@ -11,7 +13,24 @@ namespace plat::base {
 namespace {
 
 uint64_t cap = kPixelCapBytes;
-constexpr uint64_t kHugePage = uint64_t(2) << 20;
+// From this size pixels get a mapping of their own, its length rounded up to whole units of it.
+constexpr uint64_t kMapUnit = uint64_t(2) << 20;
+// Mappings up to this size (a photograph of 16 megapixels) are advised huge pages: its pixels
+// are read and written whole (decoded, stretched for the preview, encoded), and huge pages spare
+// the TLB most of its misses (a 12-megapixel preview loads and stretches 10 % faster). Past it,
+// finding and clearing that many fresh huge pages costs the kernel more than they save: a
+// 16000 x 16000 preview took three times the system time of small pages, seconds more, and a
+// 50-megapixel crop's first store alone a good part of its batch's time.
+constexpr size_t kLargestHuge = size_t(64) << 20;
+
+// The one mapping kept for reuse (a second thread's save may free a store too).
+std::mutex keptLock;
+PixelMemory kept;
+
+void Unmap(PixelMemory& m) {
+  if (m.bits) munmap(m.bits, m.mapped);
+  m = PixelMemory{};
+}
 
 }  // namespace
 
@@ -28,28 +47,72 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
   PixelMemory m;
   if (width <= 0 || height <= 0 || !FitsPixelCap(uint64_t(width), uint64_t(height))) return m;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
-  if (bytes >= kHugePage) {
-    // Mapped memory comes zeroed.
-    size_t len = size_t((bytes + kHugePage - 1) / kHugePage * kHugePage);
+  if (bytes >= kMapUnit) {
+    size_t len = size_t((bytes + kMapUnit - 1) / kMapUnit * kMapUnit);
+    {
+      std::lock_guard<std::mutex> lock(keptLock);
+      // Reused only when little of it would lie idle; otherwise it goes before the new mapping.
+      if (kept.bits && kept.mapped >= len && kept.mapped - len <= len / 4) {
+        m = kept;
+        kept = PixelMemory{};
+      } else {
+        Unmap(kept);
+      }
+    }
+    if (m.bits) {
+      m.zeroed = false;
+      if (zero) {
+        std::memset(m.bits, 0, size_t(bytes));
+        m.zeroed = true;
+      }
+      return m;
+    }
     void* p = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p != MAP_FAILED) {
-      madvise(p, len, MADV_HUGEPAGE);
+      if (len <= kLargestHuge) madvise(p, len, MADV_HUGEPAGE);
       m.bits = static_cast<uint32_t*>(p);
       m.mapped = len;
+      m.zeroed = true;  // fresh mappings come zeroed
       return m;
     }
   }
-  m.bits = static_cast<uint32_t*>(zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
+  m.bits =
+      static_cast<uint32_t*>(zero ? std::calloc(size_t(bytes), 1) : std::malloc(size_t(bytes)));
+  m.zeroed = zero && m.bits;
   return m;
 }
 
 void FreePixelMemory(const PixelMemory& m) {
-  if (m.mapped) munmap(m.bits, m.mapped);
-  else std::free(m.bits);
+  if (!m.bits) return;
+  if (!m.mapped) {
+    std::free(m.bits);
+    return;
+  }
+  PixelMemory old;
+  {
+    std::lock_guard<std::mutex> lock(keptLock);
+    old = kept;
+    kept = m;
+  }
+  Unmap(old);
+}
+
+void ReleaseKeptPixelMemory() {
+  PixelMemory old;
+  {
+    std::lock_guard<std::mutex> lock(keptLock);
+    old = kept;
+    kept = PixelMemory{};
+  }
+  Unmap(old);
 }
 
 namespace testing {
 void SetPixelCap(uint64_t bytes) { cap = bytes; }
+uint64_t KeptPixelBytes() {
+  std::lock_guard<std::mutex> lock(keptLock);
+  return kept.mapped;
+}
 }  // namespace testing
 
 }  // namespace plat::base

@@ -1,6 +1,6 @@
 // GIF through giflib: the first frame on its logical screen, with its transparent colour. Canvas
 // pixels the frame does not cover are transparent; frame rows and columns outside the screen are
-// dropped, and rows past the screen's last one are not decoded at all.
+// dropped, and frame rows are read no further than the last one a region needs.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -14,17 +14,9 @@ using namespace Gdiplus;
 namespace plat::gdiplus {
 namespace {
 
-struct Source {
-  const uint8_t* data;
-  size_t size, pos;
-};
-
 int OnRead(GifFileType* gif, GifByteType* out, int n) {
-  auto* src = static_cast<Source*>(gif->UserData);
-  size_t take = std::min(size_t(n < 0 ? 0 : n), src->size - src->pos);
-  std::memcpy(out, src->data + src->pos, take);
-  src->pos += take;
-  return int(take);
+  auto* cursor = static_cast<FileCursor*>(gif->UserData);
+  return int(cursor->Read(out, size_t(n < 0 ? 0 : n)));
 }
 
 struct GifCloser {
@@ -35,15 +27,34 @@ struct GifCloser {
   }
 };
 
-}  // namespace
+constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
 
-Status DecodeGif(const uint8_t* data, size_t size, Decoded* out) {
-  Source src{data, size, 0};
-  int err = 0;
-  GifFileType* gif = DGifOpen(&src, OnRead, &err);
-  if (!gif) return GenericError;
-  GifCloser closer{gif};
+// The first frame: where it lies on the screen, its colours, and how much of it must be read.
+struct Frame {
+  int cw = 0, ch = 0;  // the screen
+  int left = 0, top = 0, width = 0, height = 0;
+  bool interlace = false;
   int transparent = -1;
+  const ColorMapObject* map = nullptr;
+  int landing = 0;  // frame rows 0..landing-1 land on the screen
+  int columns = 0;  // frame columns that land
+};
+
+// Frame row `row` is the how-many-th row of the file's order.
+uint64_t FileOrder(const Frame& f, int row) {
+  if (!f.interlace) return uint64_t(row);
+  uint64_t before = 0;
+  for (int pass = 0; pass < 4; ++pass) {
+    if ((row - kStart[pass]) % kStep[pass] == 0 && row >= kStart[pass])
+      return before + uint64_t((row - kStart[pass]) / kStep[pass]);
+    if (kStart[pass] < f.height)
+      before += uint64_t((f.height - 1 - kStart[pass]) / kStep[pass] + 1);
+  }
+  return before;
+}
+
+// Reads the records up to the first image's descriptor.
+Status FindFrame(GifFileType* gif, Frame* f) {
   for (;;) {
     GifRecordType type;
     if (DGifGetRecordType(gif, &type) == GIF_ERROR) return GenericError;
@@ -52,7 +63,8 @@ Status DecodeGif(const uint8_t* data, size_t size, Decoded* out) {
       int code = 0;
       GifByteType* ext = nullptr;
       if (DGifGetExtension(gif, &code, &ext) == GIF_ERROR) return GenericError;
-      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1)) transparent = ext[4];
+      if (code == GRAPHICS_EXT_FUNC_CODE && ext && ext[0] >= 4 && (ext[1] & 1))
+        f->transparent = ext[4];
       while (ext) {
         if (DGifGetExtensionNext(gif, &ext) == GIF_ERROR) return GenericError;
       }
@@ -62,62 +74,106 @@ Status DecodeGif(const uint8_t* data, size_t size, Decoded* out) {
     if (DGifGetImageDesc(gif) == GIF_ERROR) return GenericError;
     break;
   }
-  int cw = gif->SWidth, ch = gif->SHeight;
   const GifImageDesc& d = gif->Image;
-  if (cw <= 0 || ch <= 0) cw = d.Left + d.Width, ch = d.Top + d.Height;
-  const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
-  if (!map || d.Width <= 0 || d.Height <= 0) return GenericError;
+  f->cw = gif->SWidth, f->ch = gif->SHeight;
+  if (f->cw <= 0 || f->ch <= 0) f->cw = d.Left + d.Width, f->ch = d.Top + d.Height;
+  f->left = d.Left, f->top = d.Top, f->width = d.Width, f->height = d.Height;
+  f->interlace = d.Interlace;
+  f->map = d.ColorMap ? d.ColorMap : gif->SColorMap;
+  if (!f->map || d.Width <= 0 || d.Height <= 0) return GenericError;
+  f->landing = d.Top < f->ch ? std::min(d.Height, f->ch - d.Top) : 0;
+  f->columns = d.Left < f->cw ? std::min(d.Width, f->cw - d.Left) : 0;
+  return Ok;
+}
+
+}  // namespace
+
+Status GifHeader(const FileData& file, Header* out) {
+  FileCursor cursor{&file};
+  int err = 0;
+  GifFileType* gif = DGifOpen(&cursor, OnRead, &err);
+  if (!gif) return GenericError;
+  GifCloser closer{gif};
+  Frame f;
+  if (Status s = FindFrame(gif, &f)) return s;
   // LZW data can only be read in order, and every row read costs the frame's whole width. So
   // rows are read up to the last one (in the file's order) that lands on the canvas and no
   // further, and that reading, at a pixel a column, counts against the cap like pixels held:
   // a frame far larger than its screen cannot keep the decoder busy for nothing.
-  static const int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
-  int passes = d.Interlace ? 4 : 1;
-  int landing = d.Top < ch ? std::min(d.Height, ch - d.Top) : 0;  // frame rows 0..landing-1 land
   uint64_t toRead = 0;
-  for (int pass = 0, before = 0; pass < passes; ++pass) {
-    int start = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
-    if (start < landing) toRead = uint64_t(before) + uint64_t((landing - 1 - start) / step) + 1;
-    if (start < d.Height) before += (d.Height - 1 - start) / step + 1;
-  }
-  if (!base::FitsPixelCap(uint64_t(cw), uint64_t(ch)) || !base::FitsPixelCap(uint64_t(d.Width), toRead))
+  for (int row = 0; row < f.landing; ++row) toRead = std::max(toRead, FileOrder(f, row) + 1);
+  if (!base::FitsPixelCap(uint64_t(f.cw), uint64_t(f.ch)) ||
+      !base::FitsPixelCap(uint64_t(f.width), toRead))
     return OutOfMemory;
-  Status s = AllocPixels(cw, ch, true, &out->pixels);
-  if (s != Ok) return s;
-  Pixels& px = *out->pixels;
-  std::vector<GifByteType> line(static_cast<size_t>(d.Width));
-  bool seenTransparent = false;
-  int columns = d.Left < cw ? std::min(d.Width, cw - d.Left) : 0;  // frame columns that land
-  uint64_t read = 0;
-  for (int pass = 0; pass < passes && read < toRead; ++pass) {
-    int start = d.Interlace ? kStart[pass] : 0, step = d.Interlace ? kStep[pass] : 1;
-    for (int row = start; row < d.Height && read < toRead; row += step, ++read) {
-      if (DGifGetLine(gif, line.data(), d.Width) == GIF_ERROR) {
-        out->pixels.reset();
-        return GenericError;
-      }
-      if (row >= landing) continue;
-      uint32_t* o = px.Row(d.Top + row);
-      for (int i = 0; i < columns; ++i) {
-        int x = d.Left + i;
-        int idx = line[size_t(i)];
-        if (idx == transparent) {
-          seenTransparent = true;
-          continue;
-        }
-        if (idx >= map->ColorCount) {
-          o[x] = 0xff000000;
-          continue;
-        }
-        const GifColorType& c = map->Colors[idx];
-        o[x] = 0xff000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
-      }
-    }
-  }
-  bool covers = d.Left <= 0 && d.Top <= 0 && d.Left + d.Width >= cw && d.Top + d.Height >= ch;
-  out->opaque = !seenTransparent && covers;
+  out->width = f.cw;
+  out->height = f.ch;
+  bool covers = f.left <= 0 && f.top <= 0 && f.left + f.width >= f.cw && f.top + f.height >= f.ch;
+  out->opaque = f.transparent < 0 && covers;
   out->format = PixelFormat8bppIndexed;
   out->rawFormat = ImageFormatGIF;
+  return Ok;
+}
+
+Status GifRows(const FileData& file, RowSink& sink) {
+  FileCursor cursor{&file};
+  int err = 0;
+  GifFileType* gif = DGifOpen(&cursor, OnRead, &err);
+  if (!gif) return GenericError;
+  GifCloser closer{gif};
+  Frame f;
+  if (Status s = FindFrame(gif, &f)) return s;
+  int n = sink.x1 - sink.x0;
+  std::vector<GifByteType> line(static_cast<size_t>(f.width));
+  std::vector<uint32_t> row(static_cast<size_t>(n));
+  // The region's part of the canvas row the frame line just read lands on.
+  auto paint = [&] {
+    std::fill(row.begin(), row.end(), 0u);
+    int from = std::max(sink.x0, f.left), to = std::min(sink.x1, f.left + f.columns);
+    for (int x = from; x < to; ++x) {
+      int idx = line[size_t(x - f.left)];
+      if (idx == f.transparent) continue;
+      if (idx >= f.map->ColorCount) {
+        row[size_t(x - sink.x0)] = 0xff000000;
+        continue;
+      }
+      const GifColorType& c = f.map->Colors[idx];
+      row[size_t(x - sink.x0)] =
+          0xff000000u | uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue;
+    }
+  };
+  auto read = [&] { return DGifGetLine(gif, line.data(), f.width) != GIF_ERROR; };
+  const std::vector<uint32_t> clear(size_t(n), 0u);
+  // Frame rows r0..r1-1 land inside the region, on canvas rows f.top + r.
+  int r0 = std::max(0, sink.y0 - f.top), r1 = std::min(f.landing, sink.y1 - f.top);
+  if (!f.interlace) {
+    int next = 0;  // rows above the region are read and dropped: LZW has no shortcut
+    for (int y = sink.y0; y < sink.y1; ++y) {
+      int r = y - f.top;
+      if (r < r0 || r >= r1) {
+        sink.Row(y, clear.data());
+        continue;
+      }
+      for (; next <= r; ++next)
+        if (!read()) return GenericError;
+      paint();
+      sink.Row(y, row.data());
+    }
+    return Ok;
+  }
+  for (int y = sink.y0; y < sink.y1; ++y)
+    if (y - f.top < r0 || y - f.top >= r1) sink.Spread(y, sink.x0, 1, clear.data(), n);
+  uint64_t need = 0;
+  for (int r = r0; r < r1; ++r) need = std::max(need, FileOrder(f, r) + 1);
+  uint64_t done = 0;
+  for (int pass = 0; pass < 4 && done < need; ++pass) {
+    for (int r = kStart[pass]; r < f.height && done < need; r += kStep[pass], ++done) {
+      if (!read()) return GenericError;
+      if (r < r0 || r >= r1) continue;
+      paint();
+      sink.Spread(f.top + r, sink.x0, 1, row.data(), n);
+    }
+  }
+  sink.Finished(sink.y1);
   return Ok;
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,35 +23,6 @@
 using namespace Gdiplus;
 
 namespace plat::gdiplus {
-
-Pixels::~Pixels() { base::FreePixelMemory(memory); }
-
-Status AllocPixels(int width, int height, bool zero, std::shared_ptr<Pixels>* out) {
-  if (width <= 0 || height <= 0) return InvalidParameter;
-  auto p = std::make_shared<Pixels>();
-  p->memory = base::AllocPixelMemory(width, height, zero);
-  if (!p->memory.bits) return OutOfMemory;  // past the layer's cap, or out of memory
-  p->row0 = p->memory.bits;
-  p->rowStep = width;
-  p->width = width;
-  p->height = height;
-  *out = std::move(p);
-  return Ok;
-}
-
-Format Recognise(const uint8_t* p, size_t n) {
-  auto starts = [&](const char* sig, size_t len, size_t at = 0) {
-    return n >= at + len && std::memcmp(p + at, sig, len) == 0;
-  };
-  if (starts("\xff\xd8\xff", 3)) return Format::Jpeg;
-  if (starts("\x89PNG\r\n\x1a\n", 8)) return Format::Png;
-  if (starts("GIF87a", 6) || starts("GIF89a", 6)) return Format::Gif;
-  if (starts("II*\0", 4) || starts("MM\0*", 4) || starts("II+\0", 4) || starts("MM\0+", 4))
-    return Format::Tiff;
-  if (starts("BM", 2)) return Format::Bmp;
-  if (starts("RIFF", 4) && starts("WEBP", 4, 8)) return Format::Webp;
-  return Format::Unknown;
-}
 
 namespace {
 
@@ -80,10 +52,17 @@ size_t ReadFully(int fd, uint8_t* to, size_t n) {
   return got;
 }
 
-// The whole file, read at once and closed again, once its first bytes name a format we decode.
-// Only a regular file is read: opening a FIFO would wait for a writer, and a device or socket is
-// no image, so those are refused unopened.
-Status ReadWholeFile(const WCHAR* filename, std::vector<uint8_t>* data) {
+// Files up to this size are read whole at once and closed again; a bigger one is read as its
+// decode needs it, from the file kept open until its image goes (lowered by tests).
+constexpr uint64_t kHeldWhole = uint64_t(32) << 20;
+uint64_t heldWhole = kHeldWhole;
+
+// The save's own buffer for the file it writes.
+constexpr size_t kWriteBuffer = size_t(256) << 10;
+
+// The file, once its first bytes name a format we decode. Only a regular file is read: opening a
+// FIFO would wait for a writer, and a device or socket is no image, so those are refused unopened.
+Status OpenImageFile(const WCHAR* filename, FileData* data) {
   std::string path = plat::kernel::HostPath(filename);
   if (path.empty()) return FileNotFound;
   struct stat st;
@@ -95,7 +74,9 @@ Status ReadWholeFile(const WCHAR* filename, std::vector<uint8_t>* data) {
   if (fd < 0) return ErrnoStatus(errno);
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
   } closer{fd};
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return AccessDenied;
   uint8_t head[12];
@@ -103,30 +84,22 @@ Status ReadWholeFile(const WCHAR* filename, std::vector<uint8_t>* data) {
   if (Recognise(head, got) == Format::Unknown) return UnknownImageFormat;
   // No file larger than the cap decodes under it.
   if (uint64_t(st.st_size) > base::PixelCap()) return OutOfMemory;
+  if (uint64_t(st.st_size) > heldWhole) {
+    data->size = uint64_t(st.st_size);  // a file that shrinks reads short, as a truncated one
+    data->fd = closer.fd;
+    closer.fd = -1;
+    return Ok;
+  }
   try {
-    data->resize(std::max<size_t>(size_t(st.st_size), got));
+    data->whole.resize(std::max<size_t>(size_t(st.st_size), got));
   } catch (...) {
     return OutOfMemory;
   }
-  std::memcpy(data->data(), head, got);
-  got += ReadFully(fd, data->data() + got, data->size() - got);
-  data->resize(got);  // a file that shrank while being read is decoded as it was read
+  std::memcpy(data->whole.data(), head, got);
+  got += ReadFully(fd, data->whole.data() + got, data->whole.size() - got);
+  data->whole.resize(got);  // a file that shrank while being read is decoded as it was read
+  data->size = got;
   return Ok;
-}
-
-Status DecodeAny(const std::vector<uint8_t>& d, Decoded* out) {
-  const uint8_t* p = d.data();
-  size_t n = d.size();
-  switch (Recognise(p, n)) {
-    case Format::Jpeg: return DecodeJpeg(p, n, out);
-    case Format::Png: return DecodePng(p, n, out);
-    case Format::Gif: return DecodeGif(p, n, out);
-    case Format::Tiff: return DecodeTiff(p, n, out);
-    case Format::Bmp: return DecodeBmp(p, n, out);
-    case Format::Webp: return DecodeWebp(p, n, out);
-    case Format::Unknown: break;
-  }
-  return UnknownImageFormat;
 }
 
 Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
@@ -135,49 +108,53 @@ Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
   if (!Started()) return GdiplusNotInitialized;
   auto* img = new (std::nothrow) ImageObject;
   if (!img) return OutOfMemory;
-  Decoded dec;
+  Header header;
+  Format format = Format::Unknown;
   Status s;
-  {
-    std::vector<uint8_t> data;
-    s = ReadWholeFile(filename, &data);
-    try {
-      // Like the platform, a JPEG is decoded when its pixels are first needed, and then only as
-      // far as a drawing needs it.
-      bool jpeg = Recognise(data.data(), data.size()) == Format::Jpeg;
-      if (s == Ok) s = jpeg ? DecodeJpeg(data.data(), data.size(), &dec, true) : DecodeAny(data, &dec);
-      if (s == Ok && dec.deferred)
-        img->jpeg = std::make_shared<const std::vector<uint8_t>>(std::move(data));
-    } catch (const std::bad_alloc&) {
-      s = OutOfMemory;
+  try {
+    auto file = std::make_shared<FileData>();
+    s = OpenImageFile(filename, file.get());
+    if (s == Ok) {
+      uint8_t head[12] = {};
+      format = Recognise(head, file->Read(0, head, sizeof head));
+      // Like the platform, the pixels are decoded when first needed, and then only as far as a
+      // drawing needs them: opening reads the header.
+      s = ReadHeader(format, *file, &header);
     }
+    img->file = std::move(file);
+  } catch (const std::bad_alloc&) {
+    s = OutOfMemory;
   }
   if (s != Ok) {
     delete img;
     return s;
   }
-  img->pixels = std::move(dec.pixels);
-  img->width = img->pixels ? img->pixels->width : dec.width;
-  img->height = img->pixels ? img->pixels->height : dec.height;
-  img->dpiX = dec.dpiX;
-  img->dpiY = dec.dpiY;
-  img->format = dec.format;
-  img->rawFormat = dec.rawFormat;
-  img->opaque = dec.opaque;
+  img->fileFormat = format;
+  img->width = header.width;
+  img->height = header.height;
+  img->dpiX = header.dpiX;
+  img->dpiY = header.dpiY;
+  img->format = header.format;
+  img->rawFormat = header.rawFormat;
+  img->opaque = header.opaque;
   *bitmap = img;
   return Ok;
 }
 
-// The pixels, decoding a deferred JPEG whole first. A drawing put off that fails to decode now
-// reports its failure here, once.
+// The pixels, the file decoded whole first, and whatever a drawing put off settled. A drawing put
+// off that fails to decode reports its failure here, once.
 Status Ready(ImageObject* img) {
-  if (img->pixels) return img->pixels->pending ? RealizeRows(*img->pixels) : Ok;
-  if (!img->jpeg) return GenericError;
-  Decoded dec;
-  Status s = DecodeJpeg(img->jpeg->data(), img->jpeg->size(), &dec, false);
-  if (s != Ok) return s;
-  img->pixels = std::move(dec.pixels);
-  img->jpeg.reset();  // drawings still put off keep their share
-  return Ok;
+  if (img->pixels) return Settle(*img->pixels);
+  if (!img->file) return GenericError;
+  std::shared_ptr<Pixels> px;
+  if (Status s = AllocPixels(img->width, img->height, &px)) return s;
+  DrawRows all(StoreDest(*px, false), 0, 0, img->opaque, DrawRows::Mode::Copy);
+  all.x0 = 0, all.x1 = img->width, all.y0 = 0, all.y1 = img->height;
+  Status s = DecodeRows(img->fileFormat, *img->file, all);
+  // A file that fails part-way keeps what decoded (the rest transparent black) and says so once.
+  img->pixels = std::move(px);
+  img->file.reset();  // drawings still put off keep their share
+  return s;
 }
 
 ImageObject* Obj(GpImage* image) { return static_cast<ImageObject*>(image); }
@@ -188,15 +165,6 @@ struct GraphicsObject : GpGraphics {
   std::shared_ptr<Pixels> pixels;    // or a bitmap's store (kept alive by the context)
   bool opaque = false;               // the bitmap's format has no alpha
   float dpiX = 96.0f, dpiY = 96.0f;  // the bitmap's resolution when the context was made
-};
-
-enum class DestKind { Argb, Opaque, Dc };
-struct Dest {
-  uint32_t* row0;
-  ptrdiff_t rowStep;
-  RECT clip;  // buffer coordinates
-  POINT origin;
-  DestKind kind;
 };
 
 bool DestOf(GraphicsObject* g, Dest* d) {
@@ -211,68 +179,14 @@ bool DestOf(GraphicsObject* g, Dest* d) {
     *d = Dest{t.row0, t.rowStep, clip, t.origin, DestKind::Dc};
     return true;
   }
-  const Pixels& p = *g->pixels;
-  *d = Dest{p.row0, p.rowStep, RECT{0, 0, p.width, p.height}, POINT{0, 0},
-            g->opaque ? DestKind::Opaque : DestKind::Argb};
+  *d = StoreDest(*g->pixels, g->opaque);
   return true;
-}
-
-inline uint32_t Over(uint32_t s, uint32_t d, DestKind kind) {
-  uint32_t sa = s >> 24;
-  if (kind == DestKind::Dc) {
-    if (sa == 255) return s & 0x00ffffff;
-    if (sa == 0) return d;
-  } else if (kind == DestKind::Opaque) {
-    if (sa == 255) return s;
-    if (sa == 0) return d;
-  } else {
-    uint32_t da = d >> 24;
-    if (sa == 255 || da == 0) return s;
-    if (sa == 0) return d;
-    // Source over a translucent destination, colours not premultiplied.
-    uint32_t w = da * (255 - sa);  // destination weight * 255
-    uint32_t oa255 = sa * 255 + w;
-    uint32_t r = 0;
-    for (int shift = 0; shift < 24; shift += 8) {
-      uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
-      r |= ((sc * sa * 255 + dc * w + oa255 / 2) / oa255) << shift;
-    }
-    return r | (((oa255 + 127) / 255) << 24);
-  }
-  // Over an opaque destination.
-  uint32_t r = 0;
-  for (int shift = 0; shift < 24; shift += 8) {
-    uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
-    r |= ((sc * sa + dc * (255 - sa) + 127) / 255) << shift;
-  }
-  return kind == DestKind::Dc ? r : (r | 0xff000000);
 }
 
 // Draws source rectangle (sx, sy, sw, sh) of src onto (dx, dy, dw, dh), nearest pixel when the
 // sizes differ. Destination pixels whose source pixel lies outside the image are left alone.
-// Alpha: source over the destination, as the platform's default compositing mode.
-struct RowsTarget {
-  const Dest* d;
-  int64_t ox, oy;  // buffer position of source pixel (0, 0)
-  int first, count;
-};
-
-uint32_t* PlaceRow(void* ctx, int y) {
-  auto* t = static_cast<RowsTarget*>(ctx);
-  return t->d->row0 + t->d->rowStep * (y + t->oy) + (t->first + t->ox);
-}
-
-void PutRow(void* ctx, int y, const uint32_t* row) {
-  auto* t = static_cast<RowsTarget*>(ctx);
-  uint32_t* o = PlaceRow(ctx, y);
-  if (t->d->kind == DestKind::Dc) {
-    for (int i = 0; i < t->count; ++i) o[i] = row[i] & 0x00ffffff;
-  } else if (o != row) {
-    std::memcpy(o, row, size_t(t->count) * 4);  // JPEG pixels are opaque already
-  }
-}
-
-// deferTo: the destination bitmap's store, where a JPEG region's decode may be put off.
+// Alpha: source over the destination, as the platform's default compositing mode. deferTo: the
+// destination bitmap's store, where the decode of a file's region may be put off.
 Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int sh, int dx,
                   int dy, int dw, int dh, Pixels* deferTo) {
   bool srcOpaque = !src.HasAlpha();
@@ -287,15 +201,22 @@ Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int s
     if (x0 >= x1) return Ok;
   }
   if (!src.pixels && oneToOne && dh == sh) {
-    // A JPEG not decoded yet: decode just the rows and columns drawn, straight into place.
+    // A file not decoded yet: decode just the rows and columns drawn, straight into place.
     int64_t ox = bx0 - sx, oy = by0 - sy;
     int64_t r0 = std::max<int64_t>(y0 - oy, 0), r1 = std::min<int64_t>(y1 - oy, src.height);
     if (r0 >= r1) return Ok;
-    if (deferTo && DeferRows(*deferTo, src.jpeg, int(x0 - ox), int(x1 - ox), int(r0), int(r1), ox, oy))
-      return Ok;
-    RowsTarget t{&d, ox, oy, int(x0 - ox), int(x1 - x0)};
-    return DecodeJpegRows(src.jpeg->data(), src.jpeg->size(), int(x0 - ox), int(x1 - ox), int(r0),
-                          int(r1), PutRow, PlaceRow, &t);
+    PendingRows job;
+    job.file = src.file;
+    job.format = src.fileFormat;
+    job.opaque = srcOpaque;
+    job.x0 = int(x0 - ox), job.x1 = int(x1 - ox), job.y0 = int(r0), job.y1 = int(r1);
+    job.ox = ox, job.oy = oy;
+    job.intoOpaque = d.kind == DestKind::Opaque;
+    if (deferTo && DeferRows(*deferTo, job)) return Ok;
+    if (deferTo && deferTo->stale) Settle(*deferTo);  // not put off after all
+    DrawRows rows(d, ox, oy, srcOpaque, DrawRows::Mode::Compose);
+    rows.x0 = job.x0, rows.x1 = job.x1, rows.y0 = job.y0, rows.y1 = job.y1;
+    return DecodeRows(src.fileFormat, *src.file, rows);
   }
   Status ready = Ready(&src);
   if (ready != Ok) return ready;
@@ -344,13 +265,19 @@ Status DrawChecked(GpGraphics* graphics, GpImage* image, int sx, int sy, int sw,
   if (sw < 0 || sh < 0 || dw < 0 || dh < 0) return NotImplemented;  // mirrored drawing
   if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return Ok;
   auto* g = static_cast<GraphicsObject*>(graphics);
+  ImageObject& src = *Obj(image);
   // What an earlier drawing put off lands first, so drawings keep their order. Should it fail to
-  // decode, this drawing is still made and reports that failure.
-  Status earlier = g->pixels && g->pixels->pending ? RealizeRows(*g->pixels) : Ok;
+  // decode, this drawing is still made and reports that failure. A drawing that may be put off
+  // itself finds a stale store as it is: its decode zeroes what it does not cover.
+  Status earlier = Ok;
+  if (Pixels* px = g->pixels.get()) {
+    bool deferrable = !src.pixels && dw == sw && dh == sh && px->memory.bits;
+    if (px->pending || !deferrable) earlier = Settle(*px);
+  }
   Dest d;
   if (!DestOf(g, &d)) return GenericError;
-  Status s = DrawScaled(d, *Obj(image), sx, sy, sw, sh, dx, dy, dw, dh,
-                        g->dc ? nullptr : g->pixels.get());
+  Status s = DrawScaled(d, src, sx, sy, sw, sh, dx, dy, dw, dh, g->dc ? nullptr : g->pixels.get());
+  if (g->pixels) g->pixels->blank = false;
   return s != Ok ? s : earlier;
 }
 
@@ -372,7 +299,11 @@ bool IsEncoder(const CLSID& c, uint32_t last) {
 
 }  // namespace
 
-void testing::SetBeforeSaveRename(void (*hook)(const std::string& path)) { beforeRename = hook; }
+namespace testing {
+void SetHeldWholeBytes(uint64_t bytes) { heldWhole = bytes; }
+void ResetHeldWholeBytes() { heldWhole = kHeldWhole; }
+void SetBeforeSaveRename(void (*hook)(const std::string& path)) { beforeRename = hook; }
+}  // namespace testing
 
 }  // namespace plat::gdiplus
 
@@ -410,14 +341,17 @@ GpStatus WINAPI GdipCreateBitmapFromScan0(INT width, INT height, INT stride, Pix
     px->rowStep = stride / 4;
     px->width = width;
     px->height = height;
-  } else {
-    GpStatus s = plat::gdiplus::AllocPixels(width, height, true, &px);
+  } else if (format == PixelFormat32bppARGB) {
+    // Transparent black, and decoded into in place: a region drawn onto it may land there as
+    // it is decoded, and a store kept from an earlier bitmap is zeroed only where nothing lands.
+    GpStatus s = plat::gdiplus::AllocBlankPixels(width, height, &px);
     if (s != Ok) return s;
-    if (format != PixelFormat32bppARGB) {  // opaque black
-      for (int y = 0; y < height; ++y) {
-        uint32_t* row = px->Row(y);
-        for (int x = 0; x < width; ++x) row[x] = 0xff000000;
-      }
+  } else {
+    GpStatus s = plat::gdiplus::AllocPixels(width, height, &px);
+    if (s != Ok) return s;
+    for (int y = 0; y < height; ++y) {  // opaque black
+      uint32_t* row = px->Row(y);
+      for (int x = 0; x < width; ++x) row[x] = 0xff000000;
     }
   }
   auto* img = new (std::nothrow) ImageObject;
@@ -496,9 +430,10 @@ GpStatus WINAPI GdipBitmapSetPixel(GpBitmap* bitmap, INT x, INT y, ARGB color) {
   if (!bitmap) return InvalidParameter;
   if (!Started()) return GdiplusNotInitialized;
   if (GpStatus s = plat::gdiplus::Ready(Obj(bitmap))) return s;
-  const auto& p = *Obj(bitmap)->pixels;
+  auto& p = *Obj(bitmap)->pixels;
   if (x < 0 || y < 0 || x >= p.width || y >= p.height) return InvalidParameter;
   p.Row(y)[x] = Obj(bitmap)->HasAlpha() ? color : (color | 0xff000000);
+  p.blank = false;
   return Ok;
 }
 
@@ -549,9 +484,17 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
     ::unlink(name.c_str());
     return Win32Error;
   }
+  // The encoder hands over 4 KB at a time; written a few hundred KB at a time instead, a crop of
+  // a photograph takes a handful of writes rather than hundreds. (The buffer outlives the file,
+  // closed below.)
+  std::unique_ptr<char[]> buffer(new (std::nothrow) char[kWriteBuffer]);
+  if (buffer) setvbuf(f, buffer.get(), _IOFBF, kWriteBuffer);
   ImageObject& img = *Obj(image);
   Status rows = Ok;
-  Status s = SavePendingJpeg(*img.pixels, img.dpiX, img.dpiY, quality, f, &rows);
+  Status s = SaveJpeg(*img.pixels, img.dpiX, img.dpiY, quality, f, &rows);
+  // A drawing put off that failed to decode fails the save, which then writes nothing: as when
+  // the drawing itself failed, its caller knows the picture is not whole.
+  if (s == Ok) s = rows;
   if (std::fflush(f) != 0 && s == Ok) s = Win32Error;
   // On the disk before it takes the target's name: after a power loss the name holds the whole
   // new file or what it held before, never a part.
@@ -565,9 +508,7 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
                           : plat::kernel::RenameNoReplace(name, path)) != 0)
     s = ErrnoStatus(errno);
   if (s != Ok) ::unlink(name.c_str());
-  // The file holds what the drawing left, as when the region is decoded at the drawing; the
-  // failure the drawing could not report yet is reported now.
-  return s != Ok ? s : rows;
+  return s;
 }
 
 GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
@@ -591,7 +532,9 @@ GpStatus WINAPI GdipCreateFromHDC(HDC hdc, GpGraphics** graphics) {
 GpStatus WINAPI GdipGetImageGraphicsContext(GpImage* image, GpGraphics** graphics) {
   CHECK_IMAGE(image, graphics);
   *graphics = nullptr;
-  if (GpStatus s = plat::gdiplus::Ready(Obj(image))) return s;
+  // A file is decoded; what is put off or stale on a bitmap stays so until it is drawn on.
+  if (!Obj(image)->pixels)
+    if (GpStatus s = plat::gdiplus::Ready(Obj(image))) return s;
   auto* g = new (std::nothrow) plat::gdiplus::GraphicsObject;
   if (!g) return OutOfMemory;
   g->pixels = Obj(image)->pixels;

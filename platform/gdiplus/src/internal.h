@@ -1,5 +1,11 @@
-// Inside the GDI+ room: the pixel store every image is kept in, the objects behind the flat
-// interface's handles, and the decoders' entry points.
+// Inside the GDI+ room: an image file as the decoders read it, the pixel store every bitmap is
+// kept in, the objects behind the flat interface's handles, the decoders, and the drawing of a
+// region's rows into a destination.
+//
+// Opening a file reads only what its header says (size, resolution, format) and checks it against
+// the pixel cap; its pixels are decoded when first needed, and then only as far as that need goes:
+// a drawing decodes just the rows and columns it draws, straight into its destination, and a
+// drawing onto a bitmap is put off until the bitmap's pixels are wanted (pipeline.cpp).
 #pragma once
 
 #include <cstddef>
@@ -14,14 +20,96 @@
 
 namespace plat::gdiplus {
 
-// A JPEG file held whole in memory, shared by its image and the drawings put off from it.
-using JpegFile = std::shared_ptr<const std::vector<uint8_t>>;
+// An image file's bytes: held whole when the file is small, otherwise read from the open file as
+// a decode needs them, so a huge file is never in memory at once. Its reads are safe from any
+// thread.
+struct FileData {
+  uint64_t size = 0;
+  std::vector<uint8_t> whole;  // the file, when it is held whole
+  int fd = -1;                 // the open file otherwise
+  // Up to n bytes from offset at; fewer only at the end of the file or on an error.
+  size_t Read(uint64_t at, uint8_t* to, size_t n) const;
+  const uint8_t* Whole() const { return fd < 0 ? whole.data() : nullptr; }
+  ~FileData();
+};
+using File = std::shared_ptr<const FileData>;
 
-// A drawing of a JPEG region whose decode is put off (pipeline.cpp).
+// Reads a file from its start, as libraries with a read callback want it.
+struct FileCursor {
+  const FileData* file;
+  uint64_t pos = 0;
+  size_t Read(uint8_t* to, size_t n) {
+    size_t got = file->Read(pos, to, n);
+    pos += got;
+    return got;
+  }
+};
+
+// What a file's header says.
+struct Header {
+  int width = 0, height = 0;
+  float dpiX = 96.0f, dpiY = 96.0f;
+  Gdiplus::PixelFormat format = PixelFormat32bppARGB;
+  GUID rawFormat{};
+  bool opaque = false;  // every pixel's alpha is 255 (what the alpha bytes hold is not looked at)
+};
+
+// Where a decoder hands the pixels of a region, source columns x0..x1-1 of rows y0..y1-1: 32-bit
+// 0xAARRGGBB (bytes B, G, R, A), not premultiplied.
+class RowSink {
+ public:
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  // Memory that row y's region pixels may be decoded straight into, with room for `before` more
+  // pixels left of them and `after` right of them that belong to no pixel; null when there is none.
+  virtual uint32_t* Place(int y, int before, int after) = 0;
+  // The same for the whole region at once, its rows *step pixels apart, with room for `left`,
+  // `right` more columns and `above`, `below` more rows that belong to no pixel.
+  virtual uint32_t* PlaceAll(ptrdiff_t* step, int left = 0, int right = 0, int above = 0,
+                             int below = 0) = 0;
+  // Row y is complete: its region pixels (the placed memory, when it was used). Rows come top row
+  // first.
+  virtual void Row(int y, const uint32_t* px) = 0;
+  // For files stored interlaced: n pixels of row y at columns x, x + step, ..., rows in any order;
+  // Finished(y) then says every region row above y is complete.
+  virtual void Spread(int y, int x, int step, const uint32_t* px, int n) = 0;
+  virtual void Finished(int y) = 0;
+
+ protected:
+  ~RowSink() = default;
+};
+
+// Each format: the header (which also checks the size, with the codec's working memory, against
+// the pixel cap), and the rows of a region (clipped to the image by the caller): Ok with every
+// region row handed over, or a failure status with the rows decoded until then handed over. A
+// truncated JPEG still decodes, as libjpeg fills what is missing.
+Gdiplus::Status ReadHeader(Format format, const FileData& file, Header* out);
+Gdiplus::Status DecodeRows(Format format, const FileData& file, RowSink& sink);
+Gdiplus::Status JpegHeader(const FileData& file, Header* out);
+Gdiplus::Status JpegRows(const FileData& file, RowSink& sink);
+Gdiplus::Status PngHeader(const FileData& file, Header* out);
+Gdiplus::Status PngRows(const FileData& file, RowSink& sink);
+Gdiplus::Status GifHeader(const FileData& file, Header* out);
+Gdiplus::Status GifRows(const FileData& file, RowSink& sink);
+Gdiplus::Status TiffHeader(const FileData& file, Header* out);
+Gdiplus::Status TiffRows(const FileData& file, RowSink& sink);
+Gdiplus::Status BmpHeader(const FileData& file, Header* out);
+Gdiplus::Status BmpRows(const FileData& file, RowSink& sink);
+Gdiplus::Status WebpHeader(const FileData& file, Header* out);
+Gdiplus::Status WebpRows(const FileData& file, RowSink& sink);
+
+// Resolution from an EXIF block (the APP1 payload after "Exif\0\0": a TIFF header and IFD0).
+// False when the block holds no usable XResolution/YResolution.
+bool ExifResolution(const uint8_t* tiff, size_t size, float* dpiX, float* dpiY);
+
+// A drawing of a file's region whose decode is put off (pipeline.cpp).
 struct PendingRows {
-  JpegFile jpeg;
+  File file;
+  Format format = Format::Unknown;
+  bool opaque = false;                 // the source's pixels are all opaque
   int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // source columns and rows
   int64_t ox = 0, oy = 0;              // where source pixel (0, 0) lands in the store
+  bool intoOpaque = false;             // the store's format has no alpha
+  bool blank = false, stale = false;   // the store as it was at the drawing (see Pixels)
 };
 
 // 32-bit pixels 0xAARRGGBB (bytes B, G, R, A), not premultiplied.
@@ -29,47 +117,80 @@ struct Pixels {
   uint32_t* row0 = nullptr;  // top row
   ptrdiff_t rowStep = 0;     // pixels from one row to the next one down
   int width = 0, height = 0;
+  // Pixels left and right of every row, and rows above and below, that belong to no pixel, so a
+  // decoder's rows, a little wider than the region it was asked for, can land in place.
+  int roomLeft = 0, roomRight = 0, roomAbove = 0, roomBelow = 0;
+  // Nothing was drawn or set yet: every pixel is transparent black (when stale, only so far as
+  // anyone can tell: the memory, kept from an earlier store, still holds its pixels).
+  bool blank = false;
+  bool stale = false;
   base::PixelMemory memory;  // freed with the store; null bits for a caller's buffer
-  // Rows of a JPEG that a drawing put here but that are decoded only when first looked at, or by
-  // the save while it encodes (pipeline.cpp). Whoever reads or writes the pixels realizes them.
+  // A drawing put here but decoded only when first looked at, or by the save while it encodes.
+  // Whoever reads or writes the pixels settles them first (Settle).
   std::unique_ptr<PendingRows> pending;
   uint32_t* Row(int y) const { return row0 + rowStep * y; }
   ~Pixels();
 };
 
-// A top-down store of width x height pixels, zeroed when asked. OutOfMemory for sizes past the
-// layer's cap (base::FitsPixelCap) or a failed allocation, InvalidParameter for sizes <= 0.
-// Decoders check the cap, with their codec's working memory, from the header before this.
-Gdiplus::Status AllocPixels(int width, int height, bool zero, std::shared_ptr<Pixels>* out);
+// A top-down store of width x height pixels, zeroed. OutOfMemory for sizes past the layer's cap
+// (base::FitsPixelCap) or a failed allocation, InvalidParameter for sizes <= 0.
+Gdiplus::Status AllocPixels(int width, int height, std::shared_ptr<Pixels>* out);
+// The same, blank, with room either side of every row (where the cap allows it), and stale when
+// its memory was kept from an earlier store.
+Gdiplus::Status AllocBlankPixels(int width, int height, std::shared_ptr<Pixels>* out);
+// Zeroes rows y0..y1-1, columns x0..x1-1 of a store (clipped to it).
+void ZeroPixels(Pixels& px, int64_t x0, int64_t x1, int64_t y0, int64_t y1);
 
-struct Decoded {
-  std::shared_ptr<Pixels> pixels;  // null when decoding was deferred
-  int width = 0, height = 0;
-  bool deferred = false;
-  float dpiX = 96.0f, dpiY = 96.0f;
-  Gdiplus::PixelFormat format = PixelFormat32bppARGB;
-  GUID rawFormat{};
-  bool opaque = false;  // every alpha byte is 255 (indexed formats may still hold transparency)
+// Where a drawing draws: a buffer of 32-bit pixels, its clip rectangle and origin.
+enum class DestKind { Argb, Opaque, Dc };
+struct Dest {
+  uint32_t* row0;
+  ptrdiff_t rowStep;
+  RECT clip;  // buffer coordinates
+  POINT origin;
+  DestKind kind;
+  int width = 0, height = 0;  // of a store (for its room); 0 for a device context
+  int roomLeft = 0, roomRight = 0, roomAbove = 0, roomBelow = 0;
+  bool blank = false;  // every pixel is transparent black
+};
+Dest StoreDest(const Pixels& px, bool opaque);
+
+// Source over the destination, as the platform's default compositing mode.
+uint32_t Over(uint32_t s, uint32_t d, DestKind kind);
+
+// A region drawn one source pixel to one destination pixel: source pixel (x, y) lands on buffer
+// pixel (x + ox, y + oy). Compose puts each pixel over what is there (source over); Copy stores
+// the pixels as decoded (a bitmap's own store, decoded whole).
+class DrawRows : public RowSink {
+ public:
+  enum class Mode { Compose, Copy };
+  DrawRows(const Dest& d, int64_t ox, int64_t oy, bool opaque, Mode mode)
+      : d_(d), ox_(ox), oy_(oy), opaque_(opaque), mode_(mode) {}
+  uint32_t* Place(int y, int before, int after) override;
+  uint32_t* PlaceAll(ptrdiff_t* step, int left, int right, int above, int below) override;
+  void Row(int y, const uint32_t* px) override;
+  void Spread(int y, int x, int step, const uint32_t* px, int n) override;
+  void Finished(int) override {}
+
+ protected:
+  uint32_t* At(int64_t x, int64_t y) const { return d_.row0 + d_.rowStep * (y + oy_) + (x + ox_); }
+  bool InPlace() const;  // whether pixels decoded into the destination may be finished there
+  Dest d_;
+  int64_t ox_, oy_;
+  bool opaque_;
+  Mode mode_;
 };
 
-// Each decoder reads a whole file held in memory. Ok with every pixel filled, or a failure status.
-// A single-scan JPEG may instead be only checked up to its image data (allowDefer): Ok, the size
-// and resolution filled in, deferred set, and the pixels left for DecodeJpeg or DecodeJpegRows.
-Gdiplus::Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out, bool allowDefer = false);
-// Decodes only source rows y0..y1-1 and columns x0..x1-1 (clipped to the image by the caller),
-// handing each row to sink(y, pixels of columns x0..x1-1). The pixels are those a full decode
-// gives (the crop keeps a margin around the region, so edge filtering sees the same neighbours).
-// When the region is the full width, place(ctx, y) may instead give the memory row y is to be
-// decoded into (x1 - x0 pixels); sink then gets that same pointer once the row is there.
-using RowSink = void (*)(void* ctx, int y, const uint32_t* row);
-using RowPlace = uint32_t* (*)(void* ctx, int y);
-Gdiplus::Status DecodeJpegRows(const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
-                               RowSink sink, RowPlace place, void* ctx);
-Gdiplus::Status DecodePng(const uint8_t* data, size_t size, Decoded* out);
-Gdiplus::Status DecodeGif(const uint8_t* data, size_t size, Decoded* out);
-Gdiplus::Status DecodeTiff(const uint8_t* data, size_t size, Decoded* out);
-Gdiplus::Status DecodeBmp(const uint8_t* data, size_t size, Decoded* out);
-Gdiplus::Status DecodeWebp(const uint8_t* data, size_t size, Decoded* out);
+// The put-off decode of a drawing onto a bitmap's store (pipeline.cpp). DeferRows records it:
+// false when it cannot be put off. Settle decodes what is pending now, or zeroes a stale store,
+// and gives the decode's status (Ok when nothing was pending). SaveJpeg encodes the store while a
+// second thread decodes what is pending, band by band ahead of the encoder; the file is the one
+// EncodeJpeg would write after Settle. It gives the encoder's status, and the decode's in *rows (a
+// region that failed to decode fails the save).
+bool DeferRows(Pixels& to, const PendingRows& job);
+Gdiplus::Status Settle(Pixels& px);
+Gdiplus::Status SaveJpeg(Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
+                         Gdiplus::Status* rows);
 
 // Writes the pixels as a baseline JPEG (colour bytes as they are, alpha ignored) with the
 // resolution in the JFIF header in dots per inch, to an open file. With rowsReady,
@@ -79,24 +200,6 @@ using RowsReady = void (*)(void* ctx, int n);
 Gdiplus::Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
                            RowsReady rowsReady = nullptr, void* ctx = nullptr);
 
-// The decode of a drawing of a JPEG region, put off until its pixels are wanted (pipeline.cpp).
-// DeferRows records it on a bitmap's own store: source columns x0..x1-1 and rows y0..y1-1, source
-// pixel (0, 0) landing at (ox, oy) of the store; false when it cannot be put off. RealizeRows
-// decodes what is pending now and gives the decode's status (Ok when nothing was pending).
-// SavePendingJpeg encodes the store while a second thread decodes the pending rows, band by band
-// ahead of the encoder; the file is the one EncodeJpeg would write after RealizeRows. It gives
-// the encoder's status, and the decode's in *rows: a region that failed to decode is written as
-// far as it came, as the drawing would have left it.
-bool DeferRows(Pixels& to, const JpegFile& jpeg, int x0, int x1, int y0, int y1,
-               int64_t ox, int64_t oy);
-Gdiplus::Status RealizeRows(Pixels& px);
-Gdiplus::Status SavePendingJpeg(Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
-                                Gdiplus::Status* rows);
-
-// Resolution from an EXIF block (the APP1 payload after "Exif\0\0": a TIFF header and IFD0).
-// False when the block holds no usable XResolution/YResolution.
-bool ExifResolution(const uint8_t* tiff, size_t size, float* dpiX, float* dpiY);
-
 bool Started();
 
 }  // namespace plat::gdiplus
@@ -104,8 +207,9 @@ bool Started();
 // The objects behind the handles. Every image is a bitmap.
 namespace Gdiplus {
 struct ImageObject : GpBitmap {
-  std::shared_ptr<plat::gdiplus::Pixels> pixels;  // null while a JPEG waits to be decoded
-  plat::gdiplus::JpegFile jpeg;                    // that JPEG file
+  std::shared_ptr<plat::gdiplus::Pixels> pixels;  // null while a file waits to be decoded
+  plat::gdiplus::File file;                       // that file
+  plat::gdiplus::Format fileFormat = plat::gdiplus::Format::Unknown;
   int width = 0, height = 0;
   float dpiX = 96.0f, dpiY = 96.0f;
   PixelFormat format = PixelFormat32bppARGB;

@@ -1,5 +1,6 @@
-// JPEG through libjpeg-turbo: decoding (baseline, progressive, grayscale, CMYK/YCCK) straight into
-// BGRA rows, and the encoder (quality 75 unless asked, 4:2:0, JFIF density in dots per inch).
+// JPEG through libjpeg-turbo: the header, the rows of a region (baseline, progressive, grayscale,
+// CMYK/YCCK) decoded straight into BGRA rows wherever they land, and the encoder (quality 75
+// unless asked, 4:2:0, JFIF density in dots per inch).
 // Errors leave through longjmp from our error manager, never through exit().
 #include <algorithm>
 #include <cmath>
@@ -24,9 +25,7 @@ struct ErrorManager {
   jmp_buf jump;
 };
 
-void OnError(j_common_ptr cinfo) {
-  longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
-}
+void OnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 void OnMessage(j_common_ptr, int) {}  // warnings (a truncated file among them) stay silent
 void OnOutput(j_common_ptr) {}
 
@@ -78,7 +77,9 @@ uint64_t CoefficientBytes(const jpeg_decompress_struct& cinfo) {
   return total;
 }
 
-uint16_t Get16(const uint8_t* p, bool le) { return le ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]); }
+uint16_t Get16(const uint8_t* p, bool le) {
+  return le ? uint16_t(p[0] | p[1] << 8) : uint16_t(p[0] << 8 | p[1]);
+}
 uint32_t Get32(const uint8_t* p, bool le) {
   return le ? uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24
             : uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
@@ -93,47 +94,88 @@ void CmykToBgra(const JSAMPLE* c, uint32_t* o, JDIMENSION n, bool inverted) {
   }
 }
 
-// What the decoder fills in; kept outside the function that calls setjmp.
-struct DecodeState {
-  jpeg_decompress_struct cinfo;
-  ErrorManager err;
-  jpeg_progress_mgr progress;
-  JSAMPROW rows[16];
-  std::vector<JSAMPLE> cmykRow;
-  bool rowsDone = false;
+// A file too big to hold whole is read a piece at a time, as libjpeg's own file source does,
+// and a file that ends early ends in an EOI marker, with libjpeg's warning.
+struct FileSource {
+  jpeg_source_mgr pub;
+  FileCursor cursor;
+  JOCTET buffer[64 * 1024];
 };
 
-Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool allowDefer) {
+void InitSource(j_decompress_ptr) {}
+void TermSource(j_decompress_ptr) {}
+
+boolean FillInput(j_decompress_ptr cinfo) {
+  auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+  size_t n = src->cursor.Read(src->buffer, sizeof src->buffer);
+  if (n == 0) {
+    cinfo->err->msg_code = JWRN_JPEG_EOF;
+    cinfo->err->emit_message(reinterpret_cast<j_common_ptr>(cinfo), -1);
+    src->buffer[0] = 0xFF;
+    src->buffer[1] = JPEG_EOI;
+    n = 2;
+  }
+  src->pub.next_input_byte = src->buffer;
+  src->pub.bytes_in_buffer = n;
+  return TRUE;
+}
+
+void SkipInput(j_decompress_ptr cinfo, long n) {
+  auto* src = reinterpret_cast<FileSource*>(cinfo->src);
+  if (n <= 0) return;
+  if (size_t(n) <= src->pub.bytes_in_buffer) {
+    src->pub.next_input_byte += n;
+    src->pub.bytes_in_buffer -= size_t(n);
+    return;
+  }
+  src->cursor.pos += uint64_t(n) - src->pub.bytes_in_buffer;
+  src->pub.bytes_in_buffer = 0;
+}
+
+// The file as libjpeg's source: from memory when it is held whole.
+void UseSource(jpeg_decompress_struct& cinfo, const FileData& file,
+               std::unique_ptr<FileSource>& src) {
+  if (const uint8_t* whole = file.Whole()) {
+    jpeg_mem_src(&cinfo, whole, (unsigned long)file.size);
+    return;
+  }
+  src = std::make_unique<FileSource>();
+  src->cursor.file = &file;
+  src->pub.init_source = InitSource;
+  src->pub.fill_input_buffer = FillInput;
+  src->pub.skip_input_data = SkipInput;
+  src->pub.resync_to_restart = jpeg_resync_to_restart;
+  src->pub.term_source = TermSource;
+  src->pub.bytes_in_buffer = 0;
+  src->pub.next_input_byte = nullptr;
+  cinfo.src = &src->pub;
+}
+
+// What the decoder fills in; kept outside the functions that call setjmp.
+struct HeaderState {
+  jpeg_decompress_struct cinfo;
+  ErrorManager err;
+  std::unique_ptr<FileSource> src;
+};
+
+Status RunHeader(HeaderState& st, const FileData& file, Header* out) {
   jpeg_decompress_struct& cinfo = st.cinfo;
   cinfo.err = Silenced(st.err);
-  st.progress.progress_monitor = OnProgress;
   if (setjmp(st.err.jump)) {
-    int code = st.err.pub.msg_code;
     jpeg_destroy_decompress(&cinfo);
-    // Trouble in what follows the image data does not spoil pixels already decoded (and a
-    // partial decode never reads that far).
-    return st.rowsDone ? Ok : MemoryError(code) ? OutOfMemory : GenericError;
+    return GenericError;
   }
   jpeg_create_decompress(&cinfo);
-  cinfo.progress = &st.progress;
-  jpeg_mem_src(&cinfo, data, (unsigned long)size);
+  UseSource(cinfo, file, st.src);
   jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xffff);
   jpeg_read_header(&cinfo, TRUE);
-  // The pixels and, for a multi-scan file, libjpeg's coefficient buffer share the cap. libjpeg is
-  // told the rest, so its own allocations stop there too: a backstop behind the check here, which
-  // counts the coefficients but not libjpeg's smaller tables. 0 would tell it "no limit".
-  bool multiScan = jpeg_has_multiple_scans(&cinfo);
-  uint64_t working = multiScan ? CoefficientBytes(cinfo) : 0;
+  // The pixels and, for a multi-scan file, libjpeg's coefficient buffer share the cap.
+  uint64_t working = jpeg_has_multiple_scans(&cinfo) ? CoefficientBytes(cinfo) : 0;
   if (cinfo.image_width == 0 || cinfo.image_height == 0 ||
       !base::FitsPixelCap(cinfo.image_width, cinfo.image_height, working)) {
     jpeg_destroy_decompress(&cinfo);
     return OutOfMemory;
   }
-  cinfo.mem->max_memory_to_use = std::max<long>(
-      1, long(base::PixelCap() - uint64_t(cinfo.image_width) * cinfo.image_height * 4));
-  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-
   // Resolution: the JFIF density, else EXIF, else 96.
   float dx = 0, dy = 0;
   if (cinfo.saw_JFIF_marker && cinfo.density_unit != 0 && cinfo.X_density && cinfo.Y_density) {
@@ -142,7 +184,8 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool
     dy = cinfo.Y_density * k;
   } else {
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next) {
-      if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 && std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
+      if (m->marker == JPEG_APP0 + 1 && m->data_length > 6 &&
+          std::memcmp(m->data, "Exif\0\0", 6) == 0 &&
           ExifResolution(m->data + 6, m->data_length - 6, &dx, &dy))
         break;
     }
@@ -156,40 +199,6 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool
   out->format = PixelFormat24bppRGB;
   out->rawFormat = ImageFormatJPEG;
   out->opaque = true;
-  // A multi-scan file is read whole by jpeg_start_decompress, so its errors show now: decode it now.
-  if (allowDefer && !multiScan) {
-    jpeg_destroy_decompress(&cinfo);
-    out->deferred = true;
-    return Ok;
-  }
-
-  Status s = AllocPixels(int(cinfo.image_width), int(cinfo.image_height), false, &out->pixels);
-  if (s != Ok) {
-    jpeg_destroy_decompress(&cinfo);
-    return s;
-  }
-  Pixels& px = *out->pixels;
-  jpeg_start_decompress(&cinfo);
-  if (cmyk) st.cmykRow.resize(size_t(cinfo.output_width) * 4);
-  // Adobe writes CMYK inverted (0 is full ink), which is what nearly every CMYK JPEG is.
-  bool inverted = cinfo.saw_Adobe_marker;
-  while (cinfo.output_scanline < cinfo.output_height) {
-    JDIMENSION y = cinfo.output_scanline;
-    if (!cmyk) {
-      JDIMENSION n = std::min<JDIMENSION>(16, cinfo.output_height - y);
-      for (JDIMENSION i = 0; i < n; ++i) st.rows[i] = reinterpret_cast<JSAMPROW>(px.Row(int(y + i)));
-      if (jpeg_read_scanlines(&cinfo, st.rows, n) == 0) break;
-      continue;
-    }
-    st.rows[0] = st.cmykRow.data();
-    if (jpeg_read_scanlines(&cinfo, st.rows, 1) != 1) break;
-    CmykToBgra(st.cmykRow.data(), px.Row(int(y)), cinfo.output_width, inverted);
-  }
-  // Rows libjpeg could not deliver (it stops early only on a fatal error) stay defined.
-  for (JDIMENSION y = cinfo.output_scanline; y < cinfo.output_height; ++y)
-    std::memset(px.Row(int(y)), 0, size_t(px.width) * 4);
-  st.rowsDone = true;
-  jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return Ok;
 }
@@ -197,59 +206,72 @@ Status Run(DecodeState& st, const uint8_t* data, size_t size, Decoded* out, bool
 struct RowsState {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
-  std::vector<JSAMPLE> buf;   // up to 16 decoded rows
-  std::vector<uint32_t> bgra; // one CMYK row converted
+  jpeg_progress_mgr progress;
+  std::unique_ptr<FileSource> src;
+  std::vector<JSAMPLE> buf;    // up to 16 decoded rows that land nowhere
+  std::vector<uint32_t> bgra;  // one CMYK row converted
 };
 
-// Rows of a region: skip to a little above it, crop to a little more than its columns.
+// Rows of a region: skip to a little above it, crop to a little more than its columns, so edge
+// filtering (the chroma upsampling) sees the neighbours a whole decode sees.
 constexpr JDIMENSION kMargin = 16;
 
-Status RunRows(RowsState& st, const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
-               RowSink sink, RowPlace place, void* ctx) {
+Status RunRows(RowsState& st, const FileData& file, RowSink& sink) {
   jpeg_decompress_struct& cinfo = st.cinfo;
   cinfo.err = Silenced(st.err);
+  st.progress.progress_monitor = OnProgress;
   if (setjmp(st.err.jump)) {
     int code = st.err.pub.msg_code;
     jpeg_destroy_decompress(&cinfo);
     return MemoryError(code) ? OutOfMemory : GenericError;
   }
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, data, (unsigned long)size);
+  cinfo.progress = &st.progress;
+  UseSource(cinfo, file, st.src);
   jpeg_read_header(&cinfo, TRUE);
-  cinfo.mem->max_memory_to_use = long(base::PixelCap());  // the rows go to the caller's memory
+  // The pixels have their memory; libjpeg may have what the cap leaves beside a whole image (a
+  // multi-scan file's coefficients, counted with the header, and its smaller tables). 0 would
+  // tell it "no limit".
+  cinfo.mem->max_memory_to_use =
+      std::max<long>(1, long(base::PixelCap() -
+                             std::min<uint64_t>(base::PixelCap(), uint64_t(cinfo.image_width) *
+                                                                      cinfo.image_height * 4)));
   bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
-  jpeg_start_decompress(&cinfo);
+  jpeg_start_decompress(&cinfo);  // a multi-scan file is read whole here
   JDIMENSION W = cinfo.output_width, H = cinfo.output_height;
-  JDIMENSION cx = JDIMENSION(x0) > kMargin ? JDIMENSION(x0) - kMargin : 0;
-  JDIMENSION cw = std::min<JDIMENSION>(W, JDIMENSION(x1) + kMargin) - cx;
+  JDIMENSION x0 = JDIMENSION(sink.x0), x1 = JDIMENSION(sink.x1);
+  JDIMENSION y0 = JDIMENSION(sink.y0), y1 = JDIMENSION(sink.y1);
+  JDIMENSION cx = x0 > kMargin ? x0 - kMargin : 0;
+  JDIMENSION cw = std::min<JDIMENSION>(W, x1 + kMargin) - cx;
   if (cx > 0 || cw < W) jpeg_crop_scanline(&cinfo, &cx, &cw);  // widens to iMCU boundaries
-  JDIMENSION skip = JDIMENSION(y0) > kMargin ? JDIMENSION(y0) - kMargin : 0;
+  JDIMENSION skip = y0 > kMargin ? y0 - kMargin : 0;
   if (skip > 0) jpeg_skip_scanlines(&cinfo, skip);
   JDIMENSION stride = cinfo.output_width * 4;
+  int before = int(x0 - cx), after = int(cx + cinfo.output_width - x1);
   st.buf.resize(size_t(stride) * 16);
   if (cmyk) st.bgra.resize(cinfo.output_width);
+  // Adobe writes CMYK inverted (0 is full ink), which is what nearly every CMYK JPEG is.
   bool inverted = cinfo.saw_Adobe_marker;
   JSAMPROW rows[16];
-  bool direct = place && !cmyk && cx == 0 && cinfo.output_width == W && x0 == 0 && JDIMENSION(x1) == W;
-  while (cinfo.output_scanline < JDIMENSION(y1) && cinfo.output_scanline < H) {
+  while (cinfo.output_scanline < y1 && cinfo.output_scanline < H) {
     JDIMENSION first = cinfo.output_scanline;
-    JDIMENSION want = std::min<JDIMENSION>(16, JDIMENSION(y1) - first);
+    JDIMENSION want = std::min<JDIMENSION>(16, y1 - first);
     for (JDIMENSION i = 0; i < want; ++i) {
-      uint32_t* to = direct && int(first + i) >= y0 ? place(ctx, int(first + i)) : nullptr;
-      rows[i] = to ? reinterpret_cast<JSAMPROW>(to) : st.buf.data() + size_t(stride) * i;
+      uint32_t* to = !cmyk && first + i >= y0 ? sink.Place(int(first + i), before, after) : nullptr;
+      rows[i] = to ? reinterpret_cast<JSAMPROW>(to - before) : st.buf.data() + size_t(stride) * i;
     }
     JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, want);
-    if (got == 0) break;
+    if (got == 0) break;  // libjpeg stops early only on a fatal error
     for (JDIMENSION i = 0; i < got; ++i) {
-      int y = int(first + i);
+      JDIMENSION y = first + i;
       if (y < y0) continue;
       const uint32_t* row = reinterpret_cast<const uint32_t*>(rows[i]);
       if (cmyk) {
         CmykToBgra(rows[i], st.bgra.data(), cinfo.output_width, inverted);
         row = st.bgra.data();
       }
-      sink(ctx, y, row + (JDIMENSION(x0) - cx));
+      sink.Row(int(y), row + before);
     }
   }
   jpeg_abort_decompress(&cinfo);  // the rows below the region are not needed
@@ -276,7 +298,7 @@ Status RunEncode(EncodeState& st, const Pixels& px, float dpiX, float dpiY, int 
   cinfo.image_height = JDIMENSION(px.height);
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRX;  // the alpha byte is not written
-  jpeg_set_defaults(&cinfo);             // YCbCr with 2x2 luma sampling: 4:2:0
+  jpeg_set_defaults(&cinfo);            // YCbCr with 2x2 luma sampling: 4:2:0
   jpeg_set_quality(&cinfo, quality, TRUE);
   cinfo.write_JFIF_header = TRUE;
   cinfo.density_unit = 1;
@@ -337,20 +359,16 @@ bool ExifResolution(const uint8_t* t, size_t n, float* dpiX, float* dpiY) {
   return true;
 }
 
-Status DecodeJpeg(const uint8_t* data, size_t size, Decoded* out, bool allowDefer) {
-  auto st = std::make_unique<DecodeState>();
+Status JpegHeader(const FileData& file, Header* out) {
+  auto st = std::make_unique<HeaderState>();
   std::memset(&st->cinfo, 0, sizeof st->cinfo);
-  Status s = Run(*st, data, size, out, allowDefer);
-  if (s != Ok) out->pixels.reset();
-  return s;
+  return RunHeader(*st, file, out);
 }
 
-Status DecodeJpegRows(const uint8_t* data, size_t size, int x0, int x1, int y0, int y1,
-                      RowSink sink, RowPlace place, void* ctx) {
-  if (x0 >= x1 || y0 >= y1) return Ok;
+Status JpegRows(const FileData& file, RowSink& sink) {
   auto st = std::make_unique<RowsState>();
   std::memset(&st->cinfo, 0, sizeof st->cinfo);
-  return RunRows(*st, data, size, x0, x1, y0, y1, sink, place, ctx);
+  return RunRows(*st, file, sink);
 }
 
 Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f,

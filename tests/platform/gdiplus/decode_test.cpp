@@ -18,6 +18,7 @@
 
 #include "tests/platform/gdiplus/gdiplus_fixture.h"
 #include "tests/support/memory_limit.h"
+#include "tests/support/surface.h"
 
 using namespace Gdiplus;
 using namespace Gdiplus::DllExports;
@@ -214,7 +215,6 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
       {"jpeg cut inside its header", cut(bytes("good.jpg"), 100)},
       {"jpeg claiming 65500 x 65500", hugeJpeg},
       {"jpeg with zero width", zeroWidthJpeg},
-      {"png cut in half", cut(bytes("good.png"), bytes("good.png").size() / 2)},
       {"png claiming 100000 x 100000", hugePng},
       {"png with corrupt data", corruptPng},
       {"gif cut in half", cut(bytes("good.gif"), bytes("good.gif").size() / 2)},
@@ -224,7 +224,6 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
       {"bmp claiming more rows than it holds", tallBmp},
       {"bmp with RLE", rleBmp},
       {"bmp cut inside its header", cut(bytes("good.bmp"), 20)},
-      {"webp cut in half", cut(bytes("good.webp"), bytes("good.webp").size() / 2)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -232,6 +231,31 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
     Opened o = Open(Path("bad"));
     EXPECT_NE(Ok, o.status);
     EXPECT_EQ(nullptr, o.bitmap);
+  }
+  // Opening reads the header; pixels that fail to decode fail whatever decodes them: a look at a
+  // pixel, or a drawing into a DIB section.
+  struct Body { const char* name; std::vector<uint8_t> data; } bodies[] = {
+      {"png cut in half", cut(bytes("good.png"), bytes("good.png").size() / 2)},
+      {"webp cut in half", cut(bytes("good.webp"), bytes("good.webp").size() / 2)},
+  };
+  for (const auto& c : bodies) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path("bad"), c.data);
+    for (bool look : {true, false}) {
+      Opened o = Open(Path("bad"));
+      ASSERT_EQ(Ok, o.status);
+      if (look) {
+        ARGB px = 0;
+        EXPECT_NE(Ok, GdipBitmapGetPixel(o.bitmap, 0, 0, &px));
+      } else {
+        Surface dib(int(o.w), int(o.h));
+        GpGraphics* g = nullptr;
+        ASSERT_EQ(Ok, GdipCreateFromHDC(dib.dc, &g));
+        EXPECT_NE(Ok, GdipDrawImageRectI(g, o.bitmap, 0, 0, int(o.w), int(o.h)));
+        GdipDeleteGraphics(g);
+      }
+      GdipDisposeImage(o.bitmap);
+    }
   }
   Opened missing = Open(Path("no such file.jpg"));
   EXPECT_NE(Ok, missing.status);
@@ -403,17 +427,53 @@ int OpenDescriptors() {
   return n;
 }
 
+// A file too big to be held whole is read as its decode needs it; its pixels are those of the
+// file held whole. The JPEG's markers (a full 64 KB one among them) run past libjpeg's first
+// buffer, so the reading skips across buffers as well as filling them.
+TEST_F(GdiplusDecodeTest, AFileReadAsNeededGivesThePixelsOfOneHeldWhole) {
+  JpegOptions o;
+  o.app1.assign(65533, 0xd9);  // 0xFF 0xD9 0xD9 ...: read as markers, it would end the image
+  std::copy_n("Exif\0\0\xff", 7, o.app1.begin());
+  for (size_t i = 7; i + 1 < o.app1.size(); i += 2) o.app1[i] = 0xff;
+  WriteJpeg(Path("a.jpg"), 300, 200, Distinct, o);
+  WritePng(Path("a.png"), 300, 200, Distinct, PngKind::Rgb8);
+  WriteTiff(Path("a.tif"), 300, 200, Distinct);
+  WriteBmp(Path("a.bmp"), 300, 200, Distinct, 24, false);
+  for (const char* name : {"a.jpg", "a.png", "a.tif", "a.bmp"}) {
+    SCOPED_TRACE(name);
+    std::vector<uint32_t> pixels[2];
+    for (int held = 0; held < 2; ++held) {
+      plat::gdiplus::testing::SetHeldWholeBytes(held ? uint64_t(1) << 40 : 0);
+      Opened o = Open(Path(name));
+      ASSERT_EQ(Ok, o.status);
+      for (int y = 0; y < 200; y += 3)
+        for (int x = 0; x < 300; x += 7) pixels[held].push_back(PixelAt(o.bitmap, x, y));
+      GdipDisposeImage(o.bitmap);
+    }
+    EXPECT_TRUE(pixels[0] == pixels[1]);
+  }
+  plat::gdiplus::testing::ResetHeldWholeBytes();
+}
+
+// A file is read whole and closed as it opens; one too big for that (here: any, the threshold
+// lowered) is held open while its image lives, so its pixels can be read as needed, and no longer.
 TEST_F(GdiplusDecodeTest, FileIsNotHeldOpen) {
   WriteJpeg(Path("a.jpg"), 48, 32, Blocks);
   WritePng(Path("a.png"), 7, 5, Distinct, PngKind::Rgb8);
   WriteTiff(Path("a.tif"), 7, 5, Distinct);
-  for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
-    int before = OpenDescriptors();
-    Opened o = Open(Path(name));
-    ASSERT_EQ(Ok, o.status) << name;
-    EXPECT_EQ(before, OpenDescriptors()) << name;
-    GdipDisposeImage(o.bitmap);
+  for (bool whole : {true, false}) {
+    plat::gdiplus::testing::SetHeldWholeBytes(whole ? uint64_t(1) << 40 : 0);
+    for (const char* name : {"a.jpg", "a.png", "a.tif"}) {
+      SCOPED_TRACE(std::string(name) + (whole ? "" : ", read as needed"));
+      int before = OpenDescriptors();
+      Opened o = Open(Path(name));
+      ASSERT_EQ(Ok, o.status);
+      EXPECT_EQ(before + (whole ? 0 : 1), OpenDescriptors());
+      GdipDisposeImage(o.bitmap);
+      EXPECT_EQ(before, OpenDescriptors());
+    }
   }
+  plat::gdiplus::testing::ResetHeldWholeBytes();
 }
 
 // A FIFO, a device and a folder fail at once. Should the load open the FIFO, it would wait for a

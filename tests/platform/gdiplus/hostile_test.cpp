@@ -36,6 +36,21 @@ class GdiplusHostileTest : public GdiplusTest {
     if (b) GdipDisposeImage(b);
     return s;
   }
+  // Opening reads the header only; the pixels decode at the first look at one of them. The
+  // first failure of the two.
+  Status Decode(const std::vector<uint8_t>& bytes) {
+    GpBitmap* b = nullptr;
+    Status s = Load(bytes, &b);
+    if (s != Ok) {
+      EXPECT_EQ(nullptr, b);
+      return s;
+    }
+    ARGB px = 0;
+    s = GdipBitmapGetPixel(b, 0, 0, &px);
+    GdipDisposeImage(b);
+    return s;
+  }
+  Status DecodeFile(const std::string& path) { return Decode(ReadBytes(path)); }
 };
 
 TEST_F(GdiplusHostileTest, HeadersPastTheCapGiveOutOfMemoryAtOnce) {
@@ -83,7 +98,8 @@ TEST_F(GdiplusHostileTest, GdiAndGdiplusShareTheOneGibibyteCap) {
 }
 
 // With the cap lowered to 320 KB, 256 x 256 pixels (256 KB) fit alone but not with a progressive
-// JPEG's coefficients (192 KB at 4:2:0), a lossless WebP's own copy (256 KB) or one 192 KB strip.
+// JPEG's coefficients (192 KB at 4:2:0), a lossless WebP's own copy (256 KB), a lossy WebP's crop
+// window (as much, with its margin) or one 192 KB strip.
 TEST_F(GdiplusHostileTest, CodecWorkingMemoryCountsAgainstTheCap) {
   JpegOptions progressive;
   progressive.progressive = true;
@@ -99,7 +115,7 @@ TEST_F(GdiplusHostileTest, CodecWorkingMemoryCountsAgainstTheCap) {
   WritePng(Path("a row more.png"), 256, 257, Blocks, PngKind::Rgb8);
   plat::base::testing::SetPixelCap(320 << 10);
   struct Case { const char* name; Status status; } cases[] = {
-      {"baseline.jpg", Ok}, {"progressive.jpg", OutOfMemory}, {"lossy.webp", Ok},
+      {"baseline.jpg", Ok}, {"progressive.jpg", OutOfMemory}, {"lossy.webp", OutOfMemory},
       {"lossless.webp", OutOfMemory}, {"strips.tif", Ok}, {"one strip.tif", OutOfMemory},
       {"small.png", Ok}, {"a row more.png", Ok},
   };
@@ -113,12 +129,14 @@ TEST_F(GdiplusHostileTest, CodecWorkingMemoryCountsAgainstTheCap) {
   // The check from the header counts the pixels and the coefficients; libjpeg, told what is left,
   // counts its smaller tables as well, so a few bytes over the two still stop the decode.
   plat::base::testing::SetPixelCap(256 * 256 * 4 + 196608 + 16);
-  EXPECT_EQ(OutOfMemory, LoadFile(Path("progressive.jpg")));
+  EXPECT_EQ(Ok, LoadFile(Path("progressive.jpg")));
+  EXPECT_EQ(OutOfMemory, DecodeFile(Path("progressive.jpg")));
 }
 
 // Every strip must decode: one cut short, one of garbage, or one with too little data fails the
-// load, where the reader used to carry on and give Ok with whatever the raster held.
-TEST_F(GdiplusHostileTest, TiffStripThatFailsToDecodeFailsTheLoad) {
+// decode (the file opens: its header is fine), where the reader used to carry on and give Ok with
+// whatever the raster held.
+TEST_F(GdiplusHostileTest, TiffStripThatFailsToDecodeFailsTheDecode) {
   WriteTiff(Path("good.tif"), 7, 5, Distinct);  // LZW, strips of 2 rows
   std::vector<uint8_t> good = ReadBytes(Path("good.tif"));
   std::vector<uint32_t> offsets, counts;
@@ -164,11 +182,9 @@ TEST_F(GdiplusHostileTest, TiffStripThatFailsToDecodeFailsTheLoad) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_NE(Ok, Load(c.bytes, &b));
-    EXPECT_EQ(nullptr, b);
+    EXPECT_NE(Ok, Decode(c.bytes));
   }
-  EXPECT_EQ(Ok, Load(hostile::TiffOneStrip(64, 6), &b));
-  GdipDisposeImage(b);
+  EXPECT_EQ(Ok, Decode(hostile::TiffOneStrip(64, 6)));
 }
 
 // A 65535 x 65535 frame on a 1 x 1 screen: only its first row is decoded. Cut to a tenth, the
@@ -202,13 +218,11 @@ TEST_F(GdiplusHostileTest, GifFrameIsDecodedOnlyAsFarAsItsScreen) {
 }
 
 // Each scan of a progressive file is a pass over the whole image, so their number is bounded: a
-// file with its second scan 600 times more is refused, one with it 10 times more still loads.
+// file with its second scan 600 times more is refused when it is decoded, one with it 10 times
+// more still decodes.
 TEST_F(GdiplusHostileTest, ProgressiveJpegWithEndlessScansIsRefused) {
-  GpBitmap* b = nullptr;
-  ASSERT_EQ(Ok, Load(hostile::JpegWithRepeatedScan(10), &b));
-  GdipDisposeImage(b);
-  EXPECT_EQ(GenericError, Load(hostile::JpegWithRepeatedScan(600), &b));
-  EXPECT_EQ(nullptr, b);
+  EXPECT_EQ(Ok, Decode(hostile::JpegWithRepeatedScan(10)));
+  EXPECT_EQ(GenericError, Decode(hostile::JpegWithRepeatedScan(600)));
 }
 
 }  // namespace

@@ -2,12 +2,18 @@
 // it on a second thread while it encodes. The file must be the one the plain order writes (decode
 // at the drawing, then encode), to the byte, and every other look at the bitmap must find the
 // region there, in the order the drawings were made.
+#include <dirent.h>
+
+#include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "platform/base/layer/pixels.h"
+#include "platform/base/testing.h"
 #include "tests/platform/gdiplus/gdiplus_fixture.h"
 
 using namespace Gdiplus;
@@ -106,7 +112,8 @@ TEST_F(GdiplusPipelineTest, SmallRegionsOnTheSecondThreadWriteWhatThePlainOrderW
 
 // The drawing cannot know yet, so whatever next decodes the region reports its failure: the
 // save (on either of its paths), a look at a pixel, or the next drawing, which is still made. The
-// save still writes what the plain order writes: the bitmap as the failed drawing left it.
+// save writes nothing then, and leaves what was at its target: its caller learns, as from a
+// failed drawing, that the picture is not whole.
 TEST_F(GdiplusPipelineTest, ARegionThatFailsToDecodeIsReportedByWhatDecodesIt) {
   // The whole of source into a new bitmap of its size, the source released.
   auto drawn = [&](const std::string& source, int w, int h) {
@@ -125,11 +132,19 @@ TEST_F(GdiplusPipelineTest, ARegionThatFailsToDecodeIsReportedByWhatDecodesIt) {
     WriteJpegWhoseRowsFail(Path("broken.jpg"), z.w, z.h);
     EXPECT_EQ(drawn("broken.jpg", z.w, z.h)->Save(WPath("crop.jpg").c_str(), &kJpeg, nullptr),
               GenericError);
-    Bitmap untouched(z.w, z.h, PixelFormat32bppARGB);
-    ASSERT_EQ(untouched.Save(WPath("blank.jpg").c_str(), &kJpeg, nullptr), Ok);
-    std::vector<uint8_t> written = ReadBytes(Path("crop.jpg"));
-    ASSERT_FALSE(written.empty());
-    EXPECT_TRUE(written == ReadBytes(Path("blank.jpg"))) << "the files differ";
+    EXPECT_FALSE(Exists(Path("crop.jpg")));
+    WriteBytes(Path("kept.jpg"), "what was there");
+    EXPECT_EQ(drawn("broken.jpg", z.w, z.h)->Save(WPath("kept.jpg").c_str(), &kJpeg, nullptr),
+              GenericError);
+    EXPECT_EQ(ReadText(Path("kept.jpg")), "what was there");
+    std::vector<std::string> names;  // no temporary file is left either
+    DIR* d = opendir(dir.c_str());
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.' || (std::string(e->d_name) != "." && std::string(e->d_name) != ".."))
+        names.push_back(e->d_name);
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"broken.jpg", "kept.jpg"}));
   }
 
   WriteJpegWhoseRowsFail(Path("broken.jpg"), 64, 48);
@@ -178,6 +193,98 @@ TEST_F(GdiplusPipelineTest, EveryLookAtTheBitmapFindsTheRegion) {
   ASSERT_EQ(second.GetPixel(8, 8, &c), Ok);
   EXPECT_GT(c.GetG(), 200);  // still the white block beside it
   delete h;
+}
+
+// Every format's region takes the save's second thread as a JPEG's does, whether its rows come
+// in order (the encoder follows them) or all at once at the end (interlaced files, WebP).
+TEST_F(GdiplusPipelineTest, EveryFormatOnTheSecondThreadWritesWhatThePlainOrderWrites) {
+  plat::gdiplus::testing::SetPipelineMinPixels(1);
+  JpegOptions progressive;
+  progressive.progressive = true;
+  TiffOptions strips;
+  strips.rowsPerStrip = 5;
+  struct Case { const char* name; std::function<void(const std::string&)> write; } cases[] = {
+      {"jpeg progressive",
+       [&](const std::string& p) { WriteJpeg(p, 120, 90, Photo, progressive); }},
+      {"png", [](const std::string& p) { WritePng(p, 120, 90, Photo, PngKind::Rgb8); }},
+      {"png interlaced",
+       [](const std::string& p) { WritePng(p, 120, 90, Photo, PngKind::Rgba8, true); }},
+      {"gif", [](const std::string& p) { WriteGif(p, 120, 90, Blocks, false); }},
+      {"tiff", [&](const std::string& p) { WriteTiff(p, 120, 90, Photo, strips); }},
+      {"bmp", [](const std::string& p) { WriteBmp(p, 120, 90, Photo, 24, false); }},
+      {"webp", [](const std::string& p) { WriteWebp(p, 120, 90, Photo, false); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.write(Path("source"));
+    for (Region r : {Region{9, 7, 100, 70}, Region{-6, -4, 130, 100}}) {
+      std::vector<uint8_t> pipelined = Crop("source", r.left, r.top, r.w, r.h);
+      std::vector<uint8_t> plain = Crop("source", r.left, r.top, r.w, r.h, [](Bitmap* out) {
+        Color px;
+        EXPECT_EQ(out->GetPixel(0, 0, &px), Ok);
+      });
+      ASSERT_FALSE(pipelined.empty());
+      EXPECT_TRUE(pipelined == plain) << "the files differ at " << r.left << "," << r.top;
+    }
+  }
+}
+
+// A new bitmap may get the store of the last one freed, pixels and all: it must still be
+// transparent black wherever no region lands, and where a region's decode did not come.
+TEST_F(GdiplusPipelineTest, AStoreKeptFromAnEarlierBitmapShowsNothingOfIt) {
+  constexpr int kSide = 1024;  // big enough to be a mapping of its own, and kept
+  WriteJpeg(Path("photo.jpg"), 300, 200, Photo);
+  WriteJpegWhoseRowsFail(Path("broken.jpg"), 300, 200);
+  Bitmap red(4, 4, PixelFormat32bppARGB);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) red.SetPixel(x, y, Color(255, 255, 0, 0));
+  // Each time: a red bitmap freed, then a new one of its size, drawn on (or not) and looked at.
+  auto fresh = [&](const char* source, Status drawn) {
+    plat::base::ReleaseKeptPixelMemory();
+    {
+      Bitmap old(kSide, kSide, PixelFormat32bppARGB);
+      Graphics(&old).DrawImage(&red, 0, 0, kSide, kSide);
+    }
+    EXPECT_GT(plat::base::testing::KeptPixelBytes(), 0u);
+    auto b = std::make_unique<Bitmap>(kSide, kSide, PixelFormat32bppARGB);
+    EXPECT_EQ(plat::base::testing::KeptPixelBytes(), 0u);  // the red one's store, reused
+    if (source) {
+      Bitmap src(WPath(source).c_str());
+      Graphics g(b.get());
+      EXPECT_EQ(g.DrawImage(&src, 0, 0, 10, 10, 300, 200, UnitPixel), Ok);  // put off
+    }
+    Color c;
+    EXPECT_EQ(b->GetPixel(0, 0, &c), drawn);
+    return b;
+  };
+  auto expectBlackBut = [&](Bitmap& b, int w, int h) {
+    for (int y = 0; y < kSide; y += 7)
+      for (int x = 0; x < kSide; x += 7) {
+        Color c;
+        ASSERT_EQ(b.GetPixel(x, y, &c), Ok);
+        if (x < w && y < h) ASSERT_EQ(c.GetA(), 255) << x << "," << y;
+        else ASSERT_EQ(c.GetValue(), 0u) << x << "," << y;
+      }
+  };
+  expectBlackBut(*fresh(nullptr, Ok), 0, 0);
+  // The region is decoded on the second thread by the save, or settled by a look.
+  expectBlackBut(*fresh("photo.jpg", Ok), 290, 190);
+  plat::gdiplus::testing::SetPipelineMinPixels(1);
+  std::unique_ptr<Bitmap> pending;
+  {
+    plat::base::ReleaseKeptPixelMemory();
+    {
+      Bitmap old(kSide, kSide, PixelFormat32bppARGB);
+      Graphics(&old).DrawImage(&red, 0, 0, kSide, kSide);
+    }
+    pending = std::make_unique<Bitmap>(kSide, kSide, PixelFormat32bppARGB);
+    Bitmap src(WPath("photo.jpg").c_str());
+    Graphics(pending.get()).DrawImage(&src, 0, 0, 10, 10, 300, 200, UnitPixel);
+    ASSERT_EQ(pending->Save(WPath("crop.jpg").c_str(), &kJpeg, nullptr), Ok);
+  }
+  expectBlackBut(*pending, 290, 190);
+  // A region that fails to decode leaves nothing of the old store either.
+  expectBlackBut(*fresh("broken.jpg", GenericError), 0, 0);
 }
 
 }  // namespace

@@ -126,6 +126,39 @@ TEST_F(GdiplusSaveTest, AlphaIsDroppedAndUncoveredPixelsAreBlack) {
   EXPECT_TRUE(Near(0xff000000, j.At(4, 22), 16));  // past the bottom edge
 }
 
+// The crop is drawn with the default compositing mode, source over, onto a new 32-bit ARGB bitmap
+// (transparent black), as documented for Graphics::DrawImage and CompositingModeSourceOver: a
+// fully transparent source pixel leaves the destination transparent black, whatever colour it
+// hides, so the JPEG is black there; a partly transparent one over transparent black keeps its
+// own colour at its own alpha, and the JPEG shows that colour.
+TEST_F(GdiplusSaveTest, FullyTransparentPixelsStayTransparentBlackInTheCrop) {
+  // 48 x 16: white hidden under alpha 0, red at alpha 0x40, opaque green, 16 columns each.
+  PixelFn px = [](int x, int) { return x < 16 ? 0x00ffffffu : x < 32 ? 0x40ff0000u : 0xff00ff00u; };
+  for (PngKind kind : {PngKind::Rgba8, PngKind::Rgba16}) {
+    SCOPED_TRACE(kind == PngKind::Rgba8 ? "8-bit" : "16-bit");
+    WritePng(Path("a.png"), 48, 16, px, kind);
+    Bitmap src(WPath("a.png").c_str());
+    Bitmap out(48, 16, PixelFormat32bppARGB);
+    out.SetResolution(src.GetHorizontalResolution(), src.GetVerticalResolution());
+    Graphics g(&out);
+    ASSERT_EQ(Ok, g.DrawImage(&src, 0, 0, 0, 0, 48, 16, UnitPixel));
+    Color c;
+    out.GetPixel(3, 3, &c);
+    EXPECT_EQ(0x00000000u, c.GetValue());
+    out.GetPixel(20, 3, &c);
+    EXPECT_EQ(0x40ff0000u, c.GetValue());
+    out.GetPixel(40, 3, &c);
+    EXPECT_EQ(0xff00ff00u, c.GetValue());
+
+    ASSERT_EQ(0, CropAndSave(WPath("out.jpg"), WPath("a.png"), 48, 16, 0, 0));
+    JpegInfo j = InspectJpeg(Path("out.jpg"));
+    ASSERT_TRUE(j.ok);
+    EXPECT_TRUE(Near(0xff000000, j.At(6, 8), 16)) << std::hex << j.At(6, 8);
+    EXPECT_TRUE(Near(0xffff0000, j.At(24, 8), 16)) << std::hex << j.At(24, 8);
+    EXPECT_TRUE(Near(0xff00ff00, j.At(42, 8), 16)) << std::hex << j.At(42, 8);
+  }
+}
+
 TEST_F(GdiplusSaveTest, EncoderChoiceAndQuality) {
   Bitmap b(32, 32, PixelFormat32bppRGB);
   EXPECT_EQ(NotImplemented, b.Save(WPath("a.png").c_str(), &kPng));

@@ -1,9 +1,10 @@
 // The message queue of the one thread: sent messages call the procedure at once, posted messages
 // queue, and GetMessageW hands out posted messages, then input, then WM_QUIT, then WM_PAINT, then
 // WM_TIMER, as the platform orders them. When nothing is left it presents every changed top-level
-// buffer and waits for the backend.
+// buffer, lets go of the pixel memory kept for reuse, and waits for the backend.
 #include <algorithm>
 
+#include "platform/base/layer/pixels.h"
 #include "platform/user/src/core/core.h"
 
 namespace plat::user {
@@ -146,6 +147,8 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND h, UINT min, UINT max) {
       return msg->message == WM_QUIT ? 0 : 1;
     }
     PresentAll();
+    // Pixel memory kept for the next picture of a run goes while the program waits.
+    plat::base::ReleaseKeptPixelMemory();
     auto* b = plat::user::Display();
     if (!b) {  // nothing can ever arrive: end the loop rather than wait forever
       *msg = MSG{nullptr, WM_QUIT, 0, 0, 0, {0, 0}};
