@@ -80,20 +80,7 @@ struct Row {
   std::function<void(Scene&)> make;
 };
 
-Tree Snapshot(const std::string& root) {
-  Tree files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (ec) break;
-    if (it->is_symlink()) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file()) files[it->path().string().substr(root.size() + 1)] = ReadBytes(it->path().string());
-  }
-  return files;
-}
+Tree Snapshot(const std::string& root) { return support::FilesBelow(root); }
 
 std::string BaseName(const std::string& rel) { return fs::path(rel).filename().string(); }
 

@@ -85,16 +85,7 @@ std::wstring Trimmed(int trimmed, int count) {
 // Every regular file below a folder, with its bytes.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& root) {
   std::map<std::string, std::vector<uint8_t>> files;
-  std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
-    if (ec) break;
-    if (it->is_symlink()) {
-      it.disable_recursion_pending();
-      continue;
-    }
-    if (it->is_regular_file()) files[it->path().string()] = ReadBytes(it->path().string());
-  }
+  for (auto& [relative, bytes] : support::FilesBelow(root)) files[root + "/" + relative] = std::move(bytes);
   return files;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,5 +14,8 @@ std::string ReadText(const std::string& path);            // the same bytes, as 
 void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteBytes(const std::string& path, const std::string& text);
 bool Exists(const std::string& path);
+// Every regular file below root, by its path relative to root, with its bytes; links are not
+// followed.
+std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& root);
 
 }  // namespace support
