@@ -13,7 +13,7 @@
 enum TrimOutcome {
   OUTCOME_NOT_PUT_BACK,  // moved, not trimmed, and not moved back: it is in the backup folder
   OUTCOME_NOT_IMAGE,     // moved back
-  OUTCOME_NOT_SAVED,     // moved back
+  OUTCOME_NOT_SAVED,     // moved back: the picture broken past its header, or the save failed
   OUTCOME_NAME_TAKEN,
   OUTCOME_LEFT_BEHIND,  // gone from its path, one of its name in the backup folder
   OUTCOME_OWN_FOLDER,
@@ -30,7 +30,8 @@ enum TrimOutcome {
 static const wchar_t* const outcomeTexts[OUTCOME_TRIMMED] = {
     L"トリムできず、元の場所にも戻せませんでした。元のファイルはバックアップフォルダにあります。",
     L"画像として読めません。元の場所に戻しました。",
-    L"トリムした画像を保存できません。元の場所に戻しました。空き容量と書き込みの権限を確かめてください。",
+    L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの権限を確かめて"
+    L"ください。",
     L"バックアップフォルダに同じ名前のファイルがあります。別のバックアップフォルダを選んでください。",
     L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まった"
     L"ようです。バックアップフォルダを確かめてください。",

@@ -58,6 +58,8 @@ enum class Outcome { Trimmed, Padded, Untouched, Back, Ignore };
 const std::wstring kNotPutBack =
     L"トリムできず、元の場所にも戻せませんでした。元のファイルはバックアップフォルダにあります。";
 const std::wstring kNotImage = L"画像として読めません。元の場所に戻しました。";
+const std::wstring kNotSaved =
+    L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの権限を確かめてください。";
 const std::wstring kNameTaken =
     L"バックアップフォルダに同じ名前のファイルがあります。別のバックアップフォルダを選んでください。";
 const std::wstring kLeftBehind =
@@ -345,6 +347,16 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
        {Trimmed(1, 2) + L"・1 個: " + kNotImage + L"\n　　notes.txt"}},
+      {"a picture broken past its header: moved back",
+       [&](const std::string& c, std::wstring*) {
+         fs::create_directories(c + "/src");
+         WritePng(c + "/src/cut.png", kWidth, kHeight, Gradient, PngKind::Rgba8);
+         fs::resize_file(c + "/src/cut.png", fs::file_size(c + "/src/cut.png") / 2);
+         Jpeg("src/a.jpg");
+         return std::vector<Listed>{{L"C:\\src\\cut.png", Outcome::Back},
+                                    {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+       },
+       {Trimmed(1, 2) + L"・1 個: " + kNotSaved + L"\n　　cut.png"}},
       {"PNG and BMP sources",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
