@@ -19,14 +19,6 @@ int OnRead(GifFileType* gif, GifByteType* out, int n) {
   return int(cursor->Read(out, size_t(n < 0 ? 0 : n)));
 }
 
-struct GifCloser {
-  GifFileType* gif;
-  ~GifCloser() {
-    int err = 0;
-    if (gif) DGifCloseFile(gif, &err);
-  }
-};
-
 constexpr int kStart[] = {0, 4, 2, 1}, kStep[] = {8, 8, 4, 2};
 
 // The first frame: where it lies on the screen, its colours, and how much of it must be read.
@@ -86,16 +78,30 @@ Status FindFrame(GifFileType* gif, Frame* f) {
   return Ok;
 }
 
+// The file opened at its first frame, for the header and the rows alike; closed with the object.
+struct GifFile {
+  FileCursor cursor;
+  GifFileType* gif = nullptr;
+  Frame frame;
+  explicit GifFile(const FileData& file) : cursor{&file} {}
+  ~GifFile() {
+    int err = 0;
+    if (gif) DGifCloseFile(gif, &err);
+  }
+  Status Open() {
+    int err = 0;
+    gif = DGifOpen(&cursor, OnRead, &err);
+    if (!gif) return GenericError;
+    return FindFrame(gif, &frame);
+  }
+};
+
 }  // namespace
 
 Status GifHeader(const FileData& file, Header* out) {
-  FileCursor cursor{&file};
-  int err = 0;
-  GifFileType* gif = DGifOpen(&cursor, OnRead, &err);
-  if (!gif) return GenericError;
-  GifCloser closer{gif};
-  Frame f;
-  if (Status s = FindFrame(gif, &f)) return s;
+  GifFile g(file);
+  if (Status s = g.Open()) return s;
+  const Frame& f = g.frame;
   // LZW data can only be read in order, and every row read costs the frame's whole width. So
   // rows are read up to the last one (in the file's order) that lands on the canvas and no
   // further, and that reading, at a pixel a column, counts against the cap like pixels held:
@@ -115,13 +121,10 @@ Status GifHeader(const FileData& file, Header* out) {
 }
 
 Status GifRows(const FileData& file, RowSink& sink) {
-  FileCursor cursor{&file};
-  int err = 0;
-  GifFileType* gif = DGifOpen(&cursor, OnRead, &err);
-  if (!gif) return GenericError;
-  GifCloser closer{gif};
-  Frame f;
-  if (Status s = FindFrame(gif, &f)) return s;
+  GifFile g(file);
+  if (Status s = g.Open()) return s;
+  GifFileType* gif = g.gif;
+  const Frame& f = g.frame;
   int n = sink.x1 - sink.x0;
   std::vector<GifByteType> line(static_cast<size_t>(f.width));
   std::vector<uint32_t> row(static_cast<size_t>(n));

@@ -80,6 +80,12 @@ struct Tiff {
       return OutOfMemory;
     return Ok;
   }
+  // The size checked as Size does, and the RGBA reader begun on it (the caller ends it).
+  Status BeginRgba(uint32_t* w, uint32_t* h, TIFFRGBAImage* img) {
+    if (Status s = Size(w, h)) return s;
+    char msg[1024];
+    return TIFFRGBAImageBegin(img, tif, /*stop on error*/ 1, msg) ? Ok : GenericError;
+  }
 };
 
 // Rows of a strip or tile row at a time: never cut one in two, which would decode it twice.
@@ -95,10 +101,8 @@ uint32_t BandRows(TIFF* tif, uint32_t h) {
 Status TiffHeader(const FileData& file, Header* out) {
   Tiff t(file);
   uint32_t w = 0, h = 0;
-  if (Status s = t.Size(&w, &h)) return s;
-  char msg[1024];
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageBegin(&img, t.tif, /*stop on error*/ 1, msg)) return GenericError;
+  if (Status s = t.BeginRgba(&w, &h, &img)) return s;
   bool alpha = img.alpha != 0;
   bool fits = img.width == w && img.height == h;
   TIFFRGBAImageEnd(&img);
@@ -123,10 +127,8 @@ Status TiffHeader(const FileData& file, Header* out) {
 Status TiffRows(const FileData& file, RowSink& sink) {
   Tiff t(file);
   uint32_t w = 0, h = 0;
-  if (Status s = t.Size(&w, &h)) return s;
-  char msg[1024];
   TIFFRGBAImage img;
-  if (!TIFFRGBAImageBegin(&img, t.tif, /*stop on error*/ 1, msg)) return GenericError;
+  if (Status s = t.BeginRgba(&w, &h, &img)) return s;
   img.req_orientation = img.orientation;  // stored order: no flips
   bool alpha = img.alpha != 0;
   uint32_t band = BandRows(t.tif, h);
