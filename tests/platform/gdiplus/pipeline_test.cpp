@@ -78,7 +78,8 @@ class GdiplusPipelineTest : public GdiplusTest {
 TEST_F(GdiplusPipelineTest, TheSaveWritesWhatThePlainOrderWrites) {
   WriteJpeg(Path("photo.jpg"), 1600, 1200, Photo);
   // Inside, reaching past the right and bottom edges, and the whole width (decoded in place).
-  for (Region r : {Region{37, 21, 1500, 1100}, Region{300, 400, 1500, 1000}, Region{0, 8, 1600, 1190}}) {
+  for (Region r :
+       {Region{37, 21, 1500, 1100}, Region{300, 400, 1500, 1000}, Region{0, 8, 1600, 1190}}) {
     SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top));
     std::vector<uint8_t> pipelined = Crop("photo.jpg", r.left, r.top, r.w, r.h);
     // A look at one pixel decodes the region before the save, which then only encodes.
@@ -88,6 +89,45 @@ TEST_F(GdiplusPipelineTest, TheSaveWritesWhatThePlainOrderWrites) {
     });
     ASSERT_FALSE(pipelined.empty());
     EXPECT_TRUE(pipelined == plain) << "the files differ";
+  }
+}
+
+// A baseline JPEG's region decoded by strips on two or three threads, each skipping the others'
+// strips, gives the rows one decode gives: every sampling, gray and CMYK, strips of whole and of
+// broken row groups, a region inside, one reaching past every edge, one from the top row.
+TEST_F(GdiplusPipelineTest, ARegionDecodedByStripsOnSeveralThreadsWritesWhatOneDecodeWrites) {
+  plat::gdiplus::testing::SetPipelineMinPixels(1);
+  JpegOptions s420, s422, s444, s12, gray, cmyk;
+  s422.vSamp = 1;
+  s444.hSamp = s444.vSamp = 1;
+  s12.hSamp = 1;
+  gray.grayscale = true;
+  cmyk.adobeCmyk = true;
+  struct Kind {
+    const char* name;
+    JpegOptions o;
+  } kinds[] = {{"4:2:0", s420}, {"4:2:2", s422}, {"4:4:4", s444},
+               {"4:4:0", s12},  {"gray", gray},  {"cmyk", cmyk}};
+  struct Split {
+    int decoders, rows;
+  } splits[] = {{2, 16}, {2, 40}, {3, 24}, {3, 256}};
+  for (const Kind& k : kinds) {
+    WriteJpeg(Path("photo.jpg"), 701, 531, Photo, k.o);
+    for (Region r : {Region{37, 21, 600, 480}, Region{-5, -3, 720, 540}, Region{0, 0, 701, 99}}) {
+      plat::gdiplus::testing::SetRegionDecoders(1, 16, 1);
+      std::vector<uint8_t> plain = Crop("photo.jpg", r.left, r.top, r.w, r.h, [](Bitmap* out) {
+        Color c;
+        EXPECT_EQ(out->GetPixel(0, 0, &c), Ok);
+      });
+      ASSERT_FALSE(plain.empty());
+      for (Split sp : splits) {
+        SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(r.left) + "," +
+                     std::to_string(r.top) + ", " + std::to_string(sp.decoders) + " threads, " +
+                     std::to_string(sp.rows) + " rows a strip");
+        plat::gdiplus::testing::SetRegionDecoders(sp.decoders, sp.rows, 1);
+        EXPECT_TRUE(Crop("photo.jpg", r.left, r.top, r.w, r.h) == plain) << "the files differ";
+      }
+    }
   }
 }
 
@@ -196,14 +236,18 @@ TEST_F(GdiplusPipelineTest, EveryLookAtTheBitmapFindsTheRegion) {
 }
 
 // Every format's region takes the save's second thread as a JPEG's does, whether its rows come
-// in order (the encoder follows them) or all at once at the end (interlaced files, WebP).
+// in order (the encoder follows them, strip by strip, and the bitmap's store is never written)
+// or in passes (interlaced files, decoded into the store).
 TEST_F(GdiplusPipelineTest, EveryFormatOnTheSecondThreadWritesWhatThePlainOrderWrites) {
   plat::gdiplus::testing::SetPipelineMinPixels(1);
   JpegOptions progressive;
   progressive.progressive = true;
   TiffOptions strips;
   strips.rowsPerStrip = 5;
-  struct Case { const char* name; std::function<void(const std::string&)> write; } cases[] = {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> write;
+  } cases[] = {
       {"jpeg progressive",
        [&](const std::string& p) { WriteJpeg(p, 120, 90, Photo, progressive); }},
       {"png", [](const std::string& p) { WritePng(p, 120, 90, Photo, PngKind::Rgb8); }},
@@ -218,13 +262,18 @@ TEST_F(GdiplusPipelineTest, EveryFormatOnTheSecondThreadWritesWhatThePlainOrderW
     SCOPED_TRACE(c.name);
     c.write(Path("source"));
     for (Region r : {Region{9, 7, 100, 70}, Region{-6, -4, 130, 100}}) {
-      std::vector<uint8_t> pipelined = Crop("source", r.left, r.top, r.w, r.h);
       std::vector<uint8_t> plain = Crop("source", r.left, r.top, r.w, r.h, [](Bitmap* out) {
         Color px;
         EXPECT_EQ(out->GetPixel(0, 0, &px), Ok);
       });
-      ASSERT_FALSE(pipelined.empty());
-      EXPECT_TRUE(pipelined == plain) << "the files differ at " << r.left << "," << r.top;
+      // The rows handed to the encoder in strips of the layer's height (here one), and of 7.
+      for (int strip : {0, 7}) {
+        plat::gdiplus::testing::SetStripRows(strip);
+        std::vector<uint8_t> pipelined = Crop("source", r.left, r.top, r.w, r.h);
+        ASSERT_FALSE(pipelined.empty());
+        EXPECT_TRUE(pipelined == plain)
+            << "the files differ at " << r.left << "," << r.top << ", strips of " << strip;
+      }
     }
   }
 }
