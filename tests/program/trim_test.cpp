@@ -52,7 +52,8 @@ uint32_t Gradient(int x, int y) {
 // Trimmed: the original in the backup, its crop at its path. Padded: the same from a source
 // smaller than the crop. Untouched: the file at its path as it was. Back: the same, and nothing of
 // its name in the backup folder (never moved, or moved back).
-enum class Outcome { Trimmed, Padded, Untouched, Back, Ignore };
+// Link: a symbolic link still at its path, and none of its name moved into the backup folder.
+enum class Outcome { Trimmed, Padded, Untouched, Back, Link, Ignore };
 
 // The reasons and the note of the run's box, as it words them.
 const std::wstring kNotPutBack =
@@ -61,26 +62,35 @@ const std::wstring kNotImage = L"画像として読めません。元の場所�
 const std::wstring kNotSaved =
     L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの権限を確かめてください。";
 const std::wstring kNameTaken =
-    L"バックアップフォルダに同じ名前のファイルがあります。別のバックアップフォルダを選んでください。";
+    L"バックアップフォルダに同じ名前のファイルがあります。前にトリムしたファイルでなければ、別のバックアップフォルダ"
+    L"を選んでください。";
+const std::wstring kAlreadyTrimmed =
+    L"前のトリムでもうトリムしてあります。元のファイルはバックアップフォルダにあります。もう一度トリムする"
+    L"必要はありません。";
+const std::wstring kAppeared =
+    L"トリムしている間に、元の場所にほかのファイルが置かれました。そのファイルはそのままにしました。元のファイルは"
+    L"バックアップフォルダにあります。";
+const std::wstring kBusy = L"ほかの Tavrin がトリムしているところです。";
 const std::wstring kLeftBehind =
     L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まった"
     L"ようです。バックアップフォルダを確かめてください。";
 const std::wstring kOwnFolder = L"バックアップフォルダがファイルと同じフォルダです。別のフォルダを選んでください。";
 const std::wstring kNoFolder = L"バックアップフォルダを作れません。一つ上のフォルダがあるか確かめてください。";
-const std::wstring kNotMoved =
-    L"バックアップフォルダへ移動できません。ほかのプログラムが使っていないか、権限があるか確かめてくだ"
-    L"さい。";
+const std::wstring kDiskFull = L"ディスクの空き容量が足りません。";
+const std::wstring kTooLong = L"ファイル名かパスが長すぎます。";
+const std::wstring kNoPermission = L"移動する権限がありません。";
 const std::wstring kMissing = L"ファイルが見つかりません。";
+const std::wstring kLink = L"リンクです。リンクはトリムしません。";
 const std::wstring kFolder = L"フォルダです。フォルダはトリムしません。";
-const std::wstring kTooLong = L"パスが長すぎます。";
 const std::wstring kPadded = L"切り抜く範囲より小さい画像です。足りない部分は黒になりました。";
+const std::wstring kNoPicture = L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。";
 const std::wstring kEmptyCrop = L"切り抜く範囲がありません。余白を確かめてください。";
 
 // The box's first line, and the start of the part on the files not trimmed.
 std::wstring Trimmed(int trimmed, int count) {
   std::wstring text = std::to_wstring(count) + L" 個のファイルのうち " + std::to_wstring(trimmed) +
                       L" 個をトリムしました。\n";
-  if (trimmed < count) text += L"\nトリムしなかったファイル " + std::to_wstring(count - trimmed) + L" 個:\n";
+  if (trimmed < count) text += L"\nトリムしなかったファイル " + std::to_wstring(count - trimmed) + L" 個：\n";
   return text;
 }
 
@@ -310,13 +320,13 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\one\\a.jpg", Outcome::Trimmed, 300, 150},
                                     {L"C:\\two\\a.jpg", Outcome::Untouched}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}},
+       {Trimmed(1, 2) + L"・1 個：" + kNameTaken + L"\n　　a.jpg"}},
       {"a second run over the same list",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}, L"C:\\backup", 2},
+       {Trimmed(0, 1) + L"・1 個：" + kAlreadyTrimmed + L"\n　　a.jpg"}, L"C:\\backup", 2},
       {"a backup left in the folder before",
        [&](const std::string& c, std::wstring*) {
          Jpeg("src/a.jpg");
@@ -324,20 +334,20 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          WriteBytes(c + "/backup/a.jpg", "an older backup");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Untouched}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}},
+       {Trimmed(0, 1) + L"・1 個：" + kNameTaken + L"\n　　a.jpg"}},
       {"a file gone from its path while one of its name is in the backup (a stopped run)",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/backup");
          WriteBytes(c + "/backup/a.jpg", "the original, left by the stopped run");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Ignore}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kLeftBehind + L"\n　　a.jpg"}},
+       {Trimmed(0, 1) + L"・1 個：" + kLeftBehind + L"\n　　a.jpg"}},
       {"two new levels",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Back}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kNoFolder + L"\n　　a.jpg"}, L"C:\\new1\\new2"},
+       {Trimmed(0, 1) + L"・1 個：" + kNoFolder + L"\n　　a.jpg"}, L"C:\\new1\\new2"},
       {"a non-image beside an image: moved back",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -346,7 +356,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\notes.txt", Outcome::Back},
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kNotImage + L"\n　　notes.txt"}},
+       {Trimmed(1, 2) + L"・1 個：" + kNotImage + L"\n　　notes.txt"}},
       {"a picture broken past its header: moved back",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -356,7 +366,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\cut.png", Outcome::Back},
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kNotSaved + L"\n　　cut.png"}},
+       {Trimmed(1, 2) + L"・1 個：" + kNotSaved + L"\n　　cut.png"}},
       {"PNG and BMP sources",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -370,7 +380,19 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg("src/trip/x.jpg");
          return std::vector<Listed>{{L"C:\\src\\trip", Outcome::Back}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kFolder + L"\n　　trip"}},
+       {Trimmed(0, 1) + L"・1 個：" + kFolder + L"\n　　trip"}},
+      {"a listed link, relative and leading to a picture of its name in the backup folder, and one to "
+       "another listed file: neither is moved nor trimmed",
+       [&](const std::string& c, std::wstring*) {
+         Jpeg("src/a.jpg");
+         Jpeg("backup/b.jpg", 72, 72);  // an unrelated picture that the moved link would name
+         fs::create_symlink("b.jpg", c + "/src/b.jpg");
+         fs::create_symlink("a.jpg", c + "/src/to-a.jpg");
+         return std::vector<Listed>{{L"C:\\src\\b.jpg", Outcome::Link},
+                                    {L"C:\\src\\to-a.jpg", Outcome::Link},
+                                    {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+       },
+       {Trimmed(1, 3) + L"・2 個：" + kLink + L"\n　　b.jpg\n　　to-a.jpg"}},
       {"Japanese names with blanks",
        [&](const std::string&, std::wstring*) {
          Jpeg("フォルダ a/写真 1.jpg");
@@ -389,7 +411,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{path, Outcome::Trimmed, 300, 150},
                                     {dir + L"\\" + name + L"xx.jpg", Outcome::Untouched}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kTooLong + L"\n　　リストの 2 番目"}},
+       {Trimmed(1, 2) + L"・1 個：" + kTooLong + L"\n　　リストの 2 番目"}},
       {"the default folder C:\\",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
@@ -402,7 +424,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\gone.jpg", Outcome::Ignore},
                                     {L"C:\\src\\b.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kMissing + L"\n　　gone.jpg"}},
+       {Trimmed(1, 2) + L"・1 個：" + kMissing + L"\n　　gone.jpg"}},
       {"a backup folder on another file system",
        [&](const std::string&, std::wstring* folder) {
          Jpeg("src/a.jpg");
@@ -418,7 +440,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\small.png", Outcome::Padded},
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(2, 2) + L"\nトリムしたファイルのうち:\n・1 個: " + kPadded + L"\n　　small.png"}},
+       {}},
       {"several reasons, in the box's order, and more names than it shows",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -432,8 +454,8 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          for (int i = 2; i <= 7; ++i) listed.push_back({L"C:\\src\\m" + std::to_wstring(i) + L".jpg", Outcome::Ignore});
          return listed;
        },
-       {Trimmed(2, 10) + L"・1 個: " + kNotImage + L"\n　　notes.txt\n・7 個: " + kMissing +
-        L"\n　　m1.jpg\n　　m2.jpg\n　　m3.jpg\n　　m4.jpg\n　　m5.jpg\n　　ほか 2 個\n\nトリムしたファイルのうち:\n・1 個: " +
+       {Trimmed(2, 10) + L"・1 個：" + kNotImage + L"\n　　notes.txt\n・7 個：" + kMissing +
+        L"\n　　m1.jpg\n　　m2.jpg\n　　m3.jpg\n　　m4.jpg\n　　m5.jpg\n　　ほか 2 個\n\nトリムしたファイルのうち：\n・1 個：" +
         kPadded + L"\n　　small.png"}},
   };
   // The backup folder is the files' own folder, spelt in many ways: nothing may change.
@@ -448,7 +470,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
                        return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Untouched},
                                                   {L"C:\\src\\b.jpg", Outcome::Untouched}};
                      },
-                     {Trimmed(0, 2) + L"・2 個: " + kOwnFolder + L"\n　　a.jpg\n　　b.jpg"},
+                     {Trimmed(0, 2) + L"・2 個：" + kOwnFolder + L"\n　　a.jpg\n　　b.jpg"},
                      spelling});
   }
 
@@ -523,6 +545,10 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
             EXPECT_TRUE(fs::is_directory(path)) << "a folder is left where it is";
           }
           break;
+        case Outcome::Link:
+          EXPECT_TRUE(fs::is_symlink(path)) << "the link stays where it is";
+          EXPECT_FALSE(fs::is_symlink(copy)) << "no link in the backup folder";
+          break;
         case Outcome::Ignore:
           break;
       }
@@ -543,7 +569,7 @@ TEST_F(Trim, AReadOnlySourceFolderKeepsItsFiles) {
   EXPECT_EQ(ReadBytes(ro + "/a.jpg"), before.at(ro + "/a.jpg"));
   EXPECT_FALSE(fs::exists(c_ + "/backup/a.jpg"));
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個: " + kNotMoved + L"\n　　a.jpg");
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kNoPermission + L"\n　　a.jpg");
 }
 
 // A folder that takes files in but lets none out (append-only): a non-image moved into it cannot
@@ -574,7 +600,7 @@ TEST_F(Trim, AFileThatCannotBeMovedBackStaysInTheBackupFolder) {
   EXPECT_EQ(ReadText(backup + "/notes.txt"), "not pixels\n");
   EXPECT_TRUE(InspectJpeg(c_ + "/src/a.jpg").ok);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, Trimmed(1, 2) + L"・1 個: " + kNotPutBack + L"\n　　notes.txt");
+  EXPECT_EQ(boxes_[0].text, Trimmed(1, 2) + L"・1 個：" + kNotPutBack + L"\n　　notes.txt");
 }
 
 // No width or no height to cut (no picture ever shown, margins that leave nothing, a drag up or to
@@ -609,7 +635,7 @@ TEST_F(Trim, AnEmptyCropIsRefusedBeforeAnythingMoves) {
     EXPECT_FALSE(run.ranDry);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, L"トリム");
-    EXPECT_EQ(boxes_[0].text, kEmptyCrop);
+    EXPECT_EQ(boxes_[0].text, crop.right == 0 ? kNoPicture : kEmptyCrop);
     EXPECT_TRUE(boxes_[0].ownedByDialog);
     EXPECT_EQ(Snapshot(c_), before);
     EXPECT_FALSE(fs::exists(c_ + "/backup")) << "no folder is made";
