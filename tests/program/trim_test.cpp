@@ -1122,6 +1122,13 @@ TEST_F(Trim, AKilledRunLosesNoFile) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay) + " us");
     ExpectNoFileLost(before, entries, Native(folder), "killed run");
+    // Now and then a run after it, into the same folders: nothing the killed run left stays.
+    if (seed % 5 == 0) {
+      RunBatch(entries, folder, crop, 1);
+      ExpectNoFileLost(before, entries, Native(folder), "the run after a killed one");
+      EXPECT_TRUE(TemporariesBelow(c_).empty());
+      EXPECT_TRUE(TemporariesBelow(Native(folder)).empty());
+    }
   }
 }
 
