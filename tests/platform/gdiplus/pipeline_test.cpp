@@ -235,6 +235,34 @@ TEST_F(GdiplusPipelineTest, EveryLookAtTheBitmapFindsTheRegion) {
   delete h;
 }
 
+// A save that streams the region leaves it put off: a look at the bitmap afterwards, a drawing of
+// it elsewhere and a second save still find the region there.
+TEST_F(GdiplusPipelineTest, ABitmapSavedBeforeAnyLookStillHoldsTheRegion) {
+  WriteJpeg(Path("photo.jpg"), 1600, 1200, Photo);
+  Bitmap* src = new Bitmap(WPath("photo.jpg").c_str(), FALSE);
+  Bitmap out(1200, 1000, PixelFormat32bppARGB);
+  Graphics* g = Graphics::FromImage(&out);
+  ASSERT_EQ(g->DrawImage(src, 0, 0, 300, 100, 1200, 1000, UnitPixel), Ok);
+  delete src;
+  ASSERT_EQ(out.Save(WPath("first.jpg").c_str(), &kJpeg, nullptr), Ok);
+  ASSERT_EQ(out.Save(WPath("second.jpg").c_str(), &kJpeg, nullptr), Ok);
+  EXPECT_TRUE(ReadBytes(Path("first.jpg")) == ReadBytes(Path("second.jpg")));
+  Bitmap copy(1200, 1000, PixelFormat32bppARGB);
+  Graphics* h = Graphics::FromImage(&copy);
+  ASSERT_EQ(h->DrawImage(&out, 0, 0, 1200, 1000), Ok);
+  Bitmap whole(WPath("photo.jpg").c_str(), FALSE);
+  for (auto [x, y] : {std::pair{0, 0}, {1199, 999}, {600, 17}}) {
+    Color want, got, drawn;
+    ASSERT_EQ(whole.GetPixel(300 + x, 100 + y, &want), Ok);
+    ASSERT_EQ(out.GetPixel(x, y, &got), Ok);
+    ASSERT_EQ(copy.GetPixel(x, y, &drawn), Ok);
+    EXPECT_EQ(got.GetValue(), want.GetValue()) << x << "," << y;
+    EXPECT_EQ(drawn.GetValue(), want.GetValue()) << x << "," << y;
+  }
+  delete h;
+  delete g;
+}
+
 // Every format's region takes the save's second thread as a JPEG's does, whether its rows come
 // in order (the encoder follows them, strip by strip, and the bitmap's store is never written)
 // or in passes (interlaced files, decoded into the store).
