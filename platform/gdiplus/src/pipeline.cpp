@@ -36,6 +36,7 @@ int64_t pipelineMinPixels = kPipelineMinPixels;
 constexpr int kRegionDecoders = 2;
 constexpr int64_t kSplitMinPixels = int64_t(1) << 20;
 constexpr int kSplitStripRows = 256;
+constexpr int64_t kSplitStripBytes = int64_t(8) << 20;
 int regionDecoders = kRegionDecoders;
 int64_t splitMinPixels = kSplitMinPixels;
 int splitStripRows = kSplitStripRows;
@@ -254,6 +255,7 @@ class Ring final : public RowSink, public EncoderRows {
   Gdiplus::Status Status() const { return status_; }
 
   bool Rows(int y, int n, const uint32_t** rows) override {
+    if (stop_.load()) return false;  // a decode failed: the file will not be kept
     Release(y);
     for (int i = 0; i < n; ++i) {
       int64_t r = int64_t(y) + i;
@@ -381,7 +383,9 @@ bool Stream(Pixels& px, const PendingRows& job, float dpiX, float dpiY, int qual
                w * h >= splitMinPixels;
   if (split) {
     decoders = cut;
-    strip = splitStripRows;
+    // A very wide region's strips are lower, so the ring stays a few megabytes a strip.
+    int64_t fit = kSplitStripBytes / (int64_t(px.width) * 4) / 16 * 16;
+    strip = int(std::min<int64_t>(splitStripRows, std::max<int64_t>(32, fit)));
     slots = 2 * decoders;
   } else if (threaded) {
     decoders = 1;
@@ -394,6 +398,8 @@ bool Stream(Pixels& px, const PendingRows& job, float dpiX, float dpiY, int qual
   // holds at once: the ring has room for both however they overlap.
   int spans = 1 + (15 + strip - 1) / strip;
   if (decoders > 0) slots = std::max(slots, 2 * spans - 1);
+  // Never more than the region: with a slot for every strip no decoder waits.
+  slots = int(std::min<int64_t>(slots, (h + strip - 1) / strip));
   Ring ring(px, job, strip, slots, std::max(decoders, 1));
   if (!ring.Made()) return false;
   if (decoders == 0) {  // small: decoded whole into the ring, then encoded
