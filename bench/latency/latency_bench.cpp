@@ -105,21 +105,15 @@ void Print(const char* what, const Times& t) {
 }
 
 // A whole start of the real program, its own binary started as a shell starts it, with one file
-// in its list: from the spawn to the first frame of its window heard (the window is looked for
-// every half millisecond and watched from when it shows), in ms; -1 when none came.
+// in its list: from the spawn to the first frame of its window heard (its window is watched from
+// the moment it is made), in ms; -1 when none came.
 double StartToFrame(const std::string& program, const std::string& file) {
   double start = xinput::Now();
   pid_t pid = 0;
   const char* argv[] = {program.c_str(), file.c_str(), nullptr};
   if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
     return -1;
-  bool shown = false;
-  int x = 0, y = 0;
-  for (int i = 0; i < 10000 && !shown; ++i) {
-    shown = xinput::Watch("Tavrin", &x, &y);
-    if (!shown) usleep(500);
-  }
-  double frame = shown ? xinput::DamageAfter(start, 0, 0, 400, 300, 2000) : -1;
+  double frame = xinput::DamageAfter(start, 0, 0, 4000, 4000, 5000);
   kill(pid, SIGTERM);
   int st = 0;
   waitpid(pid, &st, 0);
@@ -222,11 +216,14 @@ int main(int argc, char** argv) {
   std::vector<std::string> programs = {TAVRIN_PROGRAM};
   if (argc > 3) programs.push_back(argv[3]);
   std::vector<std::vector<double>> starts(programs.size());
+  if (!xinput::Connect(display.name())) return 2;
+  xinput::WatchNewWindows();
   for (int i = 0; i < std::min(runs, 9); ++i)
     for (size_t k = 0; k < programs.size(); ++k) {
       double ms = StartToFrame(programs[k], listed);
       if (ms >= 0) starts[k].push_back(ms);
     }
+  xinput::Disconnect();
   for (size_t k = 0; k < programs.size(); ++k) {
     if (starts[k].empty()) {
       std::printf("start to first frame of %s: no frame came\n", programs[k].c_str());
