@@ -507,7 +507,7 @@ int main(int argc, char** argv) {
                           b.count);
       f.floor.push_back(FloorRun(b, out + "/floor"));
       // The split pays only for a baseline file's region (the save splits no other).
-      if (!b.progressive) f.split.push_back(SplitFloorRun(b, out + "/split", 2));
+      if (!b.progressive) f.split.push_back(SplitFloorRun(b, out + "/split", 3));
       f.pipeline.push_back(PipelineRun(b, cut, out + "/pipeline"));
       if (!vips.empty()) f.vips.push_back(VipsRun(b, vips, out + "/vips"));
       if (!mogrify.empty()) f.mogrify.push_back(MogrifyRun(b, mogrify, out + "/mogrify"));
@@ -559,7 +559,7 @@ int main(int argc, char** argv) {
         ratio(f.process, f.pipeline), med(f.process));
   }
   std::printf(
-      "(Tavrin: the IDOK handler, per file; split: libjpeg alone doing the save's split on 2"
+      "(Tavrin: the IDOK handler, per file; split: libjpeg alone doing the save's split on 3"
       " decoding threads beside the encoder, file read to file flushed; floor: max(decode,"
       " encode) + write and flush; process: a whole process of Tavrin, start-up included, per"
       " file; djpeg|: djpeg | exact crop | cjpeg -quality 75; every process started from the"

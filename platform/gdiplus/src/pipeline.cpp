@@ -5,7 +5,7 @@
 // strips of memory into the encoder, which takes them as they land, so a crop costs about the
 // longer of its decode and its encode rather than their sum, and holds a few strips rather than
 // the whole picture (the region stays put off, for whoever looks later). A baseline JPEG's strips
-// are decoded by two threads or more, each entropy decoding past the strips of the others, so the
+// are decoded by three threads, each entropy decoding past the strips of the others, so the
 // decode's slower half, the inverse transform and colour conversion, is shared. Every way decodes
 // the same rows with the same decoder, so the file written is the same to the byte.
 //
@@ -31,9 +31,10 @@ constexpr int64_t kPipelineMinPixels = int64_t(1) << 16;
 int64_t pipelineMinPixels = kPipelineMinPixels;
 
 // Threads that decode a baseline JPEG's region by strips, beside the encoder, from this many
-// pixels on (see bench/README.md for what they were measured at), and the strips' height: each
-// strip's decode starts with a row group above it, which a taller strip spreads thinner.
-constexpr int kRegionDecoders = 2;
+// pixels on, and the strips' height: each strip's decode starts with a row group above it, which
+// a taller strip spreads thinner. For a 12-megapixel crop three threads took 0.90 of two's time,
+// four 0.97 of three's for a core more (bench/README.md).
+constexpr int kRegionDecoders = 3;
 constexpr int64_t kSplitMinPixels = int64_t(1) << 20;
 constexpr int kSplitStripRows = 256;
 constexpr int64_t kSplitStripBytes = int64_t(8) << 20;
@@ -198,12 +199,21 @@ class Ring final : public RowSink, public EncoderRows {
     top_ = job.y0 + job.oy, bottom_ = job.y1 + job.oy;
     step_ = ptrdiff_t(width_) + kRoom + kRoom;
     strips_ = (int64_t(y1) - y0 + strip - 1) / strip;
-    size_t n = size_t(step_) * size_t(strip) * size_t(slots);
-    memory_.reset(new (std::nothrow) uint32_t[n]());  // zeroed: columns no region row covers
+    memory_ = base::AllocStripMemory(step_, int64_t(strip) * slots);
     zero_.reset(new (std::nothrow) uint32_t[size_t(width_)]());
     owner_.reset(new (std::nothrow) Slot[size_t(slots)]);
+    // Columns of the picture no region row covers are transparent black (kept strips hold the
+    // rows of an earlier save).
+    if (memory_.bits && (left_ > 0 || right_ < width_)) {
+      for (int64_t r = 0; r < int64_t(strip) * slots; ++r) {
+        uint32_t* row = memory_.bits + r * step_ + kRoom;
+        std::fill(row, row + left_, 0u);
+        std::fill(row + right_, row + width_, 0u);
+      }
+    }
   }
-  bool Made() const { return memory_ && zero_ && owner_; }
+  ~Ring() { base::FreeStripMemory(memory_); }
+  bool Made() const { return memory_.bits && zero_ && owner_; }
 
   uint32_t* Place(int y, int before, int after) override {
     if (before > 0 && (left_ != 0 || before > kRoom)) return nullptr;
@@ -284,7 +294,7 @@ class Ring final : public RowSink, public EncoderRows {
   uint32_t* At(int y) const {
     int64_t k = StripOf(y);
     ptrdiff_t row = ptrdiff_t(k % slots_) * strip_ + (y - StripTop(k));
-    return memory_.get() + row * step_ + kRoom + left_;
+    return memory_.bits + row * step_ + kRoom + left_;
   }
 
   // The slot of row y's strip, for its decoder: waits until the encoder is past the strip that
@@ -337,7 +347,8 @@ class Ring final : public RowSink, public EncoderRows {
   bool opaque_;
   int64_t left_, right_, top_, bottom_, strips_;
   ptrdiff_t step_;
-  std::unique_ptr<uint32_t[]> memory_, zero_;
+  base::PixelMemory memory_;
+  std::unique_ptr<uint32_t[]> zero_;
   std::unique_ptr<Slot[]> owner_;
   std::atomic<int64_t> released_{0};  // strips the encoder is past
   std::atomic<int64_t> wantStrip_{-1};
