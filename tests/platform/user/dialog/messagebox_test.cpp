@@ -291,3 +291,41 @@ TEST(MessageBox, FocusReturnsToTheOwnerDialog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A push button's mnemonic presses it as a click would, focus and all: a box opened by its command
+// and closed with Enter gives the focus back to that button, not to the control that had it before
+// the mnemonic (observed under Wine: the dialog saves the focus it has when the box takes over).
+TEST(MessageBox, FocusAfterABoxOpenedByAMnemonicIsOnItsButton) {
+  support::Tmpl tmpl(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT, 0, 0, 200, 100,
+                     L"Owner");
+  tmpl.Item(0x0081, 101, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 5, 5, 60, 12);
+  tmpl.Item(0x0080, IDOK, L"&Trim", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 5, 30, 50, 14);
+  tmpl.Item(0x0080, IDCANCEL, L"&Close", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 60, 30, 50, 14);
+  int focusInCommand = 0, focusAfter = 0, focusBefore = 0;
+  dlgtest::Proc::Fn() = [&](HWND h, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+    if (m == WM_INITDIALOG) return TRUE;
+    if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+      focusInCommand = GetDlgCtrlID(GetFocus());
+      MessageBoxW(h, L"Done", L"Cap", MB_OK | MB_ICONWARNING);
+      return TRUE;
+    }
+    return FALSE;
+  };
+  const DLGTEMPLATE* p = tmpl.Get();
+  t::Run([&] { return static_cast<int>(DialogBoxIndirectParamW(nullptr, p, nullptr, dlgtest::Proc::Call, 0)); },
+         {[&] { focusBefore = GetDlgCtrlID(GetFocus()); },
+          [] { t::Chord({VK_MENU}, 'T'); },
+          [] { t::Key(VK_RETURN); },  // closes the box
+          [&] {
+            focusAfter = GetDlgCtrlID(GetFocus());
+            EndDialog(dlgtest::Proc::Dialog(), 0);
+          }});
+  dlgtest::Proc::Fn() = nullptr;
+  EXPECT_EQ(focusBefore, 101);
+  EXPECT_EQ(focusInCommand, IDOK);
+  EXPECT_EQ(focusAfter, IDOK);
+}
+
+}  // namespace
