@@ -106,6 +106,30 @@ static void BadOwner() {
   printf("messagebox owner not a window: %d %lu\n", r, (unsigned long)GetLastError());
 }
 
+// The frame of a window and its edge inside: a few pixels of its first and last rows and columns
+// (Windows only: the layer gives no window DC).
+static void WindowEdge(const char* what, HWND w) {
+#ifdef _WIN32
+  RECT wr;
+  GetWindowRect(w, &wr);
+  int cw = wr.right - wr.left, ch = wr.bottom - wr.top;
+  HDC wdc = GetWindowDC(w);
+  for (int yy : {0, 1, 2, 3, ch / 2, ch - 3, ch - 2, ch - 1}) {
+    std::string row;
+    for (int xx : {0, 1, 2, 3, 4, cw / 2, cw - 4, cw - 3, cw - 2, cw - 1}) {
+      char buf[12];
+      snprintf(buf, sizeof buf, " %06lx", (unsigned long)(GetPixel(wdc, xx, yy) & 0xFFFFFF));
+      row += buf;
+    }
+    printf("%s window row %d:%s\n", what, yy, row.c_str());
+  }
+  ReleaseDC(w, wdc);
+#else
+  (void)what;
+  (void)w;
+#endif
+}
+
 // The controls of the margin row and the progress bar as DLG1 has them.
 static void Layout() {
   Tmpl t(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, 454, 267, L"probe");
@@ -127,6 +151,22 @@ static void Layout() {
   t.Item(0x500000A7, 222, 70, 20, 12, 114, L"msctls_updown32");
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, PlainProc, 0);
   if (!dlg) { printf("layout: no dialog\n"); return; }
+  {
+    HWND bar = GetDlgItem(dlg, 105);
+    RECT wr, cr;
+    GetWindowRect(bar, &wr);
+    GetClientRect(bar, &cr);
+    MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&cr), 2);
+    printf("layout progress style %08lx exstyle %08lx client %ld %ld at %ld,%ld in the window\n",
+           (unsigned long)GetWindowLongW(bar, GWL_STYLE), (unsigned long)GetWindowLongW(bar, GWL_EXSTYLE),
+           cr.right - cr.left, cr.bottom - cr.top, cr.left - wr.left, cr.top - wr.top);
+    SetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
+    SendMessageW(bar, PBM_SETRANGE32, 0, 3);
+    SendMessageW(bar, PBM_SETPOS, 3, 0);
+    Pump(300);
+    WindowEdge("layout progress", bar);
+    ShowWindow(dlg, SW_HIDE);
+  }
   SetWindowLongPtrW(GetDlgItem(dlg, 111), GWL_EXSTYLE, WS_EX_CLIENTEDGE);
   SetWindowPos(GetDlgItem(dlg, 111), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   RECT c;
@@ -789,6 +829,20 @@ static void Chunks() {
     y += b.h + 2;
     SendMessageW(bar, PBM_SETRANGE32, 0, 3);
     SendMessageW(bar, PBM_SETSTEP, 1, 0);
+    if (b.w == 100) {
+      RECT wr, cr;
+      GetWindowRect(bar, &wr);
+      GetClientRect(bar, &cr);
+      MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&cr), 2);
+      printf("chunks %dx%d style %08lx exstyle %08lx client at %ld,%ld in the window\n", b.w, b.h,
+             (unsigned long)GetWindowLongW(bar, GWL_STYLE), (unsigned long)GetWindowLongW(bar, GWL_EXSTYLE),
+             cr.left - wr.left, cr.top - wr.top);
+      SendMessageW(bar, PBM_SETPOS, 3, 0);
+      RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
+      Pump(50);
+      WindowEdge((std::string("chunks ") + std::to_string(b.w) + "x" + std::to_string(b.h)).c_str(), bar);
+      SendMessageW(bar, PBM_SETPOS, 0, 0);
+    }
     for (int i = 1; i <= 3; ++i) {
       SendMessageW(bar, PBM_STEPIT, 0, 0);
       RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
@@ -978,7 +1032,14 @@ static void Boxes() {
       {L"long ja icon", longJa, MB_OK | MB_ICONWARNING, -1},
       {L"report", report, MB_OK | MB_ICONWARNING, -1},
       {L"tall", tall, MB_OK, -1},
+      {L"30 ja", std::wstring(30, L'\x3042'), MB_OK, -1},
+      {L"31 ja", std::wstring(31, L'\x3042'), MB_OK, -1},
+      {L"30 ja icon", std::wstring(30, L'\x3042'), MB_OK | MB_ICONWARNING, -1},
+      {L"31 ja icon", std::wstring(31, L'\x3042'), MB_OK | MB_ICONWARNING, -1},
       {L"okcancel", L"Hello", MB_OKCANCEL, -1},
+      {L"yesno", L"Hello", MB_YESNO, -1},
+      {L"abortretryignore", L"Hello", MB_ABORTRETRYIGNORE, -1},
+      {L"canceltrycontinue", L"Hello", MB_CANCELTRYCONTINUE, -1},
       {L"yesnocancel", L"Hello", MB_YESNOCANCEL | MB_ICONQUESTION, -1},
       {L"owner at 0,0", L"Hello", MB_OK, 0},
       {L"owner at 700,500", L"Hello", MB_OK, 700},
@@ -1022,6 +1083,17 @@ int main(int argc, char** argv) {
 #endif
     return 0;
   }
+  if (argc > 1 && strcmp(argv[1], "chunks") == 0) {
+    Layout();
+    Chunks();
+    return 0;
+  }
+#ifdef _WIN32
+  if (argc > 1 && strcmp(argv[1], "boxes") == 0) {
+    Boxes();
+    return 0;
+  }
+#endif
   Strsafe();
   BadOwner();
   Layout();
