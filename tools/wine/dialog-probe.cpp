@@ -1062,6 +1062,30 @@ static void Boxes() {
 }
 #endif
 
+// DrawTextW's measure of wrapped text in the message font: the width it gives a wrapped line.
+static void WrapMeasure() {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT f = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
+  HGDIOBJ old = SelectObject(dc, f);
+  std::wstring words, latin;
+  for (int i = 0; i < 12; ++i) words += L"abcdefgh ";
+  for (int i = 0; i < 40; ++i) latin += L"word ";
+  for (const std::wstring& t : {words, latin, std::wstring(L"abcdefgh abcdefgh"), std::wstring(L"abcdefgh ")}) {
+    for (int width : {308, 60}) {
+      RECT r = {0, 0, width, 0};
+      int h = DrawTextW(dc, t.c_str(), int(t.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+      SIZE one = {0, 0}, space = {0, 0};
+      GetTextExtentPoint32W(dc, L"abcdefgh", 8, &one);
+      GetTextExtentPoint32W(dc, L" ", 1, &space);
+      printf("wrap [%s] at %d: %ld x %d (abcdefgh %ld, space %ld)\n", U(t.c_str()).substr(0, 20).c_str(), width,
+             r.right, h, one.cx, space.cx);
+    }
+  }
+  SelectObject(dc, old);
+  DeleteObject(f);
+  DeleteDC(dc);
+}
+
 int main(int argc, char** argv) {
   INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&icc);
@@ -1081,6 +1105,10 @@ int main(int argc, char** argv) {
 #ifdef _WIN32
     Boxes();
 #endif
+    return 0;
+  }
+  if (argc > 1 && strcmp(argv[1], "wrap") == 0) {
+    WrapMeasure();
     return 0;
   }
   if (argc > 1 && strcmp(argv[1], "chunks") == 0) {
