@@ -418,9 +418,9 @@ where_linux() {
 # picture listed and loaded, margins 40/30/20/10, the zoom view at 2x. Wine runs a copy of
 # Tavrin.exe that it tells Windows 10, the release the layer reports, so that both builds take
 # the same way through the program (below 1703 the program settles its dialog on the dialog-unit
-# grid itself). Every control's rectangle must be equal, but for the list box's height, which
-# keeps to whole rows of its font on purpose; the client areas are compared pixel by pixel, and the
-# two screenshots and their difference are left in $WINE_CHECK_SHOTS.
+# grid itself). Every control's rectangle must be equal, the list box's height too (both trim it
+# to whole rows at creation, in the system font's rows); the client areas are compared pixel by
+# pixel, and the two screenshots and their difference are left in $WINE_CHECK_SHOTS.
 scenario_compare() {
   need=""
   for tool in convert import compare; do command -v "$tool" >/dev/null 2>&1 || need="$need $tool"; done
@@ -494,10 +494,7 @@ scenario_compare() {
   kill "$tavrin" 2>/dev/null
   tavrin=""
 
-  # The list box's heights (window and client) left out: see above.
-  for side in wine linux; do
-    awk '$1 == 2001 { $5 = "-"; $9 = "-" } { print }' "$work/$side.layout" >"$work/$side.compared"
-  done
+  for side in wine linux; do cp "$work/$side.layout" "$work/$side.compared"; done
   bad=$(diff "$work/wine.compared" "$work/linux.compared")
   if [ -n "$bad" ]; then
     fail "the controls' rectangles differ (< Windows build under Wine, > Linux build):"

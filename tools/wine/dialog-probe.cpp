@@ -7,7 +7,15 @@
 // Windows and run under Wine (with the prefix's fonts pinned as tools/wine-check.sh pins them),
 // and built on the layer and run here headless; the two outputs are compared line by line. They
 // differ where the documentation wins (MessageBoxW's result), in the colours (Wine's own
-// scheme), in SM_CXVSCROLL and in an aligned spin's width before it has a buddy.
+// scheme) and in an aligned spin's width before it has a buddy.
+// With the argument "look": the list box's height against its template height, bars and font
+// (and the messages it settles it with), the up-down's pixels, the wheel over a spin and its
+// buddy, the progress bar's chunks by height and width, the focus after a push button's mnemonic
+// (with a box, on Windows only) and, on Windows only (they need a timer inside the box's loop),
+// the message box's layout and place for many texts. "chunks", "wrap" and "boxes" run one part
+// each. These differ where the program does not go: a list box or a free progress bar with
+// WS_BORDER (Wine gives both a second frame), an up-down with no buddy (Wine makes it 16 wide)
+// or with buttons under 8 pixels high.
 //   i686-w64-mingw32-g++ -DUNICODE -I. tools/wine/dialog-probe.cpp -o probe.exe -static -lcomctl32 -lgdi32
 //   g++ -std=c++17 -I. tools/wine/dialog-probe.cpp -o probe <the layer's libraries from build/native>
 #include "platform/win32.h"
