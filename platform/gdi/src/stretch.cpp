@@ -299,12 +299,19 @@ BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src,
   Canvas dc, sc;
   if (!MakeCanvas(d, &dc) || !MakeCanvas(s, &sc)) return TRUE;
   if (wDst == 0 || hDst == 0 || wSrc == 0 || hSrc == 0) return TRUE;
-  long long dxBuf = static_cast<long long>(xDst) + dc.offX;
-  long long dyBuf = static_cast<long long>(yDst) + dc.offY;
+  // On a GDI-scaled DC both rectangles are taken onto the device pixels first, so the stretch and
+  // the scale are one resample from the source (a 2x enlargement at 150 % is 3 x 3 blocks).
+  long long dxBuf = dc.X(xDst), dyBuf = dc.Y(yDst);
+  long long dw = dc.X(static_cast<long long>(xDst) + wDst) - dxBuf;
+  long long dh = dc.Y(static_cast<long long>(yDst) + hDst) - dyBuf;
+  long long sxBuf = sc.X(xSrc), syBuf = sc.Y(ySrc);
+  long long sw = sc.X(static_cast<long long>(xSrc) + wSrc) - sxBuf;
+  long long sh = sc.Y(static_cast<long long>(ySrc) + hSrc) - syBuf;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return TRUE;
   int x0 = static_cast<int>(std::max<long long>(dxBuf, dc.clip.left));
   int y0 = static_cast<int>(std::max<long long>(dyBuf, dc.clip.top));
-  int x1 = static_cast<int>(std::min<long long>(dxBuf + wDst, dc.clip.right));
-  int y1 = static_cast<int>(std::min<long long>(dyBuf + hDst, dc.clip.bottom));
+  int x1 = static_cast<int>(std::min<long long>(dxBuf + dw, dc.clip.right));
+  int y1 = static_cast<int>(std::min<long long>(dyBuf + dh, dc.clip.bottom));
   if (x1 <= x0 || y1 <= y0) return TRUE;
 
   // Reading and writing the same pixels: stretch from a copy of the source.
@@ -318,18 +325,17 @@ BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src,
     sourceCanvas.t.row0 = copy.data();
     sourceCanvas.t.rowStep = sc.t.width;
   }
-  Source from{&sourceCanvas, static_cast<long long>(xSrc) + sc.offX,
-              static_cast<long long>(ySrc) + sc.offY};
+  Source from{&sourceCanvas, sxBuf, syBuf};
   int mode = d->s.stretchMode;
-  bool shrinks = wDst < wSrc || hDst < hSrc;
+  bool shrinks = dw < sw || dh < sh;
   if (mode == HALFTONE && shrinks) {
-    Axis ax = MakeAxis(wDst, wSrc, x0 - dxBuf, x1 - dxBuf, true, std::max(0LL, -from.x0),
-                       std::min<long long>(wSrc, sourceCanvas.t.width - from.x0));
-    Axis ay = MakeAxis(hDst, hSrc, y0 - dyBuf, y1 - dyBuf, true, std::max(0LL, -from.y0),
-                       std::min<long long>(hSrc, sourceCanvas.t.height - from.y0));
+    Axis ax = MakeAxis(dw, sw, x0 - dxBuf, x1 - dxBuf, true, std::max(0LL, -from.x0),
+                       std::min<long long>(sw, sourceCanvas.t.width - from.x0));
+    Axis ay = MakeAxis(dh, sh, y0 - dyBuf, y1 - dyBuf, true, std::max(0LL, -from.y0),
+                       std::min<long long>(sh, sourceCanvas.t.height - from.y0));
     Average(from, ax, ay, dc, x0, y0);
   } else {
-    Pick(from, wDst, wSrc, hDst, hSrc, x0, x1, y0, y1, dxBuf, dyBuf, dc,
+    Pick(from, dw, sw, dh, sh, x0, x1, y0, y1, dxBuf, dyBuf, dc,
          mode == HALFTONE ? COLORONCOLOR : mode);
   }
   return TRUE;

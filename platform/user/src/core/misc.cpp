@@ -1,8 +1,9 @@
 // System metrics (the classic values at 96 dpi), the system parameters the controls ask for, the
 // one monitor, MessageBeep, TranslateMessage, the rectangle helpers, and the reset the test driver
-// runs before each program.
+// runs before each program, and where a GDI-scaled window's coordinates fall on its pixels.
 #include <cwctype>
 
+#include "platform/user/layer/scale.h"
 #include "platform/user/src/core/core.h"
 
 using namespace plat::user;
@@ -189,4 +190,34 @@ void ResetForTest() {
   ResetScroll();
   ResetMove();
 }
+}  // namespace plat::user
+
+namespace plat::user {
+
+int PixelDpi(HWND h) {
+  Wnd* w = FromHandle(h);
+  return w ? TopOf(w)->pixelDpi : 0;
+}
+
+POINT ClientToPixels(HWND h, POINT client) {
+  Wnd* w = FromHandle(h);
+  if (!w) return client;
+  Wnd* top = TopOf(w);
+  POINT o = ClientOrigin(w), to = WindowOrigin(top);
+  RECT r = ToPixels(top, RECT{o.x - to.x + client.x, o.y - to.y + client.y, 0, 0});
+  return POINT{r.left, r.top};
+}
+
+RECT ScreenPixelRect(HWND h) {
+  Wnd* w = FromHandle(h);
+  if (!w) return RECT{0, 0, 0, 0};
+  Wnd* top = TopOf(w);
+  POINT o = WindowOrigin(w), to = WindowOrigin(top);
+  RECT r{o.x - to.x, o.y - to.y, o.x - to.x + (w->rect.right - w->rect.left),
+         o.y - to.y + (w->rect.bottom - w->rect.top)};
+  r = ToPixels(top, r);
+  OffsetRect(&r, to.x, to.y);
+  return r;
+}
+
 }  // namespace plat::user
