@@ -25,7 +25,8 @@ inline long long FromDevice(long long d, int dpi) {
 
 inline RECT RectToDevice(const RECT& r, int dpi) {
   return RECT{static_cast<LONG>(ToDevice(r.left, dpi)), static_cast<LONG>(ToDevice(r.top, dpi)),
-              static_cast<LONG>(ToDevice(r.right, dpi)), static_cast<LONG>(ToDevice(r.bottom, dpi))};
+              static_cast<LONG>(ToDevice(r.right, dpi)),
+              static_cast<LONG>(ToDevice(r.bottom, dpi))};
 }
 
 // The coordinates whose device pixels the device rectangle touches.

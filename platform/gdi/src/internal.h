@@ -153,7 +153,9 @@ inline bool HatchAt(const Canvas& c, int hatch, int x, int y) {
   switch (hatch) {
     case HS_HORIZONTAL: return firstY && HatchBit(hatch, px, py);
     case HS_VERTICAL: return firstX && HatchBit(hatch, px, py);
-    case HS_CROSS: return (firstX && HatchBit(HS_VERTICAL, px, py)) || (firstY && HatchBit(HS_HORIZONTAL, px, py));
+    case HS_CROSS:
+      return (firstX && HatchBit(HS_VERTICAL, px, py)) ||
+             (firstY && HatchBit(HS_HORIZONTAL, px, py));
     default: return firstX && firstY && HatchBit(hatch, px, py);
   }
 }

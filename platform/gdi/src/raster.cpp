@@ -36,8 +36,8 @@ const Object* DrawingPen(const DcState& s) {
 
 // Buffer-coordinate line from a to b, end point excluded, clipped pixel by pixel but iterating
 // only over the part that can reach the clip.
-void DrawLine(const Canvas& c, int rop2, uint32_t color, long long x0, long long y0,
-              long long x1, long long y1) {
+void DrawLine(const Canvas& c, int rop2, uint32_t color, long long x0, long long y0, long long x1,
+              long long y1) {
   long long dx = x1 - x0, dy = y1 - y0;
   long long steps = std::max(std::llabs(dx), std::llabs(dy));
   if (steps == 0) return;
@@ -92,10 +92,8 @@ void FillSpan(const Canvas& c, const DcState& s, const Object* brush, int rop2, 
   bool opaque = s.bkMode == OPAQUE;
   uint32_t bk = ToPixel(s.bkColor & 0xFFFFFFu);
   for (int x = x0; x < x1; ++x) {
-    if (HatchAt(c, brush->hatch, x, y))
-      row[x] = Rop2(rop2, fg, row[x] & 0xFFFFFFu);
-    else if (opaque)
-      row[x] = Rop2(rop2, bk, row[x] & 0xFFFFFFu);
+    if (HatchAt(c, brush->hatch, x, y)) row[x] = Rop2(rop2, fg, row[x] & 0xFFFFFFu);
+    else if (opaque) row[x] = Rop2(rop2, bk, row[x] & 0xFFFFFFu);
   }
 }
 
@@ -148,7 +146,8 @@ COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) {
   if (!MakeCanvas(FindDc(h), &c)) return CLR_INVALID;
   long long bx = c.X(x), by = c.Y(y);
   if (!c.Contains(bx, by)) return CLR_INVALID;
-  RECT block{static_cast<LONG>(bx), static_cast<LONG>(by), Canvas::Clamp(c.X(static_cast<long long>(x) + 1)),
+  RECT block{static_cast<LONG>(bx), static_cast<LONG>(by),
+             Canvas::Clamp(c.X(static_cast<long long>(x) + 1)),
              Canvas::Clamp(c.Y(static_cast<long long>(y) + 1))};
   plat::base::Intersect(&block, block, c.clip);
   for (LONG yy = block.top; yy < block.bottom; ++yy)
@@ -175,7 +174,9 @@ BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
   if (!MakeCanvas(dc, &c)) return TRUE;
   long long L = std::min(left, right), R = std::max(left, right);
   long long T = std::min(top, bottom), B = std::max(top, bottom);
-  auto box = [&](long long l, long long t, long long r, long long b) { return c.ToBuffer(l, t, r, b); };
+  auto box = [&](long long l, long long t, long long r, long long b) {
+    return c.ToBuffer(l, t, r, b);
+  };
   const Object* pen = DrawingPen(dc->s);
   if (!pen) {
     FillBufferRect(c, dc->s, dc->s.brush, dc->s.rop2, box(L, T, R - 1, B - 1));

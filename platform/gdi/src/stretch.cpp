@@ -2,7 +2,10 @@
 // the source area it covers, fractional pixels weighted by their share), computed as an integer
 // box filter with source rows accumulated into a row of sums. Enlarging repeats pixels: the
 // destination pixel d of an axis with n destination and m source pixels shows source pixel
-// floor((d + 0.5) * m / n), so the zoom view shows crisp image pixels. Equal sizes copy.
+// floor((d + 0.5) * m / n), so the zoom view shows crisp image pixels (on a GDI-scaled DC an
+// enlargement by close to a whole factor makes equal blocks, see Repeated). Equal sizes copy.
+// A GDI-scaled DC's rectangles are taken onto device pixels first: the stretch and the scale are
+// one resample from the source.
 // COLORONCOLOR shrinks by the same pixel choice; BLACKONWHITE and WHITEONBLACK combine the
 // pixels they drop by AND and OR, as the platform documents.
 // A source rectangle that reaches outside the source bitmap is clipped to it, as on the platform:
@@ -22,7 +25,7 @@ struct Taps {
   bool drawn = true;  // false: its centre lies outside the bitmap, the pixel stays as it is
   int first = 0;      // source index of the first tap
   int count = 0;
-  uint64_t sum = 1;   // the weights' sum (the axis total unless the bitmap's edge cuts it)
+  uint64_t sum = 1;  // the weights' sum (the axis total unless the bitmap's edge cuts it)
   std::vector<uint32_t> weights;  // empty: a single tap of weight 1
 };
 
@@ -34,17 +37,30 @@ struct Axis {
 
 long long Nearest(long long d, long long n, long long m) { return ((2 * d + 1) * m) / (2 * n); }
 
+// The source index that destination index d of an enlarging (or equal) axis repeats. On a
+// GDI-scaled DC an enlargement by close to a whole factor k (the zoom view's 2x at 150 % is 87
+// pixels onto 262) gives every source pixel a block of exactly k, the last block the few left
+// over, so the picture is of equal square blocks; everything else takes the nearest pixel.
+long long Repeated(long long d, long long n, long long m, bool wholeBlocks) {
+  if (n == m) return d;
+  if (wholeBlocks && n > m) {
+    long long k = n / m;
+    if (k >= 2 && n - k * m <= k) return std::min(d / k, m - 1);
+  }
+  return Nearest(d, n, m);
+}
+
 // Destination indices [d0, d1) (within [0, n)) of an axis of n destination and m source pixels.
 // Only source indices in [validLo, validHi), the ones inside the bitmap, become taps, so an absurd
 // source rectangle costs no more than the bitmap.
-Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average,
-              long long validLo, long long validHi) {
+Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average, long long validLo,
+              long long validHi, bool wholeBlocks) {
   Axis a;
   a.taps.resize(static_cast<size_t>(d1 - d0));
   if (!average || n >= m) {
     for (long long d = d0; d < d1; ++d) {
       Taps& t = a.taps[static_cast<size_t>(d - d0)];
-      long long s = n == m ? d : Nearest(d, n, m);
+      long long s = Repeated(d, n, m, wholeBlocks);
       t.drawn = s >= validLo && s < validHi;
       t.first = static_cast<int>(std::max(validLo, std::min(s, validHi)));
       t.count = t.drawn ? 1 : 0;
@@ -122,7 +138,8 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
   // Whole rows add into 16-bit lanes of 32-bit words (red and blue in one, green in the other),
   // flushed into the 64-bit sums before they can overflow.
   std::vector<uint32_t> rb(span), gg(span);
-  unsigned __int128 divisor = static_cast<unsigned __int128>(ax.total) * static_cast<uint64_t>(ay.total);
+  unsigned __int128 divisor =
+      static_cast<unsigned __int128>(ax.total) * static_cast<uint64_t>(ay.total);
   unsigned __int128 half = divisor / 2;
   const uint64_t full = ay.full;
   bool wide = false;  // b, g, r hold sums
@@ -159,7 +176,8 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
         sg += static_cast<Acc>(sumG(base + k)) * w;
         sr += static_cast<Acc>(sumR(base + k)) * w;
       }
-      out[j] = static_cast<uint32_t>(((sr + hf) / div) << 16 | ((sg + hf) / div) << 8 | ((sb + hf) / div));
+      out[j] = static_cast<uint32_t>(((sr + hf) / div) << 16 | ((sg + hf) / div) << 8 |
+                                     ((sb + hf) / div));
     }
   };
   auto emit = [&](uint32_t* out, uint64_t rowSum, auto sumB, auto sumG, auto sumR) {
@@ -183,8 +201,10 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
       uint32_t w = ty.weights.empty() ? 1u : ty.weights[static_cast<size_t>(k)];
       if (w == ay.full) {
         size_t n = static_cast<size_t>(inHi - inLo);
-        const uint32_t* next = k + 1 < ty.count && packedRows < 255 ? src.Row(ty.first + k + 1) : nullptr;
-        uint32_t wNext = k + 1 < ty.count && !ty.weights.empty() ? ty.weights[static_cast<size_t>(k) + 1] : 1u;
+        const uint32_t* next =
+            k + 1 < ty.count && packedRows < 255 ? src.Row(ty.first + k + 1) : nullptr;
+        uint32_t wNext =
+            k + 1 < ty.count && !ty.weights.empty() ? ty.weights[static_cast<size_t>(k) + 1] : 1u;
         if (next && wNext == ay.full) {
           // Two whole rows in one pass over the sums.
           AddRows2(p + inLo, next + src.x0 + sxFirst + inLo, rb.data() + inLo, gg.data() + inLo, n);
@@ -210,13 +230,15 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
     uint32_t* out = dst.t.Pixel(dx0, dy0 + static_cast<int>(i));
     if (wide) {
       if (packedRows) flush();
-      emit(out, ty.sum, [&](size_t k) { return b[k]; }, [&](size_t k) { return g[k]; },
-           [&](size_t k) { return r[k]; });
+      emit(
+          out, ty.sum, [&](size_t k) { return b[k]; }, [&](size_t k) { return g[k]; },
+          [&](size_t k) { return r[k]; });
     } else {
       // The usual case: only whole rows, still in the packed lanes.
-      emit(out, ty.sum, [&](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
-           [&](size_t k) { return static_cast<uint64_t>(gg[k] >> 8) * full; },
-           [&](size_t k) { return static_cast<uint64_t>(rb[k] >> 16) * full; });
+      emit(
+          out, ty.sum, [&](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
+          [&](size_t k) { return static_cast<uint64_t>(gg[k] >> 8) * full; },
+          [&](size_t k) { return static_cast<uint64_t>(rb[k] >> 16) * full; });
       std::fill(rb.begin(), rb.end(), 0);
       std::fill(gg.begin(), gg.end(), 0);
     }
@@ -225,7 +247,8 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
 
 // Pixel choice (and AND/OR of the dropped pixels) for the other modes and for enlarging.
 void Pick(const Source& src, long long n, long long m, long long h, long long hs, int x0, int x1,
-          int y0, int y1, long long dxBuf, long long dyBuf, const Canvas& dst, int mode) {
+          int y0, int y1, long long dxBuf, long long dyBuf, const Canvas& dst, int mode,
+          bool wholeBlocks) {
   bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
   // Source indices [lo, hi) that destination index d takes, limited to those inside the bitmap
   // ([vlo, vhi)); not drawn when the centre of d maps outside it.
@@ -234,7 +257,7 @@ void Pick(const Source& src, long long n, long long m, long long h, long long hs
     bool drawn;
   };
   auto range = [&](long long d, long long dn, long long sm, long long vlo, long long vhi) {
-    long long centre = dn == sm ? d : Nearest(d, dn, sm);
+    long long centre = dn >= sm ? Repeated(d, dn, sm, wholeBlocks) : Nearest(d, dn, sm);
     long long lo = centre, hi = centre + 1;
     if (combine && dn < sm) {
       lo = d * sm / dn;
@@ -247,7 +270,8 @@ void Pick(const Source& src, long long n, long long m, long long h, long long hs
   long long vx0 = -src.x0, vx1 = src.c->t.width - src.x0;
   long long vy0 = -src.y0, vy1 = src.c->t.height - src.y0;
   std::vector<Range> cols(static_cast<size_t>(x1 - x0));
-  for (int x = x0; x < x1; ++x) cols[static_cast<size_t>(x - x0)] = range(x - dxBuf, n, m, vx0, vx1);
+  for (int x = x0; x < x1; ++x)
+    cols[static_cast<size_t>(x - x0)] = range(x - dxBuf, n, m, vx0, vx1);
   for (int y = y0; y < y1; ++y) {
     Range ry = range(y - dyBuf, h, hs, vy0, vy1);
     if (!ry.drawn) continue;
@@ -286,8 +310,8 @@ using namespace plat::gdi;
 // DC's clip; mirroring (negative sizes) is not supported and
 // returns FALSE. Only SRCCOPY copies source pixels; operations that ignore the source act as
 // PatBlt on the destination rectangle.
-BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
-                       int ySrc, int wSrc, int hSrc, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop) {
   unsigned t = (rop >> 16) & 0xFFu;
   bool usesSource = ((t >> 2) & 0x33u) != (t & 0x33u);
   if (wDst < 0 || hDst < 0 || wSrc < 0 || hSrc < 0) return FALSE;
@@ -328,15 +352,16 @@ BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src,
   Source from{&sourceCanvas, sxBuf, syBuf};
   int mode = d->s.stretchMode;
   bool shrinks = dw < sw || dh < sh;
+  bool wholeBlocks = dc.Scaled() || sc.Scaled();
   if (mode == HALFTONE && shrinks) {
     Axis ax = MakeAxis(dw, sw, x0 - dxBuf, x1 - dxBuf, true, std::max(0LL, -from.x0),
-                       std::min<long long>(sw, sourceCanvas.t.width - from.x0));
+                       std::min<long long>(sw, sourceCanvas.t.width - from.x0), wholeBlocks);
     Axis ay = MakeAxis(dh, sh, y0 - dyBuf, y1 - dyBuf, true, std::max(0LL, -from.y0),
-                       std::min<long long>(sh, sourceCanvas.t.height - from.y0));
+                       std::min<long long>(sh, sourceCanvas.t.height - from.y0), wholeBlocks);
     Average(from, ax, ay, dc, x0, y0);
   } else {
     Pick(from, dw, sw, dh, sh, x0, x1, y0, y1, dxBuf, dyBuf, dc,
-         mode == HALFTONE ? COLORONCOLOR : mode);
+         mode == HALFTONE ? COLORONCOLOR : mode, wholeBlocks);
   }
   return TRUE;
 }
