@@ -25,7 +25,7 @@ struct Taps {
   bool drawn = true;  // false: its centre lies outside the bitmap, the pixel stays as it is
   int first = 0;      // source index of the first tap
   int count = 0;
-  uint64_t sum = 1;  // the weights' sum (the axis total unless the bitmap's edge cuts it)
+  uint64_t sum = 1;   // the weights' sum (the axis total unless the bitmap's edge cuts it)
   std::vector<uint32_t> weights;  // empty: a single tap of weight 1
 };
 
@@ -138,8 +138,7 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
   // Whole rows add into 16-bit lanes of 32-bit words (red and blue in one, green in the other),
   // flushed into the 64-bit sums before they can overflow.
   std::vector<uint32_t> rb(span), gg(span);
-  unsigned __int128 divisor =
-      static_cast<unsigned __int128>(ax.total) * static_cast<uint64_t>(ay.total);
+  unsigned __int128 divisor = static_cast<unsigned __int128>(ax.total) * static_cast<uint64_t>(ay.total);
   unsigned __int128 half = divisor / 2;
   const uint64_t full = ay.full;
   bool wide = false;  // b, g, r hold sums
@@ -176,8 +175,7 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
         sg += static_cast<Acc>(sumG(base + k)) * w;
         sr += static_cast<Acc>(sumR(base + k)) * w;
       }
-      out[j] = static_cast<uint32_t>(((sr + hf) / div) << 16 | ((sg + hf) / div) << 8 |
-                                     ((sb + hf) / div));
+      out[j] = static_cast<uint32_t>(((sr + hf) / div) << 16 | ((sg + hf) / div) << 8 | ((sb + hf) / div));
     }
   };
   auto emit = [&](uint32_t* out, uint64_t rowSum, auto sumB, auto sumG, auto sumR) {
@@ -201,10 +199,8 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
       uint32_t w = ty.weights.empty() ? 1u : ty.weights[static_cast<size_t>(k)];
       if (w == ay.full) {
         size_t n = static_cast<size_t>(inHi - inLo);
-        const uint32_t* next =
-            k + 1 < ty.count && packedRows < 255 ? src.Row(ty.first + k + 1) : nullptr;
-        uint32_t wNext =
-            k + 1 < ty.count && !ty.weights.empty() ? ty.weights[static_cast<size_t>(k) + 1] : 1u;
+        const uint32_t* next = k + 1 < ty.count && packedRows < 255 ? src.Row(ty.first + k + 1) : nullptr;
+        uint32_t wNext = k + 1 < ty.count && !ty.weights.empty() ? ty.weights[static_cast<size_t>(k) + 1] : 1u;
         if (next && wNext == ay.full) {
           // Two whole rows in one pass over the sums.
           AddRows2(p + inLo, next + src.x0 + sxFirst + inLo, rb.data() + inLo, gg.data() + inLo, n);
@@ -230,15 +226,13 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
     uint32_t* out = dst.t.Pixel(dx0, dy0 + static_cast<int>(i));
     if (wide) {
       if (packedRows) flush();
-      emit(
-          out, ty.sum, [&](size_t k) { return b[k]; }, [&](size_t k) { return g[k]; },
-          [&](size_t k) { return r[k]; });
+      emit(out, ty.sum, [&](size_t k) { return b[k]; }, [&](size_t k) { return g[k]; },
+           [&](size_t k) { return r[k]; });
     } else {
       // The usual case: only whole rows, still in the packed lanes.
-      emit(
-          out, ty.sum, [&](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
-          [&](size_t k) { return static_cast<uint64_t>(gg[k] >> 8) * full; },
-          [&](size_t k) { return static_cast<uint64_t>(rb[k] >> 16) * full; });
+      emit(out, ty.sum, [&](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
+           [&](size_t k) { return static_cast<uint64_t>(gg[k] >> 8) * full; },
+           [&](size_t k) { return static_cast<uint64_t>(rb[k] >> 16) * full; });
       std::fill(rb.begin(), rb.end(), 0);
       std::fill(gg.begin(), gg.end(), 0);
     }
@@ -270,8 +264,7 @@ void Pick(const Source& src, long long n, long long m, long long h, long long hs
   long long vx0 = -src.x0, vx1 = src.c->t.width - src.x0;
   long long vy0 = -src.y0, vy1 = src.c->t.height - src.y0;
   std::vector<Range> cols(static_cast<size_t>(x1 - x0));
-  for (int x = x0; x < x1; ++x)
-    cols[static_cast<size_t>(x - x0)] = range(x - dxBuf, n, m, vx0, vx1);
+  for (int x = x0; x < x1; ++x) cols[static_cast<size_t>(x - x0)] = range(x - dxBuf, n, m, vx0, vx1);
   for (int y = y0; y < y1; ++y) {
     Range ry = range(y - dyBuf, h, hs, vy0, vy1);
     if (!ry.drawn) continue;
@@ -310,8 +303,8 @@ using namespace plat::gdi;
 // DC's clip; mirroring (negative sizes) is not supported and
 // returns FALSE. Only SRCCOPY copies source pixels; operations that ignore the source act as
 // PatBlt on the destination rectangle.
-BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc, int ySrc,
-                       int wSrc, int hSrc, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
+                       int ySrc, int wSrc, int hSrc, DWORD rop) {
   unsigned t = (rop >> 16) & 0xFFu;
   bool usesSource = ((t >> 2) & 0x33u) != (t & 0x33u);
   if (wDst < 0 || hDst < 0 || wSrc < 0 || hSrc < 0) return FALSE;

@@ -74,21 +74,11 @@ FT_Library Library() {
 }
 
 bool IsDialogFace(const std::wstring& lower) {
-  static const wchar_t* const names[] = {L"",
-                                         L"ms shell dlg",
-                                         L"ms shell dlg 2",
-                                         L"ms ui gothic",
-                                         L"tahoma",
-                                         L"microsoft sans serif",
-                                         L"ms sans serif",
-                                         L"system",
-                                         L"segoe ui",
-                                         L"meiryo",
-                                         L"meiryo ui",
-                                         L"ms gothic",
-                                         L"ms pgothic",
-                                         L"ｍｓ ｐゴシック",
-                                         L"ｍｓ ゴシック"};
+  static const wchar_t* const names[] = {L"",          L"ms shell dlg",         L"ms shell dlg 2",
+                                         L"ms ui gothic", L"tahoma",           L"microsoft sans serif",
+                                         L"ms sans serif", L"system",          L"segoe ui",
+                                         L"meiryo",    L"meiryo ui",            L"ms gothic",
+                                         L"ms pgothic", L"ｍｓ ｐゴシック",     L"ｍｓ ゴシック"};
   for (const wchar_t* n : names)
     if (lower == n) return true;
   return false;
@@ -189,8 +179,7 @@ std::shared_ptr<FontInstance> Build(const LOGFONTW& lf) {
   }
   double scale = em / face->units_per_EM;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  const TT_HoriHeader* hhea =
-      static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
   double asc = os2 ? os2->usWinAscent : face->ascender;
   double desc = os2 ? os2->usWinDescent : -face->descender;
   inst->ascent = static_cast<int>(std::lround(asc * scale));
@@ -208,14 +197,13 @@ std::shared_ptr<FontInstance> Build(const LOGFONTW& lf) {
   inst->underline = lf.lfUnderline != 0;
   inst->strikeOut = lf.lfStrikeOut != 0;
   inst->fixedPitch = FT_IS_FIXED_WIDTH(face);
-  inst->underlinePos =
-      std::max(1, static_cast<int>(std::lround(-face->underline_position * scale)));
+  inst->underlinePos = std::max(1, static_cast<int>(std::lround(-face->underline_position * scale)));
   inst->underlineThickness =
       std::max(1, static_cast<int>(std::lround(face->underline_thickness * scale)));
   // The platform defines the average width by the letter x.
   inst->aveCharWidth = inst->AdvanceOf(L'x');
-  inst->maxCharWidth =
-      std::max(inst->aveCharWidth, static_cast<int>(std::lround(face->max_advance_width * scale)));
+  inst->maxCharWidth = std::max(inst->aveCharWidth,
+                                static_cast<int>(std::lround(face->max_advance_width * scale)));
   return inst;
 }
 
@@ -266,7 +254,8 @@ Glyph FontInstance::Render(uint32_t ch) {
   // Control characters draw nothing; a character the face lacks draws as '?'.
   FT_UInt index = ch < 0x20 ? 0 : FT_Get_Char_Index(face, ch);
   if (index == 0 && ch >= 0x20) index = FT_Get_Char_Index(face, L'?');
-  if (index && FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
+  if (index &&
+      FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
     FT_GlyphSlot slot = face->glyph;
     if (emboldenSynth) FT_GlyphSlot_Embolden(slot);
     if (italicSynth) FT_GlyphSlot_Oblique(slot);
@@ -542,8 +531,7 @@ std::vector<Line> Wrap(FontInstance* f, const Line& in, int width, bool breakWor
     while (trimEnd > start && s[trimEnd - 1] == L' ') --trimEnd;
     l.text = s.substr(start, trimEnd - start);
     for (int m : in.marks)
-      if (m >= static_cast<int>(start) && m < static_cast<int>(trimEnd))
-        l.marks.push_back(m - static_cast<int>(start));
+      if (m >= static_cast<int>(start) && m < static_cast<int>(trimEnd)) l.marks.push_back(m - static_cast<int>(start));
     out.push_back(std::move(l));
     start = end;
     while (start < s.size() && s[start] == L' ') ++start;

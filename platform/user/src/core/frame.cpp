@@ -336,3 +336,4 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT r, DWORD style, BOOL, DWORD ex) {
   r->bottom += in.bottom;
   return TRUE;
 }
+
