@@ -109,16 +109,21 @@ Shown RenderedDirectly(HWND label, int dpi, uint32_t background, uint32_t ink) {
   return s;
 }
 
+// Opened at the scale, or opened at 100 % and the setting changed while it runs: either way the
+// dialog is drawn again at the new resolution (the system scales a GDI-scaled window; it hears no
+// WM_DPICHANGED).
 TEST_F(GdiScale, ALabelsTextIsTheTextRenderedAtTheScaledSize) {
+  for (bool changed : {false, true})
   for (int dpi : {144, 192}) {
-    SCOPED_TRACE(dpi);
+    SCOPED_TRACE(testing::Message() << dpi << (changed ? " dpi, changed while running" : " dpi"));
     ResetProgramState();
     Ink shown, direct;
     int logicalHeight = 0;
-    driver::StartAtDpi(dpi);
+    driver::StartAtDpi(changed ? 96 : dpi);
     driver::RunWinMain(L"",
                        {[&] {
                           driver::DropFiles(Dialog(), {L"/photos/夏/a.jpg", L"/photos/夏/b.jpg"});
+                          if (changed) driver::ChangeDisplayDpi(dpi);
                         },
                         [&] {
                           // The status line: a label of its own row, "ファイル数 2" now.

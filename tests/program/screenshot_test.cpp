@@ -117,9 +117,9 @@ TEST_F(Screenshot, TheDialogAtTheDesktopsScale) {
                           written = driver::WritePng(Dialog(), path);
                           driver::Key(VK_ESCAPE);
                         }});
-    RECT window{};
     EXPECT_TRUE(written);
-    EXPECT_GT(width, 0);
+    // The picture is the device's pixels: the 96-DPI window at the display's scale.
+    EXPECT_EQ(width, 801 * dpi / 96);
   }
 }
 
