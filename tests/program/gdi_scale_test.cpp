@@ -114,47 +114,48 @@ Shown RenderedDirectly(HWND label, int dpi, uint32_t background, uint32_t ink) {
 // WM_DPICHANGED).
 TEST_F(GdiScale, ALabelsTextIsTheTextRenderedAtTheScaledSize) {
   for (bool changed : {false, true})
-  for (int dpi : {144, 192}) {
-    SCOPED_TRACE(testing::Message() << dpi << (changed ? " dpi, changed while running" : " dpi"));
-    ResetProgramState();
-    Ink shown, direct;
-    int logicalHeight = 0;
-    driver::StartAtDpi(changed ? 96 : dpi);
-    driver::RunWinMain(L"",
-                       {[&] {
-                          driver::DropFiles(Dialog(), {L"/photos/夏/a.jpg", L"/photos/夏/b.jpg"});
-                          if (changed) driver::ChangeDisplayDpi(dpi);
-                        },
-                        [&] {
-                          // The status line: a label of its own row, "ファイル数 2" now.
-                          HWND label = Item(IDC_STATUS);
-                          ASSERT_FALSE(driver::Text(label).empty());
-                          EXPECT_EQ(plat::user::PixelDpi(label), dpi);
-                          Shown screen = ShownClient(label);
-                          shown = InkOf(screen);
-                          ASSERT_FALSE(shown.px.empty());
-                          uint32_t darkest = shown.px[0];
-                          for (uint32_t p : shown.px)
-                            if (Luminance(p) < Luminance(darkest)) darkest = p;
-                          direct = InkOf(RenderedDirectly(label, dpi, screen.At(0, 0), darkest));
-                          TEXTMETRICW tm{};
-                          HDC dc = GetDC(label);
-                          HGDIOBJ old =
-                              SelectObject(dc, reinterpret_cast<HFONT>(
-                                                   SendMessageW(label, WM_GETFONT, 0, 0)));
-                          GetTextMetricsW(dc, &tm);
-                          SelectObject(dc, old);
-                          ReleaseDC(label, dc);
-                          logicalHeight = tm.tmHeight;
-                          driver::Key(VK_ESCAPE);
-                        }});
-    EXPECT_EQ(shown.box.right - shown.box.left, direct.box.right - direct.box.left);
-    EXPECT_EQ(shown.box.bottom - shown.box.top, direct.box.bottom - direct.box.top);
-    EXPECT_TRUE(shown.px == direct.px) << "the label is not the text rendered at " << dpi << " dpi";
-    // The program still measures at 96 DPI: its font's line is the unscaled one.
-    EXPECT_LT(logicalHeight, shown.box.bottom - shown.box.top + 4);
-    EXPECT_GT(shown.box.bottom - shown.box.top, logicalHeight * dpi / 96 / 2);
-  }
+    for (int dpi : {144, 192}) {
+      SCOPED_TRACE(testing::Message() << dpi << (changed ? " dpi, changed while running" : " dpi"));
+      ResetProgramState();
+      Ink shown, direct;
+      int logicalHeight = 0;
+      driver::StartAtDpi(changed ? 96 : dpi);
+      driver::RunWinMain(L"",
+                         {[&] {
+                            driver::DropFiles(Dialog(), {L"/photos/夏/a.jpg", L"/photos/夏/b.jpg"});
+                            if (changed) driver::ChangeDisplayDpi(dpi);
+                          },
+                          [&] {
+                            // The status line: a label of its own row, "ファイル数 2" now.
+                            HWND label = Item(IDC_STATUS);
+                            ASSERT_FALSE(driver::Text(label).empty());
+                            EXPECT_EQ(plat::user::PixelDpi(label), dpi);
+                            Shown screen = ShownClient(label);
+                            shown = InkOf(screen);
+                            ASSERT_FALSE(shown.px.empty());
+                            uint32_t darkest = shown.px[0];
+                            for (uint32_t p : shown.px)
+                              if (Luminance(p) < Luminance(darkest)) darkest = p;
+                            direct = InkOf(RenderedDirectly(label, dpi, screen.At(0, 0), darkest));
+                            TEXTMETRICW tm{};
+                            HDC dc = GetDC(label);
+                            HGDIOBJ old =
+                                SelectObject(dc, reinterpret_cast<HFONT>(
+                                                     SendMessageW(label, WM_GETFONT, 0, 0)));
+                            GetTextMetricsW(dc, &tm);
+                            SelectObject(dc, old);
+                            ReleaseDC(label, dc);
+                            logicalHeight = tm.tmHeight;
+                            driver::Key(VK_ESCAPE);
+                          }});
+      EXPECT_EQ(shown.box.right - shown.box.left, direct.box.right - direct.box.left);
+      EXPECT_EQ(shown.box.bottom - shown.box.top, direct.box.bottom - direct.box.top);
+      EXPECT_TRUE(shown.px == direct.px)
+          << "the label is not the text rendered at " << dpi << " dpi";
+      // The program still measures at 96 DPI: its font's line is the unscaled one.
+      EXPECT_LT(logicalHeight, shown.box.bottom - shown.box.top + 4);
+      EXPECT_GT(shown.box.bottom - shown.box.top, logicalHeight * dpi / 96 / 2);
+    }
 }
 
 // Runs of equal pixels along each row (or column) of the part of the zoom view the marker leaves

@@ -118,7 +118,8 @@ void DrawBoxIcon(HDC dc, const RECT& at, Icon icon) {
       int bx = x0 + x, by = y0 + y;
       if (bx < t.clip.left || bx >= t.clip.right || by < t.clip.top || by >= t.clip.bottom) continue;
       uint32_t* p = t.Pixel(bx, by);
-      float a = icon == Icon::Warning ? Coverage(x, y, triangle, scale) : Coverage(x, y, disc, scale);
+      float a =
+          icon == Icon::Warning ? Coverage(x, y, triangle, scale) : Coverage(x, y, disc, scale);
       *p = Blend(*p, body, a);
       if (icon == Icon::Error) *p = Blend(*p, 0xFFFFFF, Coverage(x, y, cross, scale));
     }
