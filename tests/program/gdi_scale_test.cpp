@@ -67,8 +67,10 @@ Ink InkOf(const Shown& s) {
 }
 
 // The label's text rendered directly, into a bitmap of the label's device size with the label's
-// font made at the scaled height, in the colours the screen shows.
-Shown RenderedDirectly(HWND label, int dpi, uint32_t background, uint32_t ink) {
+// font made at the scaled height, in the colours the screen shows: each glyph at the device pixel
+// its place in the 96-DPI layout falls on, for a layout that starts at logical x `phase` (the
+// scale's pattern of 1- and 2-pixel steps repeats every 2 logical pixels at 150 %).
+Shown RenderedDirectly(HWND label, int dpi, uint32_t background, uint32_t ink, int phase) {
   Shown s;
   RECT c = ClientOf(label);
   s.width = MulDiv(c.right, dpi, 96) + 8;
@@ -83,11 +85,22 @@ Shown RenderedDirectly(HWND label, int dpi, uint32_t background, uint32_t ink) {
   HBITMAP bitmap = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
   HDC dc = CreateCompatibleDC(nullptr);
   HGDIOBJ oldBitmap = SelectObject(dc, bitmap);
+  std::wstring text = driver::Text(label);
+  HFONT own = reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0));
+  HGDIOBJ oldFont = SelectObject(dc, own);
+  std::vector<INT> at(text.size());
+  SIZE size{};
+  GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, at.data(), &size);
+  std::vector<INT> advances(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    long long from = phase + (i ? at[i - 1] : 0), to = phase + at[i];
+    advances[i] = static_cast<INT>(plat::base::ToDevice(to, dpi) - plat::base::ToDevice(from, dpi));
+  }
   LOGFONTW lf{};
-  GetObjectW(reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)), sizeof lf, &lf);
+  GetObjectW(own, sizeof lf, &lf);
   lf.lfHeight = MulDiv(lf.lfHeight, dpi, 96);
   HFONT font = CreateFontIndirectW(&lf);
-  HGDIOBJ oldFont = SelectObject(dc, font);
+  SelectObject(dc, font);
   auto colorref = [](uint32_t p) { return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF); };
   HBRUSH brush = CreateSolidBrush(colorref(background));
   RECT all{0, 0, s.width, s.height};
@@ -95,9 +108,7 @@ Shown RenderedDirectly(HWND label, int dpi, uint32_t background, uint32_t ink) {
   DeleteObject(brush);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, colorref(ink));
-  std::wstring text = driver::Text(label);
-  RECT at{4, 4, s.width, s.height};
-  DrawTextW(dc, text.c_str(), -1, &at, DT_LEFT | DT_SINGLELINE | DT_NOPREFIX);
+  ExtTextOutW(dc, 4, 4, 0, nullptr, text.c_str(), static_cast<UINT>(text.size()), advances.data());
   const uint32_t* p = static_cast<const uint32_t*>(bits);
   s.px.assign(p, p + static_cast<size_t>(s.width) * s.height);
   for (uint32_t& v : s.px) v &= 0xFFFFFFu;
@@ -136,7 +147,8 @@ TEST_F(GdiScale, ALabelsTextIsTheTextRenderedAtTheScaledSize) {
                             uint32_t darkest = shown.px[0];
                             for (uint32_t p : shown.px)
                               if (Luminance(p) < Luminance(darkest)) darkest = p;
-                            direct = InkOf(RenderedDirectly(label, dpi, screen.At(0, 0), darkest));
+                            for (int phase = 0; phase < 2 && direct.px != shown.px; ++phase)
+                              direct = InkOf(RenderedDirectly(label, dpi, screen.At(0, 0), darkest, phase));
                             TEXTMETRICW tm{};
                             HDC dc = GetDC(label);
                             HGDIOBJ old =

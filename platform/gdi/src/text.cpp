@@ -387,6 +387,20 @@ void Decorations(const Canvas& c, FontInstance* f, COLORREF color, int x, int y,
 
 const RECT kNoClip{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
 
+// The device advance of each glyph of a run laid out at 96 DPI from logical x: the distance between
+// the device pixels its logical start and end fall on.
+std::vector<INT> DeviceAdvances(const Canvas& c, FontInstance* f, long long x, const wchar_t* s,
+                                size_t n, const INT* dx) {
+  std::vector<INT> out(n);
+  long long at = x;
+  for (size_t i = 0; i < n; ++i) {
+    long long next = at + (dx ? dx[i] : Advance(f, s[i]));
+    out[i] = static_cast<INT>(c.X(next) - c.X(at));
+    at = next;
+  }
+  return out;
+}
+
 }  // namespace
 }  // namespace plat::gdi
 
@@ -460,17 +474,12 @@ BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPC
   if ((options & ETO_OPAQUE) && rect) FillColor(c, r, dc->s.bkColor);
   // The text's top-left corner at (x, y): the program never changes the text alignment.
   int bx = Canvas::Clamp(c.X(x)), by = Canvas::Clamp(c.Y(y));
-  // Given advances are logical: on a scaled DC each glyph starts where its logical place falls.
+  // On a scaled DC each glyph starts where its place in the 96-DPI layout falls (the advances
+  // given, or the font's at 96 DPI), so the text stays where the caller measured it: a caret or a
+  // selection placed by those measurements meets its glyphs, and no line outgrows its rectangle.
   std::vector<INT> deviceDx;
-  if (dx && c.Scaled()) {
-    long long at = x;
-    for (UINT i = 0; i < count; ++i) {
-      long long next = at + dx[i];
-      deviceDx.push_back(static_cast<INT>(c.X(next) - c.X(at)));
-      at = next;
-    }
-    dx = deviceDx.data();
-  }
+  if (c.Scaled()) deviceDx = DeviceAdvances(c, f, x, text, count, dx);
+  if (c.Scaled()) dx = deviceDx.data();
   int width = 0;
   for (UINT i = 0; i < count; ++i) width += dx ? dx[i] : Advance(df, text[i]);
   RECT clip = (options & ETO_CLIPPED) && rect ? r : kNoClip;
@@ -632,20 +641,25 @@ void PaintLines(Dc* dc, FontInstance* f, const std::vector<Line>& lines,
     else if (format & DT_RIGHT) x = Canvas::Clamp(static_cast<long long>(rect.right) - widths[i]);
     int bx = Canvas::Clamp(c.X(x));
     int by = Canvas::Clamp(c.Y(static_cast<long long>(top) + static_cast<long long>(i) * lineH));
-    int dw = df == f ? widths[i] : Extent(df, l.text.data(), l.text.size());
+    // Each glyph where the 96-DPI layout puts it (see ExtTextOutW).
+    std::vector<INT> advances;
+    if (c.Scaled()) advances = DeviceAdvances(c, f, x, l.text.data(), l.text.size(), nullptr);
+    const INT* dx = c.Scaled() ? advances.data() : nullptr;
+    int dw = Canvas::Clamp(c.X(static_cast<long long>(x) + widths[i])) - bx;
     if (!(format & DT_PREFIXONLY)) {
       if (dc->s.bkMode == OPAQUE && widths[i] > 0) {
         RECT cell{bx, by, bx + dw, by + df->height};
         if (plat::base::Intersect(&cell, cell, clip)) FillColor(c, cell, dc->s.bkColor);
       }
-      DrawGlyphs(c, df, fg, bx, by, l.text.data(), l.text.size(), nullptr, clip);
+      DrawGlyphs(c, df, fg, bx, by, l.text.data(), l.text.size(), dx, clip);
       Decorations(c, df, dc->s.textColor, bx, by, dw, clip);
     }
     if (!(format & DT_HIDEPREFIX)) {
       for (int m : l.marks) {
         if (m >= static_cast<int>(l.text.size())) continue;
-        int mx = bx + Extent(df, l.text.data(), static_cast<size_t>(m));
-        int mw = Advance(df, l.text[static_cast<size_t>(m)]);
+        long long lx = static_cast<long long>(x) + Extent(f, l.text.data(), static_cast<size_t>(m));
+        int mx = Canvas::Clamp(c.X(lx));
+        int mw = Canvas::Clamp(c.X(lx + Advance(f, l.text[static_cast<size_t>(m)]))) - mx;
         RECT u{mx, by + df->ascent + thick, mx + mw, by + df->ascent + 2 * thick};
         if (plat::base::Intersect(&u, u, clip)) FillColor(c, u, dc->s.textColor);
       }

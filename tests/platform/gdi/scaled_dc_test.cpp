@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwchar>
 
 #include "platform/base/layer/scale.h"
 #include "tests/support/surface.h"
@@ -92,7 +93,9 @@ TEST(ScaledDc, AStretchIsOneResampleOntoTheDevice) {
 }
 
 // Text is laid out at 96 DPI (what the program measures) and drawn with the font made at the
-// device's size: the pixels are those of the scaled font drawn directly, not a stretch.
+// device's size, each glyph at the device pixel its 96-DPI place falls on: the pixels are those of
+// the scaled font drawn directly at those places, not a stretch, and the text ends where the
+// caller measured it.
 TEST(ScaledDc, TextIsTheScaledFontDrawnAtTheScaledPlace) {
   LOGFONTW lf{};
   lf.lfHeight = -12;
@@ -101,17 +104,32 @@ TEST(ScaledDc, TextIsTheScaledFontDrawnAtTheScaledPlace) {
   HFONT font = CreateFontIndirectW(&lf);
   lf.lfHeight = -18;
   HFONT big = CreateFontIndirectW(&lf);
+  const wchar_t kLabel[] = L"ファイル数 2", kPath[] = L"C:\\Users\\tavrin\\old";
+  Surface plain(4, 4);
+  SelectObject(plain.dc, font);
+  // Device advances of a run laid out at 96 DPI from logical x at 150 %.
+  auto placed = [&](const wchar_t* text, int x) {
+    int n = static_cast<int>(std::wcslen(text));
+    std::vector<INT> at(n), out(n);
+    SIZE size{};
+    GetTextExtentExPointW(plain.dc, text, n, 0, nullptr, at.data(), &size);
+    for (int i = 0; i < n; ++i)
+      out[i] = static_cast<INT>(plat::base::ToDevice(x + at[i], 144) -
+                                plat::base::ToDevice(x + (i ? at[i - 1] : 0), 144));
+    return out;
+  };
   Scaled s(200, 40, 144, POINT{0, 0}, 0xFFFFFF);
   Surface direct(s.w, s.h, 0xFFFFFF, false);
   SelectObject(s.dc, font);
   SelectObject(direct.dc, big);
   SetBkMode(s.dc, TRANSPARENT);
   SetBkMode(direct.dc, TRANSPARENT);
-  RECT logical{10, 6, 190, 40}, device{15, 9, s.w, s.h};
-  DrawTextW(s.dc, L"ファイル数 2", -1, &logical, DT_LEFT | DT_SINGLELINE);
-  DrawTextW(direct.dc, L"ファイル数 2", -1, &device, DT_LEFT | DT_SINGLELINE);
-  ExtTextOutW(s.dc, 10, 24, 0, nullptr, L"Tavrin", 6, nullptr);
-  ExtTextOutW(direct.dc, 15, 36, 0, nullptr, L"Tavrin", 6, nullptr);
+  RECT logical{10, 6, 190, 40};
+  DrawTextW(s.dc, kLabel, -1, &logical, DT_LEFT | DT_SINGLELINE);
+  ExtTextOutW(s.dc, 11, 24, 0, nullptr, kPath, static_cast<UINT>(std::wcslen(kPath)), nullptr);
+  std::vector<INT> label = placed(kLabel, 10), path = placed(kPath, 11);
+  ExtTextOutW(direct.dc, 15, 9, 0, nullptr, kLabel, static_cast<UINT>(label.size()), label.data());
+  ExtTextOutW(direct.dc, 16, 36, 0, nullptr, kPath, static_cast<UINT>(path.size()), path.data());
   int ink = 0;
   for (int y = 0; y < s.h; ++y)
     for (int x = 0; x < s.w; ++x) {
@@ -119,14 +137,14 @@ TEST(ScaledDc, TextIsTheScaledFontDrawnAtTheScaledPlace) {
       ink += s.At(x, y) != 0xFFFFFFu;
     }
   EXPECT_GT(ink, 100);
-  // Measuring stays at 96 DPI.
-  SIZE size{};
-  GetTextExtentPoint32W(s.dc, L"Tavrin", 6, &size);
-  SIZE unscaled{};
-  Surface plain(4, 4);
-  SelectObject(plain.dc, font);
-  GetTextExtentPoint32W(plain.dc, L"Tavrin", 6, &unscaled);
+  // Measuring stays at 96 DPI, and the drawn text ends where that measure says.
+  SIZE size{}, unscaled{};
+  GetTextExtentPoint32W(s.dc, kPath, static_cast<int>(std::wcslen(kPath)), &size);
+  GetTextExtentPoint32W(plain.dc, kPath, static_cast<int>(std::wcslen(kPath)), &unscaled);
   EXPECT_EQ(size.cx, unscaled.cx);
+  int sum = 0;
+  for (INT a : path) sum += a;
+  EXPECT_EQ(16 + sum, plat::base::ToDevice(11 + unscaled.cx, 144));
   SelectObject(s.dc, GetStockObject(SYSTEM_FONT));
   SelectObject(direct.dc, GetStockObject(SYSTEM_FONT));
   SelectObject(plain.dc, GetStockObject(SYSTEM_FONT));
