@@ -1,6 +1,7 @@
 // The window core's door for GDI scaling. A top-level window made by a GDI-scaled thread keeps its
 // 96-DPI layout (what the program sees of every rectangle, point and mouse position) and has its
-// pixels drawn at its display's DPI; a window's place on the screen is not scaled. These map the
+// pixels drawn at its display's DPI; its place on the screen scales too (the program's screen is
+// the display at 96 DPI), its pixels counted from that place. These map the
 // program's coordinates onto the pixels the display shows, for whoever must speak of what is on
 // the screen: the test driver's input and looks, an accessibility bridge's object extents.
 //   PixelDpi ClientToPixels ScreenPixelRect

@@ -17,8 +17,9 @@
 // clipboard, tick count.
 // Scaling: a window the layer draws at another DPI than its display's (one that is not per-monitor
 // aware) is shown stretched to the display's DPI, as the system shows such windows; its input
-// comes back in the layer's pixels. A GDI-scaled window's pixels are drawn at the display's DPI by
-// the layer and shown as they are. Positions on the screen are not scaled.
+// comes back in the layer's pixels; its position on the screen is not scaled. A GDI-scaled
+// window's pixels (and its place) are the display's already: the layer maps them, and they are
+// shown as they are.
 #include <SDL.h>
 
 #include <algorithm>

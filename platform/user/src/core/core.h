@@ -88,9 +88,13 @@ Wnd* TopOf(Wnd* w);
 bool IsVisibleTree(Wnd* w);  // w and every ancestor visible
 
 // GDI scaling: a rectangle or point in top's window coordinates onto its pixels, and back; the
-// window's size in its own coordinates (the pixels' bounds before scaling).
+// window's size in its own coordinates (the pixels' bounds before scaling). Its place on the screen
+// scales the same way (the screen a GDI-scaled program sees is the display's at 96 DPI), so what it
+// centres over its windows is centred on the display too.
 RECT ToPixels(Wnd* top, const RECT& r);
 POINT FromPixels(Wnd* top, POINT p);
+POINT ScreenToDisplay(Wnd* top, POINT screen);
+POINT ScreenFromDisplay(Wnd* top, POINT display);
 RECT LayoutBounds(Wnd* top);
 // The display's DPI changed: a GDI-scaled window's pixels are made again at it and repainted.
 void RescalePixels(Wnd* top, int dpi);

@@ -379,11 +379,12 @@ void BeginNcTracking(Wnd* w) { ncTrack = w->hwnd; }
 
 namespace {
 
-// What a backend may ask of the windows it shows. The point is the window's place on the screen
+// What a backend may ask of the windows it shows. The point is the window's place on the display
 // plus a point of its pixels.
 bool IsCaption(HWND top, int x, int y) {
   if (Wnd* t = FromHandle(top)) {
-    POINT p = FromPixels(t, POINT{x - t->rect.left, y - t->rect.top});
+    POINT at = ScreenToDisplay(t, POINT{t->rect.left, t->rect.top});
+    POINT p = FromPixels(t, POINT{x - at.x, y - at.y});
     x = t->rect.left + p.x, y = t->rect.top + p.y;
   }
   return SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)x, (WORD)(short)y)) ==
@@ -392,6 +393,10 @@ bool IsCaption(HWND top, int x, int y) {
 // The window manager moved a window: its rectangle, and what is placed from it (a message box over
 // the dialog), stay true.
 void Moved(HWND top, int x, int y) {
+  if (Wnd* t = FromHandle(top)) {
+    POINT p = ScreenFromDisplay(t, POINT{x, y});
+    x = p.x, y = p.y;
+  }
   SetWindowPos(top, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 // A drop from the display: each host path becomes the one wide path that names it.

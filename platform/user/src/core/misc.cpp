@@ -216,7 +216,8 @@ RECT ScreenPixelRect(HWND h) {
   RECT r{o.x - to.x, o.y - to.y, o.x - to.x + (w->rect.right - w->rect.left),
          o.y - to.y + (w->rect.bottom - w->rect.top)};
   r = ToPixels(top, r);
-  OffsetRect(&r, to.x, to.y);
+  POINT at = ScreenToDisplay(top, to);
+  OffsetRect(&r, at.x, at.y);
   return r;
 }
 

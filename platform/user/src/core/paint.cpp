@@ -265,7 +265,8 @@ void RescalePixels(Wnd* top, int dpi) {
     if (auto* b = plat::user::Display()) {
       RECT px = ToPixels(top, LayoutBounds(top));
       if (b->SetWindowDpi) b->SetWindowDpi(top->surface, dpi, true);
-      b->SetBounds(top->surface, top->rect.left, top->rect.top, px.right, px.bottom);
+      POINT at = ScreenToDisplay(top, POINT{top->rect.left, top->rect.top});
+      b->SetBounds(top->surface, at.x, at.y, px.right, px.bottom);
       b->SetClientArea(top->surface, ToPixels(top, top->client),
                        {HasCaption(top->style), (top->style & WS_MINIMIZEBOX) != 0,
                         (top->style & WS_MAXIMIZEBOX) != 0});

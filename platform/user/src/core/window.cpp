@@ -178,6 +178,13 @@ POINT FromPixels(Wnd* top, POINT p) {
                static_cast<LONG>(base::FromDevice(p.y, top->pixelDpi))};
 }
 
+POINT ScreenToDisplay(Wnd* top, POINT p) {
+  return POINT{static_cast<LONG>(base::ToDevice(p.x, top->pixelDpi)),
+               static_cast<LONG>(base::ToDevice(p.y, top->pixelDpi))};
+}
+
+POINT ScreenFromDisplay(Wnd* top, POINT p) { return FromPixels(top, p); }
+
 RECT LayoutBounds(Wnd* top) {
   return RECT{0, 0, std::max<LONG>(0, top->rect.right - top->rect.left),
               std::max<LONG>(0, top->rect.bottom - top->rect.top)};
@@ -318,7 +325,8 @@ static bool AttachSurface(Wnd* w, const plat::backend::Backend* b, LPCWSTR name)
   std::wstring title = name && !IS_INTRESOURCE(name) ? name : L"";
   const RECT& r = w->rect;
   RECT px = ToPixels(w, LayoutBounds(w));
-  w->surface = b->CreateWindow(w->hwnd, r.left, r.top, px.right, px.bottom, title.c_str());
+  POINT at = ScreenToDisplay(w, POINT{r.left, r.top});
+  w->surface = b->CreateWindow(w->hwnd, at.x, at.y, px.right, px.bottom, title.c_str());
   if (!w->surface) return false;
   // GDI-scaled pixels are the display's already: shown as they are, like a per-monitor window's.
   if (b->SetWindowDpi)
@@ -691,7 +699,8 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   if (w->surface) {
     auto* b = plat::user::Display();
     RECT px = ToPixels(w, LayoutBounds(w));
-    if (moved || sized) b->SetBounds(w->surface, nr.left, nr.top, px.right, px.bottom);
+    POINT at = ScreenToDisplay(w, POINT{nr.left, nr.top});
+    if (moved || sized) b->SetBounds(w->surface, at.x, at.y, px.right, px.bottom);
     ResizeSurface(w);
   }
   if (!(flags & SWP_NOZORDER) && w->parent) {

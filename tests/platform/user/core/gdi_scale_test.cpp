@@ -69,7 +69,7 @@ TEST(GdiScaling, TheLayoutStaysAt96AndThePixelsAreTheDisplays) {
          EXPECT_EQ(pw, 300);
          EXPECT_EQ(ph, 180);
          RECT screen = plat::user::ScreenPixelRect(w);
-         EXPECT_EQ(screen.left, 50) << "the place on the screen is not scaled";
+         EXPECT_EQ(screen.left, 75) << "the place on the screen scales as the program's screen does";
          EXPECT_EQ(screen.right - screen.left, 300);
          // The painted block covers the device pixels between its scaled edges.
          POINT a = plat::user::ClientToPixels(w, POINT{10, 10});
