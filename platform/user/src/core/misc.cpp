@@ -190,9 +190,6 @@ void ResetForTest() {
   ResetScroll();
   ResetMove();
 }
-}  // namespace plat::user
-
-namespace plat::user {
 
 int PixelDpi(HWND h) {
   Wnd* w = FromHandle(h);
