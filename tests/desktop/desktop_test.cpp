@@ -125,8 +125,9 @@ TEST_F(Installed, EntryIsValidAndNamesTheInstalledProgramAndIcon) {
 // A Linux command's manners: --help and --version answer on standard output and exit 0, and a
 // start with no display to show the dialog on says so on standard error and fails.
 TEST_F(Installed, AnswersHelpAndVersionAndFailsWithNoDisplay) {
-  const std::string tavrin = "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TAVRIN_BACKEND " +
-                             Quoted((Prefix() / "bin/tavrin").string());
+  const std::string tavrin =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TAVRIN_BACKEND " +
+      Quoted((Prefix() / "bin/tavrin").string());
   int status = -1;
   EXPECT_EQ(Capture(tavrin + " --version 2>&1", &status), "Tavrin " TAVRIN_VERSION "\n");
   EXPECT_EQ(status, 0);
@@ -137,7 +138,9 @@ TEST_F(Installed, AnswersHelpAndVersionAndFailsWithNoDisplay) {
   for (const char* args : {"", " /tmp/a.jpg", " -- --help"}) {
     SCOPED_TRACE(args);
     std::string said = Capture(tavrin + args + " 2>&1 >/dev/null", &status);
-    EXPECT_EQ(said, "tavrin: no display could be opened (set TAVRIN_BACKEND=headless to run without one)\n");
+    EXPECT_EQ(said,
+              "tavrin: no display could be opened (set TAVRIN_BACKEND=headless to run without "
+              "one)\n");
     EXPECT_EQ(status, 1);
   }
 }

@@ -26,11 +26,13 @@ int main(int argc, char** argv) {
   // The host's wide-character functions convert through LC_CTYPE, and text at the boundary is UTF-8;
   // numbers keep the "C" conventions, as a Windows program's C run-time starts with.
   if (!std::setlocale(LC_CTYPE, "C.UTF-8")) std::setlocale(LC_CTYPE, "");
-  std::vector<std::string> args;
-  switch (plat::kernel::TakeOptions({argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)}, &args)) {
+  std::vector<std::string> given(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0)), args;
+  switch (plat::kernel::TakeOptions(given, &args)) {
     // Told on standard output, and a full disk or a closed pipe is a failure.
     case plat::kernel::Asked::kHelp: std::fputs(kUsage, stdout); return std::fflush(stdout) != 0;
-    case plat::kernel::Asked::kVersion: std::puts("Tavrin " TAVRIN_VERSION); return std::fflush(stdout) != 0;
+    case plat::kernel::Asked::kVersion:
+      std::puts("Tavrin " TAVRIN_VERSION);
+      return std::fflush(stdout) != 0;
     case plat::kernel::Asked::kRun: break;
   }
   // No display: the backend has said so in its one line, and a program that shows nothing failed.

@@ -56,7 +56,11 @@ TEST(BuildCommandLine, QuotesArgumentsWithBlanksOrNothing) {
 // GNU's conventions for a command's options: --help and --version before "--" are main's own,
 // "--" ends the options, and every other argument is the program's, a file named "--help" too.
 TEST(TakeOptions, HelpAndVersionBeforeTheEndOfOptionsEverythingElseIsTheProgramsOwn) {
-  struct Row { std::vector<std::string> argv; Asked asked; std::vector<std::string> args; };
+  struct Row {
+    std::vector<std::string> argv;
+    Asked asked;
+    std::vector<std::string> args;
+  };
   const Row rows[] = {
       {{}, Asked::kRun, {}},
       {{"a.jpg"}, Asked::kRun, {"a.jpg"}},
