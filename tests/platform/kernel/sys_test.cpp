@@ -79,7 +79,9 @@ TEST(TakeOptions, HelpAndVersionBeforeTheEndOfOptionsEverythingElseIsThePrograms
     std::vector<std::string> args = {"left over"};
     Asked asked = plat::kernel::TakeOptions(r.argv, &args);
     EXPECT_EQ(asked, r.asked) << ::testing::PrintToString(r.argv);
-    if (asked == Asked::kRun) EXPECT_EQ(args, r.args) << ::testing::PrintToString(r.argv);
+    if (asked == Asked::kRun) {
+      EXPECT_EQ(args, r.args) << ::testing::PrintToString(r.argv);
+    }
   }
 }
 
