@@ -20,7 +20,7 @@ static const char kUsage[] =
     "  --version  show the version and exit\n"
     "\n"
     "C: is your home folder (or TAVRIN_DRIVE_C), Z: is /. TAVRIN_BACKEND=headless runs without\n"
-    "a display. See tavrin(1).\n";
+    "a display.\n";
 
 int main(int argc, char** argv) {
   // The host's wide-character functions convert through LC_CTYPE, and text at the boundary is UTF-8;
