@@ -3,7 +3,7 @@
 # shellcheck shell=bash disable=SC2034  # the tables are read by the tools that source this
 
 # The rooms each room of the layer may use: itself and those below it. gdiplus and user stand side
-# by side.
+# by side; the shell stands on user.
 declare -A below=(
   [base]="base"
   [backend]="base backend"
@@ -11,7 +11,15 @@ declare -A below=(
   [gdi]="base backend kernel gdi"
   [gdiplus]="base backend kernel gdi gdiplus"
   [user]="base backend kernel gdi user"
-  [testing]="base backend kernel gdi gdiplus user testing"
+  [shell]="base backend kernel gdi user shell"
+  [testing]="base backend kernel gdi gdiplus user shell testing"
+)
+# Inside user, the parts of its src/ each part may include: the window core under all; the
+# controls and the dialog manager on it, side by side.
+declare -A user_below=(
+  [core]="core"
+  [controls]="core controls"
+  [dialog]="core dialog"
 )
 # The same for the program's subsystems: the application frame on top of the others, trimming on
 # the view, res/ for all.

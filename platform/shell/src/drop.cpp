@@ -1,45 +1,39 @@
-// Drag and drop of files: the drop handle the window core posts with WM_DROPFILES and the functions
-// that read it. A handle is valid from MakeDrop until DragFinish; any other value is refused.
-#include <memory>
-#include <unordered_map>
+// Drag and drop of files: the functions that read the block behind the handle the window core
+// posts with WM_DROPFILES (platform/user/layer/drop.h) and that free it.
+#include <cwchar>
+#include <vector>
 
-#include "platform/user/shell.h"
+#include "platform/shell/shell.h"
+#include "platform/user/layer/drop.h"
 #include "platform/user/user.h"
-#include "platform/user/src/shell/drop.h"
 
-namespace plat::shell {
 namespace {
 
-struct Drop {
-  std::vector<std::wstring> paths;
+struct Name {
+  const wchar_t* text;
+  size_t length;
 };
 
-// Never destroyed, so a drop finished during shutdown still finds the table.
-std::unordered_map<HDROP, std::unique_ptr<Drop>>& Drops() {
-  static auto* drops = new std::unordered_map<HDROP, std::unique_ptr<Drop>>();
-  return *drops;
-}
-
-Drop* Find(HDROP h) {
-  if (!h) return nullptr;
-  auto it = Drops().find(h);
-  return it == Drops().end() ? nullptr : it->second.get();
+// The names of a live drop, in order; none for any other handle. The list is read up to the
+// null that ends the block, so no name can lead the reading past it.
+std::vector<Name> Names(HDROP h) {
+  std::vector<Name> names;
+  const DROPFILES* block = nullptr;
+  size_t size = 0;
+  if (!plat::user::DropBlock(h, &block, &size) || !block->fWide || block->pFiles >= size)
+    return names;
+  const BYTE* bytes = reinterpret_cast<const BYTE*>(block);
+  const wchar_t* p = reinterpret_cast<const wchar_t*>(bytes + block->pFiles);
+  const wchar_t* end = reinterpret_cast<const wchar_t*>(bytes + size) - 1;
+  while (p < end) {
+    size_t n = wcsnlen(p, static_cast<size_t>(end - p));
+    names.push_back({p, n});
+    p += n + 1;
+  }
+  return names;
 }
 
 }  // namespace
-
-HDROP MakeDrop(const std::vector<std::wstring>& paths) {
-  auto d = std::make_unique<Drop>();
-  d->paths = paths;
-  // Handles are never reused, so a finished drop stays invalid.
-  static uintptr_t next = 0x44520000;
-  next += 16;
-  HDROP h = reinterpret_cast<HDROP>(next);
-  Drops()[h] = std::move(d);
-  return h;
-}
-
-}  // namespace plat::shell
 
 void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept) {
   if (!hWnd || !IsWindow(hWnd)) return;
@@ -49,20 +43,17 @@ void WINAPI DragAcceptFiles(HWND hWnd, BOOL fAccept) {
 }
 
 UINT WINAPI DragQueryFileW(HDROP hDrop, UINT iFile, LPWSTR lpszFile, UINT cch) {
-  plat::shell::Drop* d = plat::shell::Find(hDrop);
-  if (!d) return 0;
-  if (iFile == 0xFFFFFFFF) return static_cast<UINT>(d->paths.size());
-  if (iFile >= d->paths.size()) return 0;
-  const std::wstring& p = d->paths[iFile];
+  std::vector<Name> names = Names(hDrop);
+  if (iFile == 0xFFFFFFFF) return static_cast<UINT>(names.size());
+  if (iFile >= names.size()) return 0;
+  const Name& p = names[iFile];
   // A null buffer asks for the length, without the terminator.
-  if (!lpszFile) return static_cast<UINT>(p.size());
+  if (!lpszFile) return static_cast<UINT>(p.length);
   if (cch == 0) return 0;
-  size_t n = p.size() < cch - 1 ? p.size() : cch - 1;
-  p.copy(lpszFile, n);
+  size_t n = p.length < cch - 1 ? p.length : cch - 1;
+  std::wmemcpy(lpszFile, p.text, n);
   lpszFile[n] = L'\0';
   return static_cast<UINT>(n);
 }
 
-void WINAPI DragFinish(HDROP hDrop) {
-  if (hDrop) plat::shell::Drops().erase(hDrop);
-}
+void WINAPI DragFinish(HDROP hDrop) { plat::user::FreeDrop(hDrop); }

@@ -17,7 +17,7 @@
 #include "platform/base/layer/utf8.h"
 #include "platform/kernel/layer/paths.h"
 #include "platform/testing/driver.h"
-#include "platform/user/testing.h"
+#include "platform/shell/testing.h"
 #include "platform/win32.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/temp_folder.h"
