@@ -131,9 +131,13 @@ void ExpectOnlyListedFilesChanged(const Scene& s, const Tree& before, const Tree
   }
 }
 
+// Another program puts a file at the entry's path while its crop is being written (the save of
+// the crop's temporary beside it is about to finish).
 std::string theirsTarget;
 void WriteTheirs(const std::string& path) {
-  if (path == theirsTarget) WriteBytes(path, "written by another program");
+  namespace fs = std::filesystem;
+  if (fs::path(path).parent_path() == fs::path(theirsTarget).parent_path() && !fs::exists(theirsTarget))
+    WriteBytes(theirsTarget, "written by another program");
 }
 
 class Paths : public ::testing::Test {
@@ -397,8 +401,8 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
   }
 }
 
-// A trim killed while it saves a crop leaves the crop's temporary file beside the entry's path;
-// the next run's save into that folder removes it, and the killed entry's original is whole in
+// A trim killed while it saves a crop leaves the crop's temporary files beside the entry's path;
+// the next run into that folder removes them, and the killed entry's original is whole in
 // the backup folder (the kill test's rule).
 TEST_F(Paths, AKilledSaveLeavesNothingAfterTheNextRun) {
   Scene s = Prepare({"killed", [](Scene& t) {
@@ -419,10 +423,12 @@ TEST_F(Paths, AKilledSaveLeavesNothingAfterTheNextRun) {
   ASSERT_TRUE(WIFSIGNALED(status));
   Tree killed = Snapshot(s.root);
   const std::string temporary = "c/.tavrin-save-" + std::to_string(child) + "-";
-  ASSERT_EQ(killed.size(), before.size() + 1);
-  bool left = false;
-  for (const auto& [rel, bytes] : killed) left = left || rel.rfind(temporary, 0) == 0;
-  EXPECT_TRUE(left) << "the killed save's temporary file";
+  // The save's own temporary, and the crop's name taken before the file moved.
+  ASSERT_EQ(killed.size(), before.size() + 2);
+  const std::string reserved = "c/.tavrin-crop-" + std::to_string(child) + "-";
+  int left = 0;
+  for (const auto& [rel, bytes] : killed) left += rel.rfind(temporary, 0) == 0 || rel.rfind(reserved, 0) == 0;
+  EXPECT_EQ(left, 2) << "the killed save's temporary files";
 
   s.drops = {s.Host("c/a.jpg"), s.Host("c/b.jpg")};
   s.trimmed = {"c/b.jpg"};

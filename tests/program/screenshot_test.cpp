@@ -93,14 +93,14 @@ TEST_F(Screenshot, TheBoxesOfATrimRun) {
                                            folder_.WidePath("旅行/湖.png")};
   std::wstring emptyText, reportText;
   bool emptyWritten = false, reportWritten = false;
-  driver::RunWinMain(L"", {[&] { Press(IDOK); },
+  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), files); },
+                           [&] { Press(IDOK); },
                            [&] {
                              HWND box = driver::ActiveWindow();
                              emptyText = driver::Text(GetDlgItem(box, 0xFFFF));
                              emptyWritten = driver::WritePng(box, dir + "/empty-crop.png");
                              driver::Key(VK_RETURN);
                            },
-                           [&] { driver::DropFiles(Dialog(), files); },
                            [&] { Open(0); },
                            [&] {
                              for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
@@ -121,7 +121,7 @@ TEST_F(Screenshot, TheBoxesOfATrimRun) {
                              driver::Key(VK_RETURN);
                            },
                            [&] { driver::Key(VK_ESCAPE); }});
-  EXPECT_EQ(emptyText, L"切り抜く範囲がありません。余白を確かめてください。");
+  EXPECT_EQ(emptyText, L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。");
   EXPECT_EQ(reportText.find(L"4 個のファイルのうち 2 個をトリムしました。"), 0u) << plat::base::ToUtf8(reportText);
   EXPECT_TRUE(emptyWritten);
   EXPECT_TRUE(reportWritten);

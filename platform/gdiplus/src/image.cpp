@@ -480,9 +480,18 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
   std::string name;
   int fd = plat::kernel::CreateTemporaryFile(path.substr(0, slash == 0 ? 1 : slash), "save", &name);
   if (fd < 0) return ErrnoStatus(errno);
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // Written over an existing file, the save keeps that file's permissions and group, as a file
+  // rewritten in place keeps its security on the platform; a new file gets the process's usual
+  // mode.
+  struct stat target;
+  if (existed && ::lstat(path.c_str(), &target) == 0) {
+    target.st_uid = uid_t(-1);
+    plat::kernel::KeepOwnerAndMode(fd, target);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   FILE* f = fdopen(fd, "wb");
   if (!f) {
     ::close(fd);
