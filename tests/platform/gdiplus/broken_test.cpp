@@ -230,4 +230,33 @@ TEST_F(GdiplusBrokenTest, AFileCutShortOrCorruptDecodesNoRegion) {
   }
 }
 
+// What lies outside the pixel data does not fail a decode: bytes a writer left between the image
+// data and the JPEG end marker (libjpeg warns of "extraneous bytes", and the pixels are all the
+// file's), and anything after the end of either format's file.
+TEST_F(GdiplusBrokenTest, BytesBesideThePixelDataFailNoDecode) {
+  WriteJpeg(Path("a.jpg"), kW, kH, Noise);
+  WritePng(Path("a.png"), kW, kH, Noise, PngKind::Rgb8);
+  std::vector<uint8_t> jpeg = ReadBytes(Path("a.jpg")), png = ReadBytes(Path("a.png"));
+  std::vector<uint8_t> padded = jpeg;
+  padded.insert(padded.end() - 2, 64, 0x12);
+  std::vector<uint8_t> jpegTail = jpeg, pngTail = png;
+  for (auto* b : {&jpegTail, &pngTail}) b->insert(b->end(), 100, 0xab);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"jpeg with bytes before its end marker", padded},
+      {"jpeg with bytes after its end", jpegTail},
+      {"png with bytes after its end", pngTail},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(Path("f"), c.data);
+    Outcome o = DecodeEveryWay(WPath("f"), WPath("crop.jpg"));
+    ASSERT_TRUE(o.opened);
+    EXPECT_EQ(o.decodes, std::vector<Status>(o.decodes.size(), Ok));
+    EXPECT_TRUE(o.saved);
+  }
+}
+
 }  // namespace
