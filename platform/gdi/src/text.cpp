@@ -23,6 +23,7 @@
 #include "platform/base/layer/nocase.h"
 #include "platform/base/layer/utf8.h"
 #include "platform/gdi/src/internal.h"
+#include "platform/kernel/layer/paths.h"
 
 namespace plat::gdi {
 
@@ -249,11 +250,29 @@ int FontInstance::AdvanceOf(uint32_t ch) {
   return it != glyphs.end() ? it->second.advance : Get(ch).advance;
 }
 
+// What a name's stand-ins show (the host name's own text, see plat::kernel::WidePath): a
+// character a Windows name cannot hold as that character, a byte that is not UTF-8 as its
+// Latin-1 character (each byte then looks different), and what has no glyph of its own (a
+// control character, a byte 0x80-0x9F) as the geta mark 〓, which Japanese text has long shown
+// for a character it cannot show. Not U+FFFD, which the dialog face lacks, nor '?', which a name
+// may now really hold. Only the drawing changes: the text is the control's as it was.
+namespace {
+constexpr uint32_t kNoGlyph = 0x3013;
+uint32_t Shown(uint32_t ch) {
+  uint32_t held = plat::kernel::HeldCharacter(static_cast<wchar_t>(ch));
+  if (held != ch) return held < 0x20 ? kNoGlyph : held;
+  if (ch >= 0xDC80 && ch <= 0xDCFF) return ch < 0xDCA0 ? kNoGlyph : ch - 0xDC00;
+  return ch;
+}
+}  // namespace
+
 Glyph FontInstance::Render(uint32_t ch) {
   Glyph g;
-  // Control characters draw nothing; a character the face lacks draws as '?'.
-  FT_UInt index = ch < 0x20 ? 0 : FT_Get_Char_Index(face, ch);
-  if (index == 0 && ch >= 0x20) index = FT_Get_Char_Index(face, L'?');
+  // Control characters draw nothing; a character the face lacks draws as '?', a stand-in's as 〓.
+  uint32_t shown = Shown(ch);
+  FT_UInt index = shown < 0x20 ? 0 : FT_Get_Char_Index(face, shown);
+  if (index == 0 && shown != ch) index = FT_Get_Char_Index(face, kNoGlyph);
+  if (index == 0 && shown >= 0x20) index = FT_Get_Char_Index(face, L'?');
   if (index &&
       FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
     FT_GlyphSlot slot = face->glyph;
@@ -502,7 +521,7 @@ struct Line {
   std::vector<int> marks;  // indices of mnemonic characters in text
 };
 
-bool IsWide(wchar_t c) { return c >= 0x2E80; }
+bool IsWide(wchar_t c) { return Shown(static_cast<uint32_t>(c)) >= 0x2E80; }
 
 // Break opportunities: after a blank, and before or after any wide (CJK) character, as the
 // platform breaks Japanese text between characters.
