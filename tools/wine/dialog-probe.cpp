@@ -718,6 +718,22 @@ static void SpinLook() {
   Pixels("spin aligned 11 du", GetDlgItem(dlg, 104));
   for (size_t i = 0; i < made.size(); ++i) Pixels((std::string("spin ") + free[i].what).c_str(), made[i]);
   Pixels("spin disabled 16x20", off);
+#ifdef _WIN32
+  // An arrow held down with the real mouse button: the look while it is pressed.
+  for (int part = 0; part < 2; ++part) {
+    HWND spin = GetDlgItem(dlg, 102);
+    RECT r;
+    GetWindowRect(spin, &r);
+    SetForegroundWindow(dlg);
+    SetCursorPos((r.left + r.right) / 2, part ? r.bottom - 4 : r.top + 4);
+    Pump(100);
+    mouse_event(MOUSEEVENTF_LEFTDOWN, 0, 0, 0, 0);
+    Pump(150);
+    Pixels(part ? "spin aligned 12 du, down pressed" : "spin aligned 12 du, up pressed", spin);
+    mouse_event(MOUSEEVENTF_LEFTUP, 0, 0, 0, 0);
+    Pump(100);
+  }
+#endif
   DestroyWindow(dlg);
 }
 
@@ -1125,6 +1141,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 #ifdef _WIN32
+  if (argc > 1 && strcmp(argv[1], "spin") == 0) {
+    SpinLook();
+    return 0;
+  }
   if (argc > 1 && strcmp(argv[1], "boxes") == 0) {
     Boxes();
     return 0;

@@ -355,19 +355,24 @@ void Line(HDC dc, int l, int t, int r, int b, int color) {
   FillRect(dc, &x, GetSysColorBrush(color));
 }
 
-// An arrow button as Wine draws the classic up-down (tools/wine/dialog-probe.cpp, "spin"): a raised
-// edge of two pixels (light, then highlight, at the top and left; dark shadow, then shadow, at the
-// bottom and right) around the face.
-void RaisedButton(HDC dc, const RECT& r) {
+// An arrow button as Wine draws the classic up-down (tools/wine/dialog-probe.cpp, "spin"): an edge
+// of two pixels around the face, raised (light, then highlight, at the top and left; dark shadow,
+// then shadow, at the bottom and right) or, while pressed, the other way round (dark shadow, then
+// shadow, at the top and left; highlight, then light, at the bottom and right).
+void ArrowButton(HDC dc, const RECT& r, bool pressed) {
+  int outerTopLeft = pressed ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
+  int outerBottomRight = pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW;
+  int innerTopLeft = pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
+  int innerBottomRight = pressed ? COLOR_3DLIGHT : COLOR_BTNSHADOW;
   Line(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);
-  Line(dc, r.left, r.bottom - 1, r.right, r.bottom, COLOR_3DDKSHADOW);
-  Line(dc, r.right - 1, r.top, r.right, r.bottom, COLOR_3DDKSHADOW);
-  Line(dc, r.left, r.top, r.right - 1, r.top + 1, COLOR_3DLIGHT);
-  Line(dc, r.left, r.top, r.left + 1, r.bottom - 1, COLOR_3DLIGHT);
-  Line(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, COLOR_BTNSHADOW);
-  Line(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, COLOR_BTNSHADOW);
-  Line(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 2, COLOR_BTNHIGHLIGHT);
-  Line(dc, r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, COLOR_BTNHIGHLIGHT);
+  Line(dc, r.left, r.bottom - 1, r.right, r.bottom, outerBottomRight);
+  Line(dc, r.right - 1, r.top, r.right, r.bottom, outerBottomRight);
+  Line(dc, r.left, r.top, r.right - 1, r.top + 1, outerTopLeft);
+  Line(dc, r.left, r.top, r.left + 1, r.bottom - 1, outerTopLeft);
+  Line(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, innerBottomRight);
+  Line(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, innerBottomRight);
+  Line(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 2, innerTopLeft);
+  Line(dc, r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, innerTopLeft);
 }
 
 // The arrow of a button, as measured under Wine: n rows (columns for a horizontal control) of 1, 3,
@@ -428,13 +433,8 @@ void Paint(HWND hwnd, const UpDown* u) {
     bool pressed =
         u->onArrow && u->pressed == (horz ? (i == 0 ? kDown : kUp) : (i == 0 ? kUp : kDown));
     RECT a = r;
-    if (pressed) {
-      FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-      FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-      OffsetRect(&a, 1, 1);
-    } else {
-      RaisedButton(dc, r);
-    }
+    ArrowButton(dc, r, pressed);
+    if (pressed) OffsetRect(&a, 1, 1);  // the arrow goes down and right with the button
     Arrow(dc, a, horz ? (i == 0 ? 2 : 3) : (i == 0 ? 0 : 1), ink);
   }
   EndPaint(hwnd, &ps);

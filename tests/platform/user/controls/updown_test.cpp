@@ -566,39 +566,77 @@ TEST_F(UpDownTest, TheWheelStepsOneANotchOverTheControlOrItsBuddy) {
 // "spin aligned 12 du"): the buddy's sunken edge carried on around it, two buttons with a raised
 // edge and an arrow of three rows each. Letters name the system colours: W highlight, L light,
 // F face, S shadow, D dark shadow, T button text.
+// The spinner's pixels as letters of the system colours: W highlight, L light, F face, S shadow,
+// D dark shadow, T button text.
+std::vector<std::string> Letters(HWND w) {
+  RECT rc;
+  GetClientRect(w, &rc);
+  struct {
+    int index;
+    char c;
+  } keys[] = {{COLOR_BTNHIGHLIGHT, 'W'}, {COLOR_3DLIGHT, 'L'},    {COLOR_BTNFACE, 'F'},
+              {COLOR_BTNSHADOW, 'S'},    {COLOR_3DDKSHADOW, 'D'}, {COLOR_BTNTEXT, 'T'}};
+  std::vector<std::string> rows;
+  for (int y = 0; y < rc.bottom; ++y) {
+    std::string row;
+    for (int x = 0; x < rc.right; ++x) {
+      uint32_t p = plat::testing::ClientPixel(w, x, y);
+      char ch = '.';
+      for (auto& k : keys)
+        if (Pixel(GetSysColor(k.index)) == p) {
+          ch = k.c;
+          break;
+        }
+      row += ch;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The look of the margin boxes' spinner, pixel for pixel as Wine draws it (tools/wine/dialog-probe.cpp,
+// "spin aligned 12 du"): the buddy's sunken edge carried on around it, two buttons with a raised
+// edge and an arrow of three rows each; a pressed button's edge the other way round and its arrow
+// a pixel down and right.
 TEST_F(UpDownTest, AlignedSpinnerLooksAsThePlatformDrawsIt) {
-  const char* want[] = {"SSSSSSSSSSSSSSSW", "DDDDDDDDDDDDDDLW", "FFLLLLLLLLLLLDLW",
-                        "FFLWWWWWWWWWSDLW", "FFLWFFFTFFFFSDLW", "FFLWFFTTTFFFSDLW",
-                        "FFLWFTTTTTFFSDLW", "FFLWFFFFFFFFSDLW", "FFLSSSSSSSSSSDLW",
-                        "FFDDDDDDDDDDDDLW", "FFLLLLLLLLLLLDLW", "FFLWWWWWWWWWSDLW",
-                        "FFLWFTTTTTFFSDLW", "FFLWFFTTTFFFSDLW", "FFLWFFFTFFFFSDLW",
-                        "FFLWFFFFFFFFSDLW", "FFLSSSSSSSSSSDLW", "FFDDDDDDDDDDDDLW",
-                        "LLLLLLLLLLLLLLLW", "WWWWWWWWWWWWWWWW"};
-  std::vector<std::string> seen;
-  RunSteps([&] { Make(); }, {[&] {
-             RECT rc;
-             GetClientRect(spin_, &rc);
-             struct {
-               int index;
-               char c;
-             } keys[] = {{COLOR_BTNHIGHLIGHT, 'W'}, {COLOR_3DLIGHT, 'L'},    {COLOR_BTNFACE, 'F'},
-                         {COLOR_BTNSHADOW, 'S'},    {COLOR_3DDKSHADOW, 'D'}, {COLOR_BTNTEXT, 'T'}};
-             for (int y = 0; y < rc.bottom; ++y) {
-               std::string row;
-               for (int x = 0; x < rc.right; ++x) {
-                 uint32_t p = plat::testing::ClientPixel(spin_, x, y);
-                 char ch = '.';
-                 for (auto& k : keys)
-                   if (Pixel(GetSysColor(k.index)) == p) {
-                     ch = k.c;
-                     break;
-                   }
-                 row += ch;
-               }
-               seen.push_back(row);
-             }
-           }});
-  EXPECT_EQ(seen, std::vector<std::string>(std::begin(want), std::end(want)));
+  const std::vector<std::string> top = {"SSSSSSSSSSSSSSSW", "DDDDDDDDDDDDDDLW"};
+  const std::vector<std::string> up = {"FFLLLLLLLLLLLDLW", "FFLWWWWWWWWWSDLW", "FFLWFFFTFFFFSDLW",
+                                       "FFLWFFTTTFFFSDLW", "FFLWFTTTTTFFSDLW", "FFLWFFFFFFFFSDLW",
+                                       "FFLSSSSSSSSSSDLW", "FFDDDDDDDDDDDDLW"};
+  const std::vector<std::string> down = {"FFLLLLLLLLLLLDLW", "FFLWWWWWWWWWSDLW", "FFLWFTTTTTFFSDLW",
+                                         "FFLWFFTTTFFFSDLW", "FFLWFFFTFFFFSDLW", "FFLWFFFFFFFFSDLW",
+                                         "FFLSSSSSSSSSSDLW", "FFDDDDDDDDDDDDLW"};
+  const std::vector<std::string> upPressed = {"FFDDDDDDDDDDDWLW", "FFDSSSSSSSSSLWLW",
+                                              "FFDSFFFFFFFFLWLW", "FFDSFFFFTFFFLWLW",
+                                              "FFDSFFFTTTFFLWLW", "FFDSFFTTTTTFLWLW",
+                                              "FFDLLLLLLLLLLWLW", "FFWWWWWWWWWWWWLW"};
+  const std::vector<std::string> downPressed = {"FFDDDDDDDDDDDWLW", "FFDSSSSSSSSSLWLW",
+                                                "FFDSFFFFFFFFLWLW", "FFDSFFTTTTTFLWLW",
+                                                "FFDSFFFTTTFFLWLW", "FFDSFFFFTFFFLWLW",
+                                                "FFDLLLLLLLLLLWLW", "FFWWWWWWWWWWWWLW"};
+  const std::vector<std::string> bottom = {"LLLLLLLLLLLLLLLW", "WWWWWWWWWWWWWWWW"};
+  auto join = [&](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> all = top;
+    all.insert(all.end(), a.begin(), a.end());
+    all.insert(all.end(), b.begin(), b.end());
+    all.insert(all.end(), bottom.begin(), bottom.end());
+    return all;
+  };
+  std::vector<std::string> still, upHeld, downHeld;
+  RunSteps([&] { Make(); },
+           {[&] { still = Letters(spin_); }, [&] { plat::testing::MouseDown(spin_, 8, 4); },
+            [&] {
+              upHeld = Letters(spin_);
+              plat::testing::MouseUp(spin_, 8, 4);
+            },
+            [&] { plat::testing::MouseDown(spin_, 8, 15); },
+            [&] {
+              downHeld = Letters(spin_);
+              plat::testing::MouseUp(spin_, 8, 15);
+            }});
+  EXPECT_EQ(still, join(up, down));
+  EXPECT_EQ(upHeld, join(upPressed, down));
+  EXPECT_EQ(downHeld, join(up, downPressed));
 }
 
 }  // namespace
