@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,10 +28,12 @@
 #include "app/app.h"
 #include "platform/backend/testing.h"
 #include "platform/base/layer/utf8.h"
+#include "platform/gdiplus/testing.h"
 #include "platform/kernel/layer/paths.h"
 #include "platform/testing/driver.h"
 #include "program_test.h"
 #include "res/resource.h"
+#include "trim/trim.h"
 #include "view/view.h"
 #include "view_fixture.h"
 
@@ -789,6 +793,267 @@ TEST_F(Trim, TheBarAndTheStatusAdvanceOnTheScreenFileByFile) {
   EXPECT_TRUE(InspectJpeg(c_ + "/src/c.jpg").ok);
 }
 
+// The hidden names of every temporary below a folder.
+std::set<std::string> TemporariesBelow(const std::string& root) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (name.rfind(".tavrin-", 0) == 0) names.insert(it->path().string().substr(root.size() + 1));
+  }
+  return names;
+}
+
+// A process that runs until it is killed, and the id of one that has ended.
+pid_t RunningProcess() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (;;) pause();
+  }
+  return pid;
+}
+void EndProcess(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+pid_t EndedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// The host name of the crop's temporary that process pid takes for a file named name.
+std::string CropTemporaryOf(const std::wstring& name, pid_t pid) {
+  wchar_t buffer[2 * MAX_PATH];
+  FormatCropTemporary(buffer, L"", name.c_str(), static_cast<DWORD>(pid));
+  return plat::base::ToUtf8(buffer);
+}
+
+// Another program puts a file at the entry's path while its crop is being written: that file
+// stays, the crop is not put in place, and the box says where the original is.
+TEST_F(Trim, AFileThatAppearsAtItsPathWhileItsCropIsMadeStays) {
+  Jpeg("src/a.jpg");
+  Jpeg("src/b.jpg");
+  const auto before = Snapshot(c_);
+  static std::string target;
+  target = c_ + "/src/a.jpg";
+  plat::gdiplus::testing::SetBeforeSaveRename([](const std::string&) {
+    if (!fs::exists(target)) WriteBytes(target, "written by another program");
+  });
+  RunBatch({L"C:\\src\\a.jpg", L"C:\\src\\b.jpg"}, L"C:\\backup", kCrop, 1);
+  plat::gdiplus::testing::SetBeforeSaveRename(nullptr);
+  EXPECT_EQ(ReadText(target), "written by another program");
+  EXPECT_EQ(ReadBytes(c_ + "/backup/a.jpg"), before.at(target)) << "the original is in the backup folder";
+  EXPECT_TRUE(InspectJpeg(c_ + "/src/b.jpg").ok);
+  EXPECT_EQ(ReadBytes(c_ + "/backup/b.jpg"), before.at(c_ + "/src/b.jpg"));
+  EXPECT_TRUE(TemporariesBelow(c_).empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(1, 2) + L"・1 個：" + kAppeared + L"\n　　a.jpg");
+}
+
+// A file another running Tavrin has moved and is trimming (its crop's name taken beside the
+// file) is left to it; once that process is gone, the same file is told as left by a stopped run,
+// and what the stopped process left beside it goes.
+TEST_F(Trim, AFileAnotherRunningTavrinIsTrimmingIsLeftToIt) {
+  Jpeg("backup/a.jpg");
+  fs::create_directories(c_ + "/src");
+  pid_t other = RunningProcess();
+  const std::string reserved = c_ + "/src/" + CropTemporaryOf(L"a.jpg", other);
+  WriteBytes(reserved, "");
+  const auto before = Snapshot(c_);
+  RunBatch({L"C:\\src\\a.jpg"}, L"C:\\backup", kCrop, 1);
+  EXPECT_EQ(Snapshot(c_), before) << "nothing of the other run is touched";
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kBusy + L"\n　　a.jpg");
+
+  EndProcess(other);
+  RunBatch({L"C:\\src\\a.jpg"}, L"C:\\backup", kCrop, 1);
+  EXPECT_FALSE(fs::exists(reserved)) << "the stopped process's temporary";
+  EXPECT_EQ(ReadBytes(c_ + "/backup/a.jpg"), before.at(c_ + "/backup/a.jpg"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kLeftBehind + L"\n　　a.jpg");
+}
+
+// What stopped runs left (a crop being written, a save's and a move's temporaries) goes with the
+// next run that writes into that folder, the backup folder included; a running process's, a
+// folder of such a name, a hidden file of another kind and a folder the run does not write into
+// keep theirs.
+TEST_F(Trim, WhatAStoppedRunLeftGoesWithTheNextRunIntoItsFolder) {
+  Jpeg("src/a.jpg");
+  fs::create_directories(c_ + "/backup");
+  fs::create_directories(c_ + "/other");
+  const std::string ended = std::to_string(EndedProcess());
+  pid_t running = RunningProcess();
+  const std::string live = std::to_string(running);
+  for (const std::string& rel : {"src/.tavrin-crop-" + ended + "-0123456789abcdef.tmp", "src/.tavrin-save-" + ended + "-a1B2c3",
+                                 "src/.tavrin-move-" + ended + "-a1B2c3", "backup/.tavrin-move-" + ended + "-d4E5f6"})
+    WriteBytes(c_ + "/" + rel, std::string(1000, 'x'));
+  const std::set<std::string> kept = {"src/.tavrin-move-" + live + "-a1B2c3", "src/.tavrin-notes",
+                                      "other/.tavrin-save-" + ended + "-a1B2c3", "src/.tavrin-save-" + ended + "-folder"};
+  for (const std::string& rel : kept) {
+    if (rel.find("folder") != std::string::npos) fs::create_directories(c_ + "/" + rel);
+    else WriteBytes(c_ + "/" + rel, "kept");
+  }
+  RunBatch({L"C:\\src\\a.jpg"}, L"C:\\backup", kCrop, 1);
+  EndProcess(running);
+  EXPECT_EQ(TemporariesBelow(c_), kept);
+  EXPECT_TRUE(InspectJpeg(c_ + "/src/a.jpg").ok);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A crop is no more readable than its original: it takes its permissions and group. A backup
+// folder on another file system keeps the original's mode, times, owner and group, as mv does.
+TEST_F(Trim, ACropIsNoMoreReadableThanItsOriginal) {
+  Jpeg("src/private.jpg");
+  Jpeg("src/shared.jpg");
+  chmod((c_ + "/src/private.jpg").c_str(), 0600);
+  chmod((c_ + "/src/shared.jpg").c_str(), 0640);
+  // Another group where this process may give one (as root), else its own.
+  gid_t group = geteuid() == 0 ? 4 : getegid();
+  if (chown((c_ + "/src/shared.jpg").c_str(), uid_t(-1), group) != 0) group = getegid();
+  struct stat originals[2];
+  stat((c_ + "/src/private.jpg").c_str(), &originals[0]);
+  stat((c_ + "/src/shared.jpg").c_str(), &originals[1]);
+  others_.push_back(std::make_unique<TempFolder>("/dev/shm"));
+  const std::string backup = others_.back()->Path("backup");
+  mode_t mask = umask(022);
+  RunBatch({L"C:\\src\\private.jpg", L"C:\\src\\shared.jpg"}, plat::base::FromUtf8(backup), kCrop, 1);
+  umask(mask);
+  EXPECT_TRUE(boxes_.empty());
+  const char* names[2] = {"private.jpg", "shared.jpg"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    struct stat crop, copy;
+    ASSERT_EQ(stat((c_ + "/src/" + names[i]).c_str(), &crop), 0);
+    ASSERT_EQ(stat((backup + "/" + names[i]).c_str(), &copy), 0);
+    EXPECT_TRUE(InspectJpeg(c_ + "/src/" + names[i]).ok);
+    EXPECT_EQ(crop.st_mode & 07777, originals[i].st_mode & 07777);
+    EXPECT_EQ(crop.st_gid, originals[i].st_gid);
+    EXPECT_EQ(copy.st_mode & 07777, originals[i].st_mode & 07777);
+    EXPECT_EQ(copy.st_uid, originals[i].st_uid);
+    EXPECT_EQ(copy.st_gid, originals[i].st_gid);
+    EXPECT_EQ(copy.st_mtim.tv_sec, originals[i].st_mtim.tv_sec);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, originals[i].st_mtim.tv_nsec);
+  }
+}
+
+// A FAT file system through FUSE (fusefat) has no hard links and no no-replace rename: as the
+// backup folder, and as the photos' own, every file is trimmed, a second run tells them already
+// trimmed, and nothing is lost. The test makes its own mount and removes it.
+TEST_F(Trim, AFatFileSystemWorksAsTheBackupFolderAndAsThePhotosFolder) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here, so no FUSE mount";
+  setenv("PATH", (std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") + ":/usr/sbin:/sbin").c_str(), 1);
+  if (system("command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null && command -v fusermount >/dev/null") != 0)
+    GTEST_SKIP() << "fusefat, mkfs.vfat or fusermount is missing; ./dev test installs them";
+  const std::string image = folder_.Path("fat.img"), mount = c_ + "/fat";
+  fs::create_directories(mount);
+  if (system(("mkfs.vfat -C '" + image + "' 8192 >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "fusefat would not mount a FAT image here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { (void)!system(("fusermount -u '" + at + "'").c_str()); }
+  } unmount{mount};
+  struct Layout {
+    const char* name;
+    std::string photos;     // below c_
+    std::wstring folder;    // the backup folder
+    std::string backup;     // its host path
+  };
+  const Layout layouts[] = {{"the backup folder on FAT", "src", L"C:\\fat\\backup", mount + "/backup"},
+                            {"the photos on FAT, the backup beside them", "fat/photos", L"C:\\fat\\backup", mount + "/backup"},
+                            {"the photos on FAT, the backup elsewhere", "fat/photos", L"C:\\backup", c_ + "/backup"}};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    fs::remove_all(mount + "/backup");
+    fs::remove_all(mount + "/photos");
+    fs::remove_all(c_ + "/src");
+    fs::remove_all(c_ + "/backup");
+    Jpeg(l.photos + "/a.jpg");
+    Jpeg(l.photos + "/b.jpg");
+    fs::create_directories(c_ + "/" + l.photos);
+    WriteBytes(c_ + "/" + l.photos + "/notes.txt", "not pixels\n");
+    const std::wstring dir = L"C:\\" + plat::base::FromUtf8(l.photos) + L"\\";
+    std::replace(const_cast<std::wstring&>(dir).begin(), const_cast<std::wstring&>(dir).end(), L'/', L'\\');
+    const std::vector<std::wstring> entries = {dir + L"a.jpg", dir + L"notes.txt", dir + L"b.jpg"};
+    const auto before = Snapshot(c_);
+    RunBatch(entries, l.folder, kCrop, 2);
+    ExpectNoFileLost(before, entries, l.backup, l.name);
+    for (const char* n : {"a.jpg", "b.jpg"}) {
+      EXPECT_TRUE(InspectJpeg(c_ + "/" + l.photos + "/" + n).ok) << n;
+      EXPECT_EQ(ReadBytes(l.backup + "/" + n), before.at(c_ + "/" + l.photos + "/" + n)) << n;
+    }
+    EXPECT_EQ(ReadText(c_ + "/" + l.photos + "/notes.txt"), "not pixels\n");
+    EXPECT_TRUE(TemporariesBelow(c_).empty());
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, Trimmed(2, 3) + L"・1 個：" + kNotImage + L"\n　　notes.txt");
+    EXPECT_EQ(boxes_[1].text, Trimmed(0, 3) + L"・1 個：" + kNotImage + L"\n　　notes.txt\n・2 個：" +
+                                  kAlreadyTrimmed + L"\n　　a.jpg\n　　b.jpg");
+  }
+}
+
+// The reasons a file could not be moved, told as they are: a backup folder on a full disk (a
+// small tmpfs the test mounts), and one whose path is past the system's limit.
+TEST_F(Trim, AFullDiskAndAPathPastTheLimitAreToldAsSuch) {
+  fs::create_directories(c_ + "/src");
+  JpegOptions o;
+  o.quality = 100;
+  WriteJpeg(c_ + "/src/big.jpg", 640, 480, [](int x, int y) { return 0xFF000000u | uint32_t(x * 7919 + y * 104729) * 2654435761u >> 8; }, o);
+  const std::string small = folder_.Path("small");
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "this process may not mount a small tmpfs (" << strerror(errno) << ")";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{small};
+  ASSERT_GT(fs::file_size(c_ + "/src/big.jpg"), 100000u);
+  auto before = Snapshot(c_);
+  RunBatch({L"C:\\src\\big.jpg"}, plat::base::FromUtf8(small + "/backup"), kCrop, 1);
+  EXPECT_EQ(Snapshot(c_), before);
+  EXPECT_FALSE(fs::exists(small + "/backup/big.jpg"));
+  EXPECT_TRUE(TemporariesBelow(small).empty()) << "no copy cut short is left";
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kDiskFull + L"\n　　big.jpg");
+
+  // Drive D: deeper than the system's path limit: its backup folder can be named but never made.
+  std::string deep = folder_.Path("deep");
+  fs::create_directories(deep);
+  int dir = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  const std::string level(200, 'l');
+  while (deep.size() < 4200) {
+    mkdirat(dir, level.c_str(), 0755);
+    int next = openat(dir, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(dir);
+    dir = next;
+    deep += "/" + level;
+  }
+  close(dir);
+  setenv("TAVRIN_DRIVE_D", deep.c_str(), 1);
+  RunBatch({L"C:\\src\\big.jpg"}, L"D:\\backup", kCrop, 1);
+  unsetenv("TAVRIN_DRIVE_D");
+  EXPECT_EQ(Snapshot(c_), before);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kTooLong + L"\n　　big.jpg");
+}
+
+// An empty list has nothing to refuse: with no picture ever shown, Trim still makes the folder,
+// and shows nothing.
+TEST_F(Trim, AnEmptyListMakesTheFolderAndShowsNothing) {
+  std::vector<driver::Step> steps = {[] {
+                                       SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+                                       driver::Click(GetDlgItem(MainDialog(), IDOK));
+                                     },
+                                     [this] { AnswerBox(); }, [] { driver::Key(VK_ESCAPE); }};
+  boxes_.clear();
+  driver::RunResult run = driver::RunWinMain(L"", steps);
+  EXPECT_FALSE(run.ranDry);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(fs::is_directory(c_ + "/backup"));
+}
+
 TEST_F(Trim, MoreEntriesThanSixteenBitsCountStillFillTheBar) {
   std::vector<std::wstring> many(65537, L"C:\\none\\x.jpg");
   RunBatch(many, L"C:\\backup", kCrop, 1, nullptr, true);
@@ -857,6 +1122,13 @@ TEST_F(Trim, AKilledRunLosesNoFile) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay) + " us");
     ExpectNoFileLost(before, entries, Native(folder), "killed run");
+    // Now and then a run after it, into the same folders: nothing the killed run left stays.
+    if (seed % 5 == 0) {
+      RunBatch(entries, folder, crop, 1);
+      ExpectNoFileLost(before, entries, Native(folder), "the run after a killed one");
+      EXPECT_TRUE(TemporariesBelow(c_).empty());
+      EXPECT_TRUE(TemporariesBelow(Native(folder)).empty());
+    }
   }
 }
 

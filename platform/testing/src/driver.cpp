@@ -6,6 +6,7 @@
 
 #include "platform/backend/testing.h"
 #include "platform/kernel/layer/dpi.h"
+#include "platform/shell/testing.h"
 #include "platform/user/layer/input.h"
 #include "platform/user/testing.h"
 
@@ -49,6 +50,7 @@ RunResult Run(const std::function<int()>& body, std::vector<Step> steps) {
   backend::Select("headless");
   headless::SetStepHook(nullptr);
   user::ResetForTest();
+  shell::ResetForTest();
   headless::Reset();
   // A new session: the display's DPI is also the system DPI the program starts with.
   headless::SetDpi(startDpi);

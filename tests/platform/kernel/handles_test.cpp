@@ -1,19 +1,28 @@
-// The functions that put a crop in place and sweep what a stopped run left: CreateFileW,
-// FlushFileBuffers, MoveFileExW, DeleteFileW, FindFirstFileW, GetFileSecurityW, OpenProcess and
-// GetExitCodeProcess, with the answers an independent implementation of the platform gave to the
-// same calls (tools/wine/files-probe.sh, one line per behaviour), and the documentation where
-// the two differ.
-#include <gtest/gtest.h>
-
+// Kernel objects and the file calls the trim run makes around a crop: CreateFileW (CREATE_NEW and
+// OPEN_EXISTING, with a descriptor from GetFileSecurityW), FlushFileBuffers, CloseHandle,
+// DeleteFileW, MoveFileExW, FindFirstFileW/FindNextFileW/FindClose, OpenProcess and
+// GetExitCodeProcess, and GetFileAttributesW on a link, with the error codes the platform
+// documents for each; and the no-replace rename where the file system has no hard links. Where
+// the documentation is silent, the answers an independent implementation of the platform gave to
+// the same calls (tools/wine/files-probe.sh); where it differs from the documentation, the test
+// says so.
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "platform/base/layer/utf8.h"
 #include "platform/kernel/kernel.h"
+#include "platform/kernel/layer/files.h"
+#include "platform/kernel/layer/paths.h"
 #include "tests/support/bytes.h"
 #include "tests/support/temp_folder.h"
 
@@ -24,6 +33,237 @@ using support::ReadText;
 using support::WriteBytes;
 
 class Handles : public ::testing::Test {
+ protected:
+  std::string P(const std::string& rel) const { return folder_.Path(rel); }
+  std::wstring W(const std::string& rel) const { return folder_.WidePath(rel); }
+  support::TempFolder folder_;
+};
+
+TEST_F(Handles, CreateNewTakesAFreeNameOnlyAndOpenExistingOnlyARegularFile) {
+  WriteBytes(P("there"), "x");
+  symlink("nowhere", P("dangling").c_str());
+  mkdir(P("dir").c_str(), 0755);
+  struct Row {
+    const char* name;
+    DWORD disposition;
+    DWORD error;  // 0: opens
+  } rows[] = {
+      {"new", CREATE_NEW, 0},
+      {"there", CREATE_NEW, ERROR_FILE_EXISTS},
+      {"dangling", CREATE_NEW, ERROR_FILE_EXISTS},  // a link is something at the name
+      {"missing/new", CREATE_NEW, ERROR_PATH_NOT_FOUND},
+      {"dir", CREATE_NEW, ERROR_FILE_EXISTS},           // observed
+      {"there/new", CREATE_NEW, ERROR_PATH_NOT_FOUND},  // observed
+      {"there", OPEN_EXISTING, 0},
+      {"absent", OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
+      {"missing/absent", OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
+      {"dir", OPEN_EXISTING, ERROR_ACCESS_DENIED},  // a folder opens only with backup semantics
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + (r.disposition == CREATE_NEW ? " CREATE_NEW" : " OPEN_EXISTING"));
+    SetLastError(0);
+    HANDLE h = CreateFileW(W(r.name).c_str(), GENERIC_WRITE, 0, nullptr, r.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (r.error == 0) {
+      ASSERT_NE(h, INVALID_HANDLE_VALUE);
+      EXPECT_TRUE(FlushFileBuffers(h));
+      EXPECT_TRUE(CloseHandle(h));
+    } else {
+      EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+      EXPECT_EQ(GetLastError(), r.error);
+    }
+  }
+  EXPECT_EQ(ReadText(P("there")), "x") << "opening writes nothing";
+  EXPECT_EQ(ReadText(P("new")), "");
+  // Flushing needs a handle that may write; a closed or wrong handle is refused.
+  HANDLE reader = CreateFileW(W("there").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(FlushFileBuffers(reader));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_TRUE(CloseHandle(reader));
+  EXPECT_FALSE(CloseHandle(INVALID_HANDLE_VALUE));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+}
+
+// The descriptor GetFileSecurityW gives carries the file's permissions and group to a new file;
+// too small a buffer is told with the size it takes.
+TEST_F(Handles, ADescriptorGivesANewFileTheOriginalsPermissionsAndGroup) {
+  WriteBytes(P("original"), "x");
+  chmod(P("original").c_str(), 0640);
+  gid_t group = geteuid() == 0 ? 4 : getegid();
+  if (chown(P("original").c_str(), uid_t(-1), group) != 0) group = getegid();
+  DWORD needed = 0;
+  unsigned char small[4];
+  EXPECT_FALSE(GetFileSecurityW(W("original").c_str(), DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, small,
+                                sizeof small, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
+  ASSERT_GT(needed, sizeof small);
+  std::vector<unsigned char> descriptor(needed);
+  ASSERT_TRUE(GetFileSecurityW(W("original").c_str(), DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+                               descriptor.data(), needed, &needed));
+  SECURITY_ATTRIBUTES sa = {sizeof sa, descriptor.data(), FALSE};
+  mode_t mask = umask(077);  // the descriptor, not the mask, decides
+  HANDLE h = CreateFileW(W("crop").c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  umask(mask);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  CloseHandle(h);
+  struct stat st;
+  ASSERT_EQ(stat(P("crop").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_gid, group);
+  EXPECT_FALSE(GetFileSecurityW(W("absent").c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+}
+
+TEST_F(Handles, MoveFileExNeverReplacesAndDeleteFileTakesNoFolder) {
+  WriteBytes(P("a"), "a");
+  WriteBytes(P("b"), "b");
+  mkdir(P("dir").c_str(), 0755);
+  EXPECT_FALSE(MoveFileExW(W("a").c_str(), W("b").c_str(), MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_FALSE(MoveFileExW(W("a").c_str(), W("c").c_str(), MOVEFILE_REPLACE_EXISTING));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << "replacing is never asked for, so not built";
+  EXPECT_TRUE(MoveFileExW(W("a").c_str(), W("c").c_str(), MOVEFILE_WRITE_THROUGH));
+  EXPECT_EQ(ReadText(P("c")), "a");
+  EXPECT_EQ(ReadText(P("b")), "b");
+  EXPECT_FALSE(DeleteFileW(W("dir").c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+  EXPECT_FALSE(DeleteFileW(W("a").c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(DeleteFileW(W("c").c_str()));
+  symlink("b", P("link").c_str());
+  EXPECT_TRUE(DeleteFileW(W("link").c_str())) << "a link goes, not what it leads to";
+  EXPECT_EQ(ReadText(P("b")), "b");
+}
+
+// A link answers for itself, as a reparse point with the type of what it leads to; a path through
+// a linked folder is an ordinary path.
+TEST_F(Handles, ALinkIsAReparsePoint) {
+  WriteBytes(P("file"), "x");
+  mkdir(P("dir").c_str(), 0755);
+  WriteBytes(P("dir/in"), "y");
+  symlink("file", P("to-file").c_str());
+  symlink("dir", P("to-dir").c_str());
+  symlink("nowhere", P("dangling").c_str());
+  EXPECT_EQ(GetFileAttributesW(W("to-file").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W("to-dir").c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W("dangling").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W("to-dir/in").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_EQ(GetFileAttributesW(W("file").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
+}
+
+std::vector<std::string> Found(const std::wstring& pattern, DWORD* error) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &data);
+  if (h == INVALID_HANDLE_VALUE) {
+    *error = GetLastError();
+    return names;
+  }
+  do names.push_back(plat::base::ToUtf8(data.cFileName));
+  while (FindNextFileW(h, &data));
+  *error = GetLastError();
+  EXPECT_TRUE(FindClose(h));
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// '*' and '?' match as the platform matches a name, without case; "." and ".." come like any other
+// entry, as observed.
+TEST_F(Handles, FindFirstFileMatchesTheLastNamesPattern) {
+  for (const char* n : {".tavrin-crop-12-ab.tmp", ".tavrin-save-7-x", ".TAVRIN-move-9-y", "a.jpg", "b.JPG", "ab.jpg"})
+    WriteBytes(P(n), "x");
+  mkdir(P(".tavrin-dir").c_str(), 0755);
+  struct Row {
+    std::string pattern;
+    std::vector<std::string> names;
+    DWORD error;
+  } rows[] = {
+      {".tavrin-*", {".TAVRIN-move-9-y", ".tavrin-crop-12-ab.tmp", ".tavrin-dir", ".tavrin-save-7-x"}, ERROR_NO_MORE_FILES},
+      {".tavrin-crop-*-ab.tmp", {".tavrin-crop-12-ab.tmp"}, ERROR_NO_MORE_FILES},
+      {"?.jpg", {"a.jpg", "b.JPG"}, ERROR_NO_MORE_FILES},
+      {"*", {".", "..", ".TAVRIN-move-9-y", ".tavrin-crop-12-ab.tmp", ".tavrin-dir", ".tavrin-save-7-x", "a.jpg", "ab.jpg", "b.JPG"},
+       ERROR_NO_MORE_FILES},
+      {"none*", {}, ERROR_FILE_NOT_FOUND},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.pattern);
+    DWORD error = 0;
+    EXPECT_EQ(Found(W(r.pattern), &error), r.names);
+    EXPECT_EQ(error, r.error);
+  }
+  DWORD error = 0;
+  EXPECT_TRUE(Found(W("missing/*"), &error).empty());
+  EXPECT_EQ(error, DWORD(ERROR_PATH_NOT_FOUND));
+  WIN32_FIND_DATAW data;
+  HANDLE h = FindFirstFileW(W("a.jpg").c_str(), &data);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  EXPECT_EQ(data.nFileSizeLow, 1u);
+  EXPECT_EQ(data.dwFileAttributes, DWORD(FILE_ATTRIBUTE_ARCHIVE));
+  EXPECT_FALSE(CloseHandle(h)) << "a search ends with FindClose only";
+  EXPECT_TRUE(FindClose(h));
+}
+
+TEST_F(Handles, OpenProcessTellsARunningProcessFromOneThatIsGone) {
+  pid_t running = fork();
+  if (running == 0) {
+    for (;;) pause();
+  }
+  pid_t gone = fork();
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(running));
+  ASSERT_NE(h, nullptr);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeProcess(h, &code));
+  EXPECT_EQ(code, DWORD(STILL_ACTIVE));
+  EXPECT_TRUE(CloseHandle(h));
+  kill(running, SIGKILL);
+  waitpid(running, nullptr, 0);
+  EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(gone)), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, 0), nullptr);
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(GetCurrentProcessId(), DWORD(getpid()));
+}
+
+// Where the file system has no hard links and no RENAME_NOREPLACE (FAT through FUSE), the rename
+// still never replaces: its name is reserved by an exclusive create. The test mounts its own FAT
+// image and removes the mount.
+TEST_F(Handles, RenameNoReplaceHoldsWithoutHardLinks) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here, so no FUSE mount";
+  const std::string image = P("fat.img"), mount = P("fat");
+  mkdir(mount.c_str(), 0755);
+  if (system(("PATH=$PATH:/usr/sbin:/sbin; mkfs.vfat -C '" + image + "' 4096 >/dev/null 2>&1 && fusefat -o rw+ '" +
+              image + "' '" + mount + "' >/dev/null 2>&1")
+                 .c_str()) != 0)
+    GTEST_SKIP() << "fusefat and mkfs.vfat (./dev test installs them) would not mount a FAT image here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { (void)!system(("fusermount -u '" + at + "'").c_str()); }
+  } unmount{mount};
+  WriteBytes(mount + "/a", "a");
+  WriteBytes(mount + "/b", "b");
+  ASSERT_NE(link((mount + "/a").c_str(), (mount + "/c").c_str()), 0) << "this FAT has hard links after all";
+  EXPECT_EQ(plat::kernel::RenameNoReplace(mount + "/a", mount + "/b"), -1);
+  EXPECT_EQ(errno, EEXIST);
+  EXPECT_EQ(ReadText(mount + "/a"), "a");
+  EXPECT_EQ(ReadText(mount + "/b"), "b");
+  EXPECT_EQ(plat::kernel::RenameNoReplace(mount + "/a", mount + "/c"), 0);
+  EXPECT_EQ(ReadText(mount + "/c"), "a");
+  EXPECT_NE(access((mount + "/a").c_str(), F_OK), 0);
+  // A copy from another file system lands the same way.
+  WriteBytes(P("d"), "d");
+  EXPECT_TRUE(MoveFileW(W("d").c_str(), plat::kernel::WidePath(mount + "/d").c_str()));
+  EXPECT_EQ(ReadText(mount + "/d"), "d");
+  WriteBytes(P("e"), "e");
+  EXPECT_FALSE(MoveFileW(W("e").c_str(), plat::kernel::WidePath(mount + "/d").c_str()));
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
+  EXPECT_EQ(ReadText(mount + "/d"), "d");
+  EXPECT_EQ(ReadText(P("e")), "e");
+}
+
+// What the probe showed beyond the cases above.
+class Observed : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(mkdir(Host("sub").c_str(), 0777), 0);
@@ -44,7 +284,7 @@ class Handles : public ::testing::Test {
   }
   // Every name a search finds with its attributes (sorted: no order is promised), and the error
   // that ended it; or "none <error>".
-  std::string Find(const std::string& pattern) const {
+  std::string Listed(const std::string& pattern) const {
     WIN32_FIND_DATAW d;
     HANDLE h = FindFirstFileW(Path(pattern).c_str(), &d);
     if (h == INVALID_HANDLE_VALUE) return "none " + std::to_string(GetLastError());
@@ -67,60 +307,7 @@ class Handles : public ::testing::Test {
   support::TempFolder folder_;
 };
 
-TEST_F(Handles, CreateNewTakesOnlyAFreeNameAndTellsWhatStopsIt) {
-  WriteBytes(Host("file"), "f");
-  struct Row {
-    const char* name;
-    DWORD error;
-  } rows[] = {
-      {"a.tmp", ERROR_FILE_EXISTS},
-      {"sub", ERROR_FILE_EXISTS},
-      // Not followed: the link is at the name (and nothing is made where it leads).
-      {"dangling", ERROR_FILE_EXISTS},
-      {"none/x.tmp", ERROR_PATH_NOT_FOUND},
-      {"file/x.tmp", ERROR_PATH_NOT_FOUND},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(New(r.name), INVALID_HANDLE_VALUE) << r.name;
-    EXPECT_EQ(GetLastError(), r.error) << r.name;
-  }
-  EXPECT_FALSE(Exists(Host("nowhere")));
-  EXPECT_EQ(ReadText(Host("a.tmp")), "a");
-  HANDLE h = New("new.tmp");
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(FlushFileBuffers(h));
-  EXPECT_TRUE(CloseHandle(h));
-  EXPECT_EQ(ReadText(Host("new.tmp")), "");
-}
-
-TEST_F(Handles, OpenExistingOpensARegularFileAndOnlyAWritableHandleFlushes) {
-  struct Row {
-    const char* name;
-    DWORD error;
-  } rows[] = {
-      // A folder opens only with backup semantics, which the program does not ask for.
-      {"sub", ERROR_ACCESS_DENIED},
-      {"zz.tmp", ERROR_FILE_NOT_FOUND},
-      {"none/zz.tmp", ERROR_PATH_NOT_FOUND},
-  };
-  for (const Row& r : rows) {
-    EXPECT_EQ(Open(r.name, GENERIC_WRITE), INVALID_HANDLE_VALUE) << r.name;
-    EXPECT_EQ(GetLastError(), r.error) << r.name;
-  }
-  // FlushFileBuffers needs a handle with GENERIC_WRITE, as documented and observed.
-  HANDLE r = Open("a.tmp", GENERIC_READ);
-  ASSERT_NE(r, INVALID_HANDLE_VALUE);
-  EXPECT_FALSE(FlushFileBuffers(r));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
-  CloseHandle(r);
-  HANDLE w = Open("a.tmp", GENERIC_WRITE);
-  ASSERT_NE(w, INVALID_HANDLE_VALUE);
-  EXPECT_TRUE(FlushFileBuffers(w));
-  CloseHandle(w);
-  EXPECT_EQ(ReadText(Host("a.tmp")), "a");
-}
-
-TEST_F(Handles, AWriteThroughMoveNeverReplacesALinkThatLeadsNowhereEither) {
+TEST_F(Observed, AWriteThroughMoveNeverReplacesALinkThatLeadsNowhereEither) {
   WriteBytes(Host("crop.tmp"), "crop");
   // A link at the target is an entry that exists, so the move without MOVEFILE_REPLACE_EXISTING
   // fails, as documented; the independent implementation replaced it (observed), which would let
@@ -140,7 +327,7 @@ TEST_F(Handles, AWriteThroughMoveNeverReplacesALinkThatLeadsNowhereEither) {
   EXPECT_FALSE(Exists(Host("crop.tmp")));
 }
 
-TEST_F(Handles, DeleteFileTakesFilesAndLinksButNoFolderNorReadOnlyFile) {
+TEST_F(Observed, DeleteFileTakesFilesAndLinksButNoFolderNorReadOnlyFile) {
   WriteBytes(Host("ro.tmp"), "r");
   ASSERT_EQ(chmod(Host("ro.tmp").c_str(), 0444), 0);
   ASSERT_EQ(symlink("a.tmp", Host("link").c_str()), 0);
@@ -168,7 +355,7 @@ TEST_F(Handles, DeleteFileTakesFilesAndLinksButNoFolderNorReadOnlyFile) {
   EXPECT_FALSE(Exists(Host("a.tmp")));
 }
 
-TEST_F(Handles, ASearchMatchesAsObservedAndItsEntriesAnswerAsGetFileAttributesW) {
+TEST_F(Observed, ASearchMatchesAsObservedAndItsEntriesAnswerAsGetFileAttributesW) {
   WriteBytes(Host("Ab.tmp"), "ab");
   WriteBytes(Host(".tavrin-crop-12-00ff.tmp"), "c");
   WriteBytes(Host(".tavrin-move-5-abc"), "m");
@@ -195,7 +382,7 @@ TEST_F(Handles, ASearchMatchesAsObservedAndItsEntriesAnswerAsGetFileAttributesW)
       {"none/*", "none 3"},
       {"a.tmp/*", "none 123"},
   };
-  for (const Row& r : rows) EXPECT_EQ(Find(r.pattern), r.found) << r.pattern;
+  for (const Row& r : rows) EXPECT_EQ(Listed(r.pattern), r.found) << r.pattern;
   for (const char* name : {"link-dir", "link-file", "dangling", "a.tmp", "sub"}) {
     WIN32_FIND_DATAW d;
     HANDLE h = FindFirstFileW(Path(name).c_str(), &d);
@@ -205,7 +392,7 @@ TEST_F(Handles, ASearchMatchesAsObservedAndItsEntriesAnswerAsGetFileAttributesW)
   }
 }
 
-TEST_F(Handles, ASecurityDescriptorGivesANewFileItsOriginalsPermissionsButNotReadOnly) {
+TEST_F(Observed, ASecurityDescriptorGivesANewFileItsOriginalsPermissionsButNotReadOnly) {
   WriteBytes(Host("private.jpg"), "p");
   ASSERT_EQ(chmod(Host("private.jpg").c_str(), 0640), 0);
   WriteBytes(Host("ro.jpg"), "r");
@@ -249,22 +436,6 @@ TEST_F(Handles, ASecurityDescriptorGivesANewFileItsOriginalsPermissionsButNotRea
     EXPECT_EQ(GetFileAttributesW(Path(r.made).c_str()) & FILE_ATTRIBUTE_READONLY, 0u) << r.made;
     EXPECT_TRUE(DeleteFileW(Path(r.made).c_str())) << r.made;
   }
-}
-
-TEST(Processes, OnlyARunningProcessOpensAndItIsStillActive) {
-  // No process has the id (beyond this system's pid range), and 0 (the idle process) is refused
-  // alike: ERROR_INVALID_PARAMETER, observed.
-  for (DWORD id : {DWORD(0x3FFFFC), DWORD(0)}) {
-    SetLastError(0);
-    EXPECT_EQ(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id), nullptr) << id;
-    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER)) << id;
-  }
-  HANDLE self = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, GetCurrentProcessId());
-  ASSERT_NE(self, nullptr);
-  DWORD code = 0;
-  EXPECT_TRUE(GetExitCodeProcess(self, &code));
-  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
-  EXPECT_TRUE(CloseHandle(self));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/layer/dpi.h"
+#include "platform/user/layer/dialogs.h"
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 
@@ -71,10 +72,7 @@ struct Wnd {
 };
 
 Class* FindClass(LPCWSTR nameOrAtom);
-// A class of the room's own (a control class, the dialog class), registered once: true when it is
-// there now.
-bool RegisterLayerClass(const wchar_t* name, WNDPROC proc, UINT style, int extraBytes,
-                        LPCWSTR cursor);
+// RegisterLayerClass: platform/user/layer/dialogs.h.
 
 // Handle table.
 Wnd* FromHandle(HWND h);

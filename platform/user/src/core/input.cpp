@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "platform/kernel/layer/paths.h"
+#include "platform/user/layer/drop.h"
 #include "platform/user/layer/input.h"
-#include "platform/user/src/shell/drop.h"
 #include "platform/user/src/core/core.h"
 
 namespace plat::user {
@@ -289,7 +289,10 @@ void CookDrop(const Raw& r) {
   }
   while (w && !(w->exStyle & WS_EX_ACCEPTFILES)) w = w->parent;
   if (!w) return;
-  HDROP d = plat::shell::MakeDrop(r.paths);
+  POINT co = ClientOrigin(w);
+  POINT at{screen.x - co.x, screen.y - co.y};
+  RECT cr = ClientRectOf(w);
+  HDROP d = MakeDrop(r.paths, at, !PtInRect(&cr, at));
   if (!d) return;
   cooked.push_back(MSG{w->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0, r.time, screen});
 }

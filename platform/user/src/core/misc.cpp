@@ -1,8 +1,9 @@
 // System metrics (the classic values at 96 dpi), the system parameters the controls ask for, the
-// one monitor, MessageBeep, TranslateMessage, the rectangle helpers, and the reset the test driver
-// runs before each program.
+// one monitor, MessageBeep, TranslateMessage, the rectangle helpers, what a window of another
+// program needs of ours (layer/surface.h), and the reset the test driver runs before each program.
 #include <cwctype>
 
+#include "platform/user/layer/surface.h"
 #include "platform/user/src/core/core.h"
 
 using namespace plat::user;
@@ -178,9 +179,15 @@ backend::Window* SurfaceOf(HWND top) {
   return w ? w->surface : nullptr;
 }
 
+std::string ParentWindowId(HWND w) {
+  Wnd* top = TopOf(FromHandle(w));
+  const backend::Backend* b = Display();
+  return top && top->surface && b ? b->ParentWindowId(top->surface) : std::string();
+}
+
+void DeactivateAll() { Activate(nullptr, WA_INACTIVE); }
+
 void ResetForTest() {
-  plat::shell::UsePortalBus("");
-  plat::shell::SetPortalReplyTimeout(10000);
   DestroyAllWindows();
   ResetPaint();
   ResetMessages();
