@@ -286,7 +286,8 @@ click_control() {
 }
 
 # check_report: the box after the run is there, owned by the dialog, with the counts of a run
-# that trimmed one of three (one non-image, one name taken); Enter closes it.
+# that trimmed one of four (one non-image, one name taken, one whose path another program took);
+# Enter closes it.
 check_report() {
   i=0
   # (peek's own exit code is lost in its pipe: an empty answer is no box)
@@ -295,21 +296,27 @@ check_report() {
     i=$((i + 1))
   done
   expect "the report box" "$(sed -n 1,2p "$work/box" | tr '\n' ' ')" "owned トリム "
-  expect "the report's count" "$(sed -n 3p "$work/box")" "3 個のファイルのうち 1 個をトリムしました。"
-  expect "the files not trimmed" "$(grep -c '^・1 個：' "$work/box")" 2
+  expect "the report's count" "$(sed -n 3p "$work/box")" "4 個のファイルのうち 1 個をトリムしました。"
+  expect "the files not trimmed" "$(grep -c '^・1 個：' "$work/box")" 3
   grep -q '^・1 個：画像として読めません。元の場所に戻しました。$' "$work/box" || fail "no reason for the non-image"
   grep -q '^・1 個：バックアップフォルダに同じ名前のファイルがあります。' "$work/box" || fail "no reason for the name taken"
+  grep -A1 '^・1 個：トリムしている間に、元の場所にほかのファイルが置かれました。' "$work/box" | grep -qx '　　big.jpg' ||
+    fail "no reason for the file another program wrote at big.jpg's path"
   xdotool key Return
   sleep 1
   [ -z "$(peek box)" ] || fail "Enter did not close the report box"
 }
 
 # One image named on the command line, double-clicked, a left margin of 10 typed, the backup
-# folder typed, and two more entries added (a file that is no image, and one of the image's name
-# from another folder), Trim: the original must be in the backup folder byte for byte, and the
-# image's path must hold the JPEG crop, 10 pixels narrower. The box after the run, owned by the
-# dialog, counts one of three trimmed and gives each of the other two its reason; the non-image is
-# back at its path byte for byte, and the file of the same name is left as it was.
+# folder typed, and three more entries added (a file that is no image, one of the image's name
+# from another folder, and a photo of 24 megapixels at whose path another program writes a file
+# as soon as the photo has moved into the backup folder: its crop takes a second to make, so the
+# file is there long before the crop would be), Trim: the original must be in the backup folder
+# byte for byte, and the image's path must hold the JPEG crop, 10 pixels narrower. The box after
+# the run, owned by the dialog, counts one of four trimmed and gives each of the other three its
+# reason; the non-image is back at its path byte for byte, the file of the same name is left as it
+# was, the other program's file stays with the big photo's original in the backup folder, and no
+# temporary is left.
 scenario_trim() {
   command -v cjpeg >/dev/null 2>&1 || { fail "cjpeg and djpeg are missing (libjpeg-turbo-progs)"; return; }
   root="$WINEPREFIX/drive_c/tavrin-trim"
@@ -335,6 +342,8 @@ scenario_trim() {
   mkdir -p "$root/other"
   cjpeg -quality 50 -outfile "$root/other/photo.jpg" "$work/photo.ppm" || { fail "cjpeg failed"; return; }
   cp "$root/other/photo.jpg" "$work/other.jpg"
+  { printf 'P6 6000 4000 255\n'; head -c 72000000 /dev/urandom; } | cjpeg -quality 75 >"$root/src/big.jpg" || { fail "cjpeg failed"; return; }
+  cp "$root/src/big.jpg" "$work/big.jpg"
 
   start_tavrin 'C:\tavrin-trim\src\photo.jpg' || return
   expect "listed file" "$(peek lb-text 2001 0)" 'C:\tavrin-trim\src\photo.jpg'
@@ -348,15 +357,25 @@ scenario_trim() {
   expect "size label after the left margin" "$(peek text 2034)" "サイズ 0054*0048"
   click_control 2002 && xdotool key End && xdotool type --delay 20 'tavrin-trim\backup'
   expect "backup folder" "$(peek text 2002)" 'C:\tavrin-trim\backup'
-  peek lb-add 2001 'C:\tavrin-trim\src\notes.txt' && peek lb-add 2001 'C:\tavrin-trim\other\photo.jpg'
-  expect "entries listed" "$(peek lb-count 2001)" 3
+  peek lb-add 2001 'C:\tavrin-trim\src\notes.txt' && peek lb-add 2001 'C:\tavrin-trim\other\photo.jpg' &&
+    peek lb-add 2001 'C:\tavrin-trim\src\big.jpg'
+  expect "entries listed" "$(peek lb-count 2001)" 4
+  # The other program: it writes its file the moment the path is free (never over one that is
+  # there, so a crop that came first would stay and show), and gives up after 60 s.
+  (
+    i=0
+    while [ -e "$root/src/big.jpg" ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i + 1)); done
+    (set -C; printf 'another program\r\n' >"$root/src/big.jpg") 2>/dev/null
+  ) &
+  writer=$!
   xdotool key alt+t
   i=0
-  while [ "$(peek text 2011)" != "ファイル数 3/3" ] && [ $i -lt 30 ]; do
+  while [ "$(peek text 2011)" != "ファイル数 4/4" ] && [ $i -lt 60 ]; do
     sleep 1
     i=$((i + 1))
   done
-  expect "status after the run" "$(peek text 2011)" "ファイル数 3/3"
+  expect "status after the run" "$(peek text 2011)" "ファイル数 4/4"
+  wait "$writer"
   check_report
   if cmp -s "$work/original.jpg" "$root/backup/photo.jpg"; then
     echo "wine-check: ok, the original is in the backup folder"
@@ -376,6 +395,12 @@ scenario_trim() {
   else
     fail "the file of the same name was changed"
   fi
+  if [ "$(cat "$root/src/big.jpg")" = "$(printf 'another program\r\n')" ] && cmp -s "$work/big.jpg" "$root/backup/big.jpg"; then
+    echo "wine-check: ok, the file another program wrote at the big photo's path stays, its original is in the backup folder"
+  else
+    fail "the file another program wrote at big.jpg's path did not stay, or the original is not in the backup folder"
+  fi
+  expect "temporaries left" "$(ls -A "$root/src" "$root/backup" | grep -c '^\.tavrin-')" 0
   expect "dialog still open" "$(peek text 0)" "Tavrin"
   close_tavrin
   rm -rf "$root"
