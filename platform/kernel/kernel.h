@@ -165,7 +165,8 @@ HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwSha
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 BOOL WINAPI CloseHandle(HANDLE hObject);
-// A file or a link, never a folder nor a read-only file (ERROR_ACCESS_DENIED).
+// A file or a link, never a folder (ERROR_ACCESS_DENIED); a read-only file too (the platform
+// refuses it), so that a sweep removes what a stopped move of a read-only file left.
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 // The entries of one folder whose names match the last component's '*' and '?' (case-insensitive,
 // as the platform matches), "." and ".." among them; ERROR_INVALID_NAME when the folder is a file.

@@ -8,7 +8,9 @@
 // tools/wine/files-probe.sh builds both, lays out the host's links and modes, runs and compares.
 // They differ only where the path models do: the current folder is on C: under Wine and on Z:
 // here, written the host's way, and Wine ends "C:" alone with a separator; and where the layer
-// keeps to the documentation (a search's "." and "..", see tests/platform/kernel/handles_test).
+// keeps to the documentation, or to what the program needs of it, against Wine: the links, a
+// share mode, a move onto a link that leads nowhere, 8.3 names in a search, a descriptor's
+// modes, a read-only file's deletion (tests/platform/kernel/handles_test.cpp says why).
 //   i686-w64-mingw32-g++ -DUNICODE -I. tools/wine/files-probe.cpp -o probe.exe -static -lshlwapi -lole32
 //   g++ -std=c++17 -I. tools/wine/files-probe.cpp -o probe <the layer's libraries from build/native>
 #include "platform/win32.h"
@@ -164,8 +166,8 @@ static void Handles(const char* host) {
   SetLastError(0);
   Say("delete moved", DeleteFileW(H(L"moved.tmp").c_str()) != FALSE);
   SetLastError(0);
-  Say("delete read-only", DeleteFileW(H(L"ro.txt").c_str()) != FALSE);
-  Attr("read-only after", H(L"ro.txt"));
+  Say("delete read-only", DeleteFileW(H(L"ro-delete.txt").c_str()) != FALSE);
+  Attr("read-only after", H(L"ro-delete.txt"));
 
   Find(L"*");
   Find(L"*.tmp");

@@ -31,6 +31,7 @@ layout() {
   ln -s nowhere "$1/h/dangling"
   echo private >"$1/h/private.txt" && chmod 600 "$1/h/private.txt"
   echo ro >"$1/h/ro.txt" && chmod 444 "$1/h/ro.txt"
+  echo ro >"$1/h/ro-delete.txt" && chmod 444 "$1/h/ro-delete.txt"
 }
 
 # host FOLDER: the host's view of what the probe made.

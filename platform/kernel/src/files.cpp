@@ -347,10 +347,10 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
     SetLastError(errno == ENOENT ? MissingError(native) : ErrorOf(errno));
     return FALSE;
   }
-  // A read-only file is not deleted (ERROR_ACCESS_DENIED), as the platform documents.
-  bool refused = S_ISDIR(st.st_mode) || (S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR));
-  if (refused || ::unlink(native.c_str()) != 0) {
-    SetLastError(refused ? ERROR_ACCESS_DENIED : ErrorOf(errno));
+  // A read-only file goes too, though the platform refuses it: a stopped move across file systems
+  // leaves a temporary with the read-only original's mode, which the next run's sweep must remove.
+  if (S_ISDIR(st.st_mode) || ::unlink(native.c_str()) != 0) {
+    SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ErrorOf(errno));
     return FALSE;
   }
   return TRUE;

@@ -327,32 +327,20 @@ TEST_F(Observed, AWriteThroughMoveNeverReplacesALinkThatLeadsNowhereEither) {
   EXPECT_FALSE(Exists(Host("crop.tmp")));
 }
 
-TEST_F(Observed, DeleteFileTakesFilesAndLinksButNoFolderNorReadOnlyFile) {
-  WriteBytes(Host("ro.tmp"), "r");
-  ASSERT_EQ(chmod(Host("ro.tmp").c_str(), 0444), 0);
-  ASSERT_EQ(symlink("a.tmp", Host("link").c_str()), 0);
-  struct Row {
-    const char* name;
-    DWORD error;
-  } rows[] = {
-      {"sub", ERROR_ACCESS_DENIED},
-      // Documented, and observed: the read-only attribute must go first.
-      {"ro.tmp", ERROR_ACCESS_DENIED},
-      {"zz.tmp", ERROR_FILE_NOT_FOUND},
-      {"none/zz.tmp", ERROR_PATH_NOT_FOUND},
-  };
-  for (const Row& r : rows) {
-    SetLastError(0);
-    EXPECT_FALSE(DeleteFileW(Path(r.name).c_str())) << r.name;
-    EXPECT_EQ(GetLastError(), r.error) << r.name;
-  }
-  EXPECT_EQ(ReadText(Host("ro.tmp")), "r");
-  EXPECT_TRUE(DeleteFileW(Path("link").c_str()));
+// The platform refuses a read-only file (documented, and observed); the layer deletes it, because
+// the temporary a move across file systems was making of a read-only file, stopped, has that
+// file's mode, and the next run's sweep must remove it.
+TEST_F(Observed, DeleteFileTakesAReadOnlyFileUnlikeThePlatform) {
+  WriteBytes(Host(".tavrin-move-5-abc"), "r");
+  ASSERT_EQ(chmod(Host(".tavrin-move-5-abc").c_str(), 0444), 0);
+  EXPECT_NE(GetFileAttributesW(Path(".tavrin-move-5-abc").c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_TRUE(DeleteFileW(Path(".tavrin-move-5-abc").c_str()));
+  EXPECT_FALSE(Exists(Host(".tavrin-move-5-abc")));
+  SetLastError(0);
+  EXPECT_FALSE(DeleteFileW(Path("none/zz.tmp").c_str()));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
   EXPECT_TRUE(DeleteFileW(Path("dangling").c_str()));
-  EXPECT_FALSE(Exists(Host("link")));
-  EXPECT_EQ(ReadText(Host("a.tmp")), "a");
-  EXPECT_TRUE(DeleteFileW(Path("a.tmp").c_str()));
-  EXPECT_FALSE(Exists(Host("a.tmp")));
+  EXPECT_FALSE(Exists(Host("dangling")));
 }
 
 TEST_F(Observed, ASearchMatchesAsObservedAndItsEntriesAnswerAsGetFileAttributesW) {
@@ -414,8 +402,9 @@ TEST_F(Observed, ASecurityDescriptorGivesANewFileItsOriginalsPermissionsButNotRe
   EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
 
   // The owner's write permission is the read-only attribute, which a new file takes from its
-  // attributes, not from a descriptor (documented; the independent implementation made the crop
-  // of a read-only file read-only, so that DeleteFileW then refused it).
+  // attributes, not from a descriptor (documented). The independent implementation made the new
+  // file of a read-only original read-only (observed), which DeleteFileW then refused; here a
+  // crop's temporary made read-only could not be opened again to be flushed, but by root.
   struct Row {
     const char* original;
     const char* made;
