@@ -1,7 +1,7 @@
 // The kernel's door for the rooms above: how the Windows paths the program builds land on this
 // system and how this system's paths become wide text, and the start-up's command line and
 // instance handle.
-//   HostPath WidePath FullPathName BuildCommandLine ProgramInstance
+//   HostPath WidePath FullPathName TakeOptions BuildCommandLine ProgramInstance
 #pragma once
 
 #include <string>
@@ -44,6 +44,12 @@ std::wstring WidePath(const std::string& hostPath);
 // WidePath's text. *filePart is the index of the last component, npos when the path ends in a
 // separator. Empty for an empty path or a character no host name holds.
 std::wstring FullPathName(const wchar_t* path, size_t* filePart);
+
+// What a Linux command line asks of main: "--help" or "--version" anywhere before "--" is
+// answered by main itself; "--" (the first one) ends the options and is dropped. Every other
+// argument, "-x" or "--foo" too, is the program's own and lands in args in its order.
+enum class Asked { kRun, kHelp, kVersion };
+Asked TakeOptions(const std::vector<std::string>& argv, std::vector<std::string>* args);
 
 // The command line a Windows program is handed after its own name, rebuilt from main's arguments
 // (those after the program's name): joined by single blanks, an argument that holds a blank or a

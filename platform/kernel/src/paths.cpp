@@ -242,6 +242,23 @@ std::wstring FullPathName(const wchar_t* path, size_t* filePart) {
   return out;
 }
 
+Asked TakeOptions(const std::vector<std::string>& argv, std::vector<std::string>* args) {
+  args->clear();
+  bool options = true;
+  for (const std::string& a : argv) {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--help") {
+      return Asked::kHelp;
+    } else if (options && a == "--version") {
+      return Asked::kVersion;
+    } else {
+      args->push_back(a);
+    }
+  }
+  return Asked::kRun;
+}
+
 std::wstring BuildCommandLine(const std::vector<std::string>& args) {
   std::wstring line;
   for (size_t i = 0; i < args.size(); ++i) {

@@ -15,6 +15,7 @@
 
 namespace {
 
+using plat::kernel::Asked;
 using plat::kernel::BuildCommandLine;
 using plat::kernel::HostPath;
 using plat::kernel::WidePath;
@@ -50,6 +51,38 @@ TEST(BuildCommandLine, QuotesArgumentsWithBlanksOrNothing) {
       {{"C:\\photos\\\xFF.jpg"}, L"C:\\photos\\\xDCFF.jpg"},
   };
   for (const Row& r : rows) EXPECT_EQ(BuildCommandLine(r.args), r.expected);
+}
+
+// GNU's conventions for a command's options: --help and --version before "--" are main's own,
+// "--" ends the options, and every other argument is the program's, a file named "--help" too.
+TEST(TakeOptions, HelpAndVersionBeforeTheEndOfOptionsEverythingElseIsTheProgramsOwn) {
+  struct Row {
+    std::vector<std::string> argv;
+    Asked asked;
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {{}, Asked::kRun, {}},
+      {{"a.jpg"}, Asked::kRun, {"a.jpg"}},
+      {{"--help"}, Asked::kHelp, {}},
+      {{"--version"}, Asked::kVersion, {}},
+      {{"a.jpg", "--help"}, Asked::kHelp, {}},
+      {{"--version", "--help"}, Asked::kVersion, {}},
+      {{"--", "--help"}, Asked::kRun, {"--help"}},
+      {{"--", "--version", "--"}, Asked::kRun, {"--version", "--"}},
+      {{"a b.jpg", "--", "-x"}, Asked::kRun, {"a b.jpg", "-x"}},
+      {{"-h"}, Asked::kRun, {"-h"}},
+      {{"--helpful"}, Asked::kRun, {"--helpful"}},
+      {{"-"}, Asked::kRun, {"-"}},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args = {"left over"};
+    Asked asked = plat::kernel::TakeOptions(r.argv, &args);
+    EXPECT_EQ(asked, r.asked) << ::testing::PrintToString(r.argv);
+    if (asked == Asked::kRun) {
+      EXPECT_EQ(args, r.args) << ::testing::PrintToString(r.argv);
+    }
+  }
 }
 
 class HostPaths : public ::testing::Test {
