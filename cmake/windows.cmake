@@ -60,5 +60,6 @@ target_link_libraries(peek PRIVATE user32)
 add_executable(files-probe ${PROJECT_SOURCE_DIR}/tools/wine/files-probe.cpp)
 target_compile_definitions(files-probe PRIVATE UNICODE _UNICODE)
 target_include_directories(files-probe PRIVATE ${PROJECT_SOURCE_DIR})
-target_link_options(files-probe PRIVATE -static -static-libgcc -static-libstdc++ $<$<CONFIG:Release>:-s>)
+target_link_options(files-probe PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp
+                    $<$<CONFIG:Release>:-s>)
 target_link_libraries(files-probe PRIVATE shlwapi ole32)

@@ -538,7 +538,6 @@ scenario_kill() {
     kill_start 'C:\tavrin-kill\ref\ref.jpg' || { [ -n "$tavrin" ] && kill -9 "$tavrin"; tavrin=""; return; }
     xdotool key alt+t
     kill_wait 7 || { fail "kill $k: the rerun did not end within 300 s"; close_tavrin; return; }
-    box=""
     j=0
     while [ $j -lt 5 ]; do
       peek box >"$work/box"
@@ -555,13 +554,20 @@ scenario_kill() {
       now=$(awk -v n="$name" '$1 == n { print $2 }' "$work/state")
       if [ "$was" = orig ]; then
         [ "$now" = crop ] || fail "kill $k: $name.jpg, whole at its path, was not trimmed by the rerun"
-      elif ! grep -qx "　　$name.jpg" "$work/box"; then
+      elif ! grep -qx "　　$name.jpg" "$work/box" && ! grep -q '^　　ほか [0-9]* 個$' "$work/box"; then
+        # (the box names five of each reason, and counts the rest)
         fail "kill $k: $name.jpg ($was at its path) was neither trimmed nor reported by the rerun"
       fi
     done <"$work/before"
+    # The reference and the photos whole at their paths are trimmed; the box counts the others.
+    trimmed=$(($(grep -c ' orig ' "$work/before") + 1))
+    if [ "$trimmed" -lt 7 ]; then
+      expect "kill $k: the rerun's count" "$(sed -n 3p "$work/box")" "7 個のファイルのうち $trimmed 個をトリムしました。"
+    else
+      [ ! -s "$work/box" ] || fail "kill $k: a rerun that trimmed every entry showed a box"
+    fi
     [ "$(kill_state "$root/ref/ref.jpg" "$master/ref/ref.jpg")" = crop ] || fail "kill $k: the reference was not trimmed"
-    reported=$(grep -c '^　　p[1-6]\.jpg$' "$work/box" 2>/dev/null)
-    echo "wine-check: kill $k: the rerun trimmed $(grep -c ' orig ' "$work/before") and reported $reported, no temporary left"
+    echo "wine-check: kill $k: the rerun trimmed $(grep -c ' orig ' "$work/before") photos and reported $((7 - trimmed)), no temporary left"
     k=$((k + 1))
   done
   rm -rf "$root"
