@@ -371,6 +371,17 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
        {Trimmed(1, 2) + L"・1 個：" + kNotSaved + L"\n　　cut.png"}},
+      {"a JPEG cut short, above and inside the crop: moved back, never a grey crop",
+       [&](const std::string& c, std::wstring*) {
+         fs::create_directories(c + "/src");
+         JpegOptions o;
+         WriteJpeg(c + "/src/cut.jpg", 640, 480, Gradient, o);
+         fs::resize_file(c + "/src/cut.jpg", fs::file_size(c + "/src/cut.jpg") / 3);
+         Jpeg("src/a.jpg");
+         return std::vector<Listed>{{L"C:\\src\\cut.jpg", Outcome::Back},
+                                    {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+       },
+       {Trimmed(1, 2) + L"・1 個：" + kNotSaved + L"\n　　cut.jpg"}},
       {"PNG and BMP sources",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");

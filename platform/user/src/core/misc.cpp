@@ -1,8 +1,10 @@
 // System metrics (the classic values at 96 dpi), the system parameters the controls ask for, the
 // one monitor, MessageBeep, TranslateMessage, the rectangle helpers, what a window of another
-// program needs of ours (layer/surface.h), and the reset the test driver runs before each program.
+// program needs of ours (layer/surface.h), where a GDI-scaled window's coordinates fall on its
+// pixels (layer/scale.h), and the reset the test driver runs before each program.
 #include <cwctype>
 
+#include "platform/user/layer/scale.h"
 #include "platform/user/layer/surface.h"
 #include "platform/user/src/core/core.h"
 
@@ -196,4 +198,32 @@ void ResetForTest() {
   ResetScroll();
   ResetMove();
 }
+
+int PixelDpi(HWND h) {
+  Wnd* w = FromHandle(h);
+  return w ? TopOf(w)->pixelDpi : 0;
+}
+
+POINT ClientToPixels(HWND h, POINT client) {
+  Wnd* w = FromHandle(h);
+  if (!w) return client;
+  Wnd* top = TopOf(w);
+  POINT o = ClientOrigin(w), to = WindowOrigin(top);
+  RECT r = ToPixels(top, RECT{o.x - to.x + client.x, o.y - to.y + client.y, 0, 0});
+  return POINT{r.left, r.top};
+}
+
+RECT ScreenPixelRect(HWND h) {
+  Wnd* w = FromHandle(h);
+  if (!w) return RECT{0, 0, 0, 0};
+  Wnd* top = TopOf(w);
+  POINT o = WindowOrigin(w), to = WindowOrigin(top);
+  RECT r{o.x - to.x, o.y - to.y, o.x - to.x + (w->rect.right - w->rect.left),
+         o.y - to.y + (w->rect.bottom - w->rect.top)};
+  r = ToPixels(top, r);
+  POINT at = ScreenToDisplay(top, to);
+  OffsetRect(&r, at.x, at.y);
+  return r;
+}
+
 }  // namespace plat::user

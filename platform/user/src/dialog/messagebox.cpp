@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "platform/base/layer/scale.h"
 #include "platform/gdi/layer/target.h"
 #include "platform/kernel/kernel.h"
 #include "platform/user/src/dialog/dialog_internal.h"
@@ -81,13 +82,14 @@ float SegmentDistance(float px, float py, float ax, float ay, float bx, float by
   return std::sqrt(dx * dx + dy * dy);
 }
 
-// Coverage of a 32 x 32 shape at pixel (x, y), from 4 x 4 samples.
+// Coverage of a 32 x 32 shape at device pixel (x, y) of an icon drawn `scale` times that size,
+// from 4 x 4 samples.
 template <typename Inside>
-float Coverage(int x, int y, Inside inside) {
+float Coverage(int x, int y, Inside inside, float scale = 1.f) {
   int hits = 0;
   for (int sy = 0; sy < 4; ++sy)
     for (int sx = 0; sx < 4; ++sx)
-      if (inside(x + (sx + 0.5f) / 4.f, y + (sy + 0.5f) / 4.f)) ++hits;
+      if (inside((x + (sx + 0.5f) / 4.f) / scale, (y + (sy + 0.5f) / 4.f) / scale)) ++hits;
   return hits / 16.f;
 }
 
@@ -106,14 +108,20 @@ void DrawBoxIcon(HDC dc, const RECT& at, Icon icon) {
     return SegmentDistance(x, y, 10, 10, 22, 22) <= 2.2f || SegmentDistance(x, y, 22, 10, 10, 22) <= 2.2f;
   };
   uint32_t body = icon == Icon::Error ? 0xD42A2A : icon == Icon::Warning ? 0xF2C218 : 0x1E5FC8;
-  for (int y = 0; y < 32; ++y) {
-    for (int x = 0; x < 32; ++x) {
-      int bx = t.origin.x + at.left + x, by = t.origin.y + at.top + y;
+  // A GDI-scaled box has its pixels at the display's resolution: the icon is drawn at that size.
+  float scale = static_cast<float>(t.dpi) / base::kUnscaled;
+  int x0 = static_cast<int>(base::ToDevice(t.origin.x + at.left, t.dpi));
+  int y0 = static_cast<int>(base::ToDevice(t.origin.y + at.top, t.dpi));
+  int size = static_cast<int>(base::ToDevice(32, t.dpi));
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      int bx = x0 + x, by = y0 + y;
       if (bx < t.clip.left || bx >= t.clip.right || by < t.clip.top || by >= t.clip.bottom) continue;
       uint32_t* p = t.Pixel(bx, by);
-      float a = icon == Icon::Warning ? Coverage(x, y, triangle) : Coverage(x, y, disc);
+      float a =
+          icon == Icon::Warning ? Coverage(x, y, triangle, scale) : Coverage(x, y, disc, scale);
       *p = Blend(*p, body, a);
-      if (icon == Icon::Error) *p = Blend(*p, 0xFFFFFF, Coverage(x, y, cross));
+      if (icon == Icon::Error) *p = Blend(*p, 0xFFFFFF, Coverage(x, y, cross, scale));
     }
   }
   if (icon == Icon::Error) return;
