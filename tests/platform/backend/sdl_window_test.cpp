@@ -317,6 +317,16 @@ TEST_F(SdlDisplay, ScreenShowsTheLayersPixels) {
   EXPECT_NE(screen_.Pixel(wr.left, wr.top), AsPixel(kRed));
 }
 
+// The screen the program sees is the display's (the test's Xvfb: 1280 x 800 at 96 DPI, no
+// panels), so a message box centred on the screen is centred on the display, not on a 1920 x 1080
+// that is not there.
+TEST_F(SdlDisplay, TheScreenIsTheDisplays) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 800);
+  EXPECT_EQ(MonitorFromPoint(POINT{1300, 10}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_NE(MonitorFromPoint(POINT{1270, 790}, MONITOR_DEFAULTTONULL), nullptr);
+}
+
 TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
   // Rows are padded (stride 69 pixels for 64), the padding magenta: it must never show.
   const int w = 64, h = 48, x0 = 700, y0 = 300, stride = w + 5;

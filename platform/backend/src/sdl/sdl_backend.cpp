@@ -752,6 +752,13 @@ const Backend sdlBackend = {
     sdl::SetClipboard,
     sdl::GetClipboard,
     sdl::TickCount,
+    [](int* width, int* height) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+      *width = r.w;
+      *height = r.h;
+      return true;
+    },
 };
 
 }  // namespace plat::backend
