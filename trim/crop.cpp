@@ -4,6 +4,9 @@
 #include "trim/trim.h"
 #include "view/view.h"
 
+// Set by the entry point once GDI+ has started (FindJpegEncoder).
+CLSID jpegEncoderClsid = {};
+
 int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t width,
                      int32_t height) {
   const int32_t left = viewState.cropLeft;

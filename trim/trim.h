@@ -6,7 +6,8 @@
 
 #include "platform/win32.h"
 
-// The GDI+ JPEG encoder, found once at start-up (main.cpp) and used by every crop's save.
+// The GDI+ JPEG encoder, found once at start-up (app/main.cpp) and used by every crop's save
+// (defined in crop.cpp).
 extern CLSID jpegEncoderClsid;
 
 // What CropAndSaveImage did.

@@ -2,7 +2,8 @@
 // a backup folder typed or picked, Trim pressed, over a scratch tree built so that every careless
 // translation of a path reaches another file (a link that ".." crosses, a name and the same name
 // with a trailing period or blank, a backslash inside a name beside the folder it would separate,
-// a byte that is not UTF-8, a name cut short, a drive's root). Each row checks the whole tree by
+// a colon inside a name beside the name after it, a byte that is not UTF-8, a name cut short, a
+// drive's root). Each row checks the whole tree by
 // content: no file nobody listed changes, every listed original is whole at its path or in the
 // backup folder, and a listed file that is trimmed holds the crop of its own picture.
 #include <signal.h>
@@ -299,6 +300,26 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.Jpeg("c/\\.jpg");
          s.drops = {s.Host("c/\xFF\xFE.jpg"), s.Host("c/\xEF\x81\x9C.jpg")};
          s.listed = s.trimmed = {"c/\xFF\xFE.jpg", "c/\xEF\x81\x9C.jpg"};
+       }},
+      {"names that hold what a Windows name cannot: a colon, a question mark, a quote, a tab",
+       [](Scene& s) {
+         s.Jpeg("c/a:b.jpg");
+         s.Jpeg("c/b.jpg");  // what the colon would split off, read as a drive's
+         s.Jpeg("c/x?y.jpg");
+         s.Jpeg("c/q\"t.jpg");
+         s.Jpeg("c/tab\t.jpg");
+         s.drops = {s.Host("c/a:b.jpg"), s.Host("c/x?y.jpg"), s.Host("c/q\"t.jpg"),
+                    s.Host("c/tab\t.jpg")};
+         s.listed = s.trimmed = {"c/a:b.jpg", "c/x?y.jpg", "c/q\"t.jpg", "c/tab\t.jpg"};
+       }},
+      {"a colon in a name on the command line, and a stand-in's own encoding", [](Scene& s) {
+         s.Jpeg("c/a:b.jpg");
+         s.Jpeg("c/b.jpg");
+         s.Jpeg("c/\xEF\x80\xBA.jpg");  // U+F03A's own encoding
+         s.Jpeg("c/:.jpg");
+         s.args = {s.root + "/c/a:b.jpg"};
+         s.drops = {s.Host("c/\xEF\x80\xBA.jpg")};
+         s.listed = s.trimmed = {"c/a:b.jpg", "c/\xEF\x80\xBA.jpg"};
        }},
       {"a relative entry on the command line", [](Scene& s) {
          s.Jpeg("c/b.jpg.");

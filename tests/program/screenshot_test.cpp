@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/base/layer/utf8.h"
+#include "platform/user/testing.h"
 
 #include "view_fixture.h"
 
@@ -79,6 +80,47 @@ TEST_F(Screenshot, TheImageUnderEditWithItsOverlayAndTheZoomView) {
   EXPECT_EQ(size, L"サイズ 0810*0590");
   EXPECT_TRUE(written);
   EXPECT_GT(ReadBytes(path).size(), 1000u);
+}
+
+// The same scene on a desktop at 150 % and 200 %, through the real window path: the program is
+// GDI-scaled there, so every text and line is drawn at the display's resolution and the pictures
+// are the device's pixels (docs/tavrin-dialog-150.png and -200.png, with TAVRIN_SCREENSHOTS).
+TEST_F(Screenshot, TheDialogAtTheDesktopsScale) {
+  const char* wanted = std::getenv("TAVRIN_SCREENSHOTS");
+  const std::string dir = wanted != nullptr ? wanted : folder_.path();
+  std::wstring photo = Image("湖.png", 1200, 800, Landscape);
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ResetProgramState();
+    const std::string path = dir + "/tavrin-dialog-" + std::to_string(dpi * 100 / 96) + ".png";
+    bool written = false;
+    int width = 0;
+    driver::StartAtDpi(dpi);
+    driver::RunWinMain(L"",
+                       {[&] {
+                          driver::DropFiles(Dialog(), {photo, L"/photos/夏/b.jpg"});
+                        },
+                        [&] { Open(0); },
+                        [&] {
+                          for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
+                            driver::Click(Item(box));
+                            driver::Key(VK_END);
+                            driver::Key(VK_BACK);
+                            driver::Type(text);
+                          }
+                          Press(IDC_ZOOM2);
+                        },
+                        [&] {
+                          const uint32_t* pixels = nullptr;
+                          int height = 0;
+                          plat::user::TopLevelPixels(Dialog(), &pixels, &width, &height);
+                          written = driver::WritePng(Dialog(), path);
+                          driver::Key(VK_ESCAPE);
+                        }});
+    EXPECT_TRUE(written);
+    // The picture is the device's pixels: the 96-DPI window at the display's scale.
+    EXPECT_EQ(width, 801 * dpi / 96);
+  }
 }
 
 TEST_F(Screenshot, TheBoxesOfATrimRun) {

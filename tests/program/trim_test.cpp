@@ -371,6 +371,17 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
        {Trimmed(1, 2) + L"・1 個：" + kNotSaved + L"\n　　cut.png"}},
+      {"a JPEG cut short, above and inside the crop: moved back, never a grey crop",
+       [&](const std::string& c, std::wstring*) {
+         fs::create_directories(c + "/src");
+         JpegOptions o;
+         WriteJpeg(c + "/src/cut.jpg", 640, 480, Gradient, o);
+         fs::resize_file(c + "/src/cut.jpg", fs::file_size(c + "/src/cut.jpg") / 3);
+         Jpeg("src/a.jpg");
+         return std::vector<Listed>{{L"C:\\src\\cut.jpg", Outcome::Back},
+                                    {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+       },
+       {Trimmed(1, 2) + L"・1 個：" + kNotSaved + L"\n　　cut.jpg"}},
       {"PNG and BMP sources",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -646,6 +657,29 @@ TEST_F(Trim, AnEmptyCropIsRefusedBeforeAnythingMoves) {
     EXPECT_EQ(status, L"ファイル数 2") << "the status line is as the drop left it";
     EXPECT_EQ(position, 0);
   }
+}
+
+// Alt+T presses トリム as a click would: the box the run ends in (here the refusal of a listed file
+// never shown), closed with Enter, gives the focus back to トリム, not to the margin box that had it.
+TEST_F(Trim, AfterTheBoxOfARunStartedWithAltTTheFocusIsOnTrim) {
+  int focusBefore = 0, focusAfter = 0;
+  std::wstring boxText;
+  driver::RunWinMain(L"C:\\src\\a.jpg", {[&] {
+                             focusBefore = GetDlgCtrlID(GetFocus());
+                             driver::Chord({VK_MENU}, 'T');
+                           },
+                           [&] {
+                             HWND box = driver::ActiveWindow();
+                             if (box && box != MainDialog()) boxText = driver::Text(GetDlgItem(box, 0xFFFF));
+                             driver::Key(VK_RETURN);
+                           },
+                           [&] {
+                             focusAfter = GetDlgCtrlID(GetFocus());
+                             driver::Key(VK_ESCAPE);
+                           }});
+  EXPECT_EQ(focusBefore, IDC_TOP);
+  EXPECT_EQ(boxText, kNoPicture);
+  EXPECT_EQ(focusAfter, IDOK);
 }
 
 // A margin typed after the list was emptied counts: the label follows it and the run cuts with

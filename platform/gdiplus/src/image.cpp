@@ -147,16 +147,21 @@ Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
 // off that fails to decode reports its failure here, once.
 Status Ready(ImageObject* img) {
   if (img->pixels) return Settle(*img->pixels);
+  if (img->undecodable != Ok) return img->undecodable;
   if (!img->file) return GenericError;
   std::shared_ptr<Pixels> px;
   if (Status s = AllocPixels(img->width, img->height, &px)) return s;
   DrawRows all(StoreDest(*px, false), 0, 0, img->opaque, DrawRows::Mode::Copy);
   all.x0 = 0, all.x1 = img->width, all.y0 = 0, all.y1 = img->height;
   Status s = DecodeRows(img->fileFormat, *img->file, all);
-  // A file that fails part-way keeps what decoded (the rest transparent black) and says so once.
+  // A file that fails part-way has no pixels at all: every later look fails the same way.
+  if (s != Ok) {
+    img->undecodable = s;
+    return s;
+  }
   img->pixels = std::move(px);
   img->file.reset();  // drawings still put off keep their share
-  return s;
+  return Ok;
 }
 
 ImageObject* Obj(GpImage* image) { return static_cast<ImageObject*>(image); }

@@ -139,5 +139,6 @@ const Backend headlessBackend = {
     plat::headless::SetClip,
     plat::headless::GetClip,
     plat::headless::Tick,
+    nullptr,  // the classic screen, the same for every test
 };
 }  // namespace plat::backend

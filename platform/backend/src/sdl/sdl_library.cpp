@@ -7,12 +7,27 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
+#include <cstdlib>
+
 #include "platform/base/layer/libraries.h"
 
 namespace {
 constexpr plat::base::Library kSdl = plat::base::Library::Sdl2;
 constexpr plat::base::Library kX11 = plat::base::Library::X11;
 }  // namespace
+
+// SDL's number parsing is the C library's where SDL is not there.
+extern "C" double SDL_strtod(const char* str, char** endp) {
+  using Fn = double (*)(const char*, char**);
+  static const Fn fn = reinterpret_cast<Fn>(plat::base::LibraryFunction(kSdl, "SDL_strtod"));
+  return fn ? fn(str, endp) : std::strtod(str, endp);
+}
+
+extern "C" long SDL_strtol(const char* str, char** endp, int base) {
+  using Fn = long (*)(const char*, char**, int);
+  static const Fn fn = reinterpret_cast<Fn>(plat::base::LibraryFunction(kSdl, "SDL_strtol"));
+  return fn ? fn(str, endp, base) : std::strtol(str, endp, base);
+}
 
 // clang-format off
 // SDL_Init fails as SDL does when SDL is not there: the backend then does not start.
@@ -31,6 +46,7 @@ PLAT_LAZY_FUNCTION(kSdl, Uint8, SDL_EventState, (Uint32 type, int state), (type,
 PLAT_LAZY_VOID(kSdl, SDL_FreeCursor, (SDL_Cursor * cursor), (cursor))
 PLAT_LAZY_FUNCTION(kSdl, char*, SDL_GetClipboardText, (void), (), {})
 PLAT_LAZY_FUNCTION(kSdl, const char*, SDL_GetCurrentVideoDriver, (void), (), {})
+PLAT_LAZY_FUNCTION(kSdl, int, SDL_GetDisplayUsableBounds, (int displayIndex, SDL_Rect* rect), (displayIndex, rect), -1)
 PLAT_LAZY_FUNCTION(kSdl, int, SDL_GetDisplayDPI, (int displayIndex, float * ddpi, float * hdpi, float * vdpi), (displayIndex, ddpi, hdpi, vdpi), {})
 PLAT_LAZY_FUNCTION(kSdl, Uint32, SDL_GetGlobalMouseState, (int *x, int *y), (x, y), {})
 PLAT_LAZY_FUNCTION(kSdl, SDL_Window*, SDL_GetKeyboardFocus, (void), (), {})
@@ -81,11 +97,14 @@ PLAT_LAZY_VOID(kSdl, SDL_free, (void *mem), (mem))
 PLAT_LAZY_FUNCTION(kSdl, char*, SDL_getenv, (const char *name), (name), {})
 PLAT_LAZY_FUNCTION(kSdl, int, SDL_strcmp, (const char *str1, const char *str2), (str1, str2), {})
 PLAT_LAZY_FUNCTION(kX11, int, XChangeProperty, (Display* d, Window w, Atom p, Atom t, int f, int m, const unsigned char* data, int n), (d, w, p, t, f, m, data, n), 0)
+PLAT_LAZY_FUNCTION(kX11, int, XCloseDisplay, (Display* d), (d), 0)
 PLAT_LAZY_FUNCTION(kX11, int, XFlush, (Display* d), (d), 0)
 PLAT_LAZY_FUNCTION(kX11, int, XFree, (void* data), (data), 0)
 PLAT_LAZY_FUNCTION(kX11, int, XGetWindowAttributes, (Display* d, Window w, XWindowAttributes* a), (d, w, a), 0)
 PLAT_LAZY_FUNCTION(kX11, int, XGetWindowProperty, (Display* d, Window w, Atom p, long o, long l, int del, Atom t, Atom* at, int* af, unsigned long* n, unsigned long* after, unsigned char** data), (d, w, p, o, l, del, t, at, af, n, after, data), 1)
 PLAT_LAZY_FUNCTION(kX11, Atom, XInternAtom, (Display* d, const char* name, int only), (d, name, only), 0)
+PLAT_LAZY_FUNCTION(kX11, Display*, XOpenDisplay, (const char* name), (name), nullptr)
+PLAT_LAZY_FUNCTION(kX11, int, XSelectInput, (Display* d, Window w, long mask), (d, w, mask), 0)
 PLAT_LAZY_FUNCTION(kX11, XErrorHandler, XSetErrorHandler, (XErrorHandler h), (h), nullptr)
 PLAT_LAZY_FUNCTION(kX11, int, XSync, (Display* d, int discard), (d, discard), 0)
 // clang-format on
