@@ -10,11 +10,12 @@
 
 namespace {
 
-// What the dynamic loader says it loaded for the program run with args (LD_DEBUG=files, the
-// loader's own report of every library it opens, dlopen's among them).
-std::string Loaded(const std::string& args) {
+// What the dynamic loader says it loaded for the program run with args, its environment changed
+// as env says (LD_DEBUG=files: the loader's own report of every library it opens, dlopen's
+// among them).
+std::string Loaded(const std::string& env, const std::string& args) {
   std::string cmd =
-      "TAVRIN_BACKEND=headless LD_DEBUG=files '" TAVRIN_PROGRAM "' " + args + " 2>&1 >/dev/null";
+      "env " + env + " LD_DEBUG=files '" TAVRIN_PROGRAM "' " + args + " 2>&1 >/dev/null";
   std::string out;
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;
@@ -26,9 +27,13 @@ std::string Loaded(const std::string& args) {
 }
 
 TEST(Libraries, AHeadlessStartLoadsNeitherSdlNorLibdbus) {
-  for (std::string args : {"", "--version"}) {
-    SCOPED_TRACE("tavrin " + args);
-    std::string loaded = Loaded(args);
+  // --version answers before any backend is chosen, a display there or not.
+  struct Start {
+    const char *env, *args;
+  };
+  for (Start s : {Start{"TAVRIN_BACKEND=headless", ""}, Start{"-u TAVRIN_BACKEND", "--version"}}) {
+    SCOPED_TRACE(std::string("tavrin ") + s.args);
+    std::string loaded = Loaded(s.env, s.args);
     ASSERT_NE(loaded.find("file=libc.so"), std::string::npos) << "the loader said nothing";
     EXPECT_EQ(loaded.find("libSDL2"), std::string::npos);
     EXPECT_EQ(loaded.find("libX11"), std::string::npos);
