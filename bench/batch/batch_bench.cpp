@@ -3,6 +3,8 @@
 // pixels in from every edge):
 //   Tavrin: the trim run of the real dialog (the files dropped onto the list, the crop set, the
 //     backup folder named, the IDOK handler timed, headless), and a whole process of it;
+//   the split floor: libjpeg alone doing the save's split (the region decoded by strips on three
+//     threads, the encoder taking rows as they land), file read to file flushed, in this process;
 //   the floor: libjpeg itself on two cores, max(decode of the region, encode of the crop) + write
 //     and flush of the file, each part on its own, in this process;
 //   djpeg | exact crop | cjpeg -quality 75, a pipeline per file (libjpeg-turbo's own tools, and
@@ -13,7 +15,8 @@
 // and of a 17.9-megapixel progressive photograph. Every output is checked (a JPEG of the crop's
 // size), and each of Tavrin's crops has the codestream of the pipeline's, byte for byte (only the
 // JFIF header's density differs: Tavrin writes the source's resolution). Then the peak memory of
-// trim runs in fresh processes, also with a 12-megapixel preview loaded as a user has it.
+// trim runs in fresh processes, also with a 12-megapixel preview loaded as a user has it. Every
+// process is started from the launcher (bench.h), forked before this one holds its buffers.
 // Usage: batch_bench [work folder [rounds]]
 //   (children: batch_bench --batch <folder> <count> [--preview], what the memory figures measure;
 //    batch_bench --process <folder> <count> <width> <height>, a whole process of Tavrin.)
