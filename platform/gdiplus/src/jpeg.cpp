@@ -265,9 +265,13 @@ Status RunRows(RowsState& st, const FileData& file, RowSink& sink, const Strips&
   // Adobe writes CMYK inverted (0 is full ink), which is what nearly every CMYK JPEG is.
   bool inverted = cinfo.saw_Adobe_marker;
   JSAMPROW rows[16];
+  uint64_t last = 0;  // the region's last strip, whose decode alone reads the rows below it
+  if (y1 > y0) last = (uint64_t(y1 - y0) + strips.rows - 1) / uint64_t(strips.rows) - 1;
+  bool lowest = false;
   for (uint64_t k = uint64_t(strips.first);; k += uint64_t(strips.every)) {
     uint64_t top = y0 + k * uint64_t(strips.rows);
-    if (top >= y1) break;
+    if (top >= y1 || sink.Abandoned()) break;
+    lowest = k == last;
     JDIMENSION a = JDIMENSION(top), b = JDIMENSION(std::min<uint64_t>(y1, top + strips.rows));
     // The rows between strips are only entropy decoded where they are skipped whole.
     JDIMENSION from = a > kMargin ? a - kMargin : 0;
@@ -295,9 +299,20 @@ Status RunRows(RowsState& st, const FileData& file, RowSink& sink, const Strips&
       }
     }
   }
+  if (sink.Abandoned()) {
+    jpeg_destroy_decompress(&cinfo);
+    return Aborted;
+  }
   // The rows below the region are not needed, but the file must hold them: they are read to the
   // end marker, without their transform, so a file cut short or corrupt below the region fails.
   // (A skip to the very end would not read them: libjpeg then just takes the end as reached.)
+  // Of a region decoded by strips, the decode of the last strip reads them; the rows between a
+  // decode's strips are the others'.
+  if (!lowest) {
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return Ok;
+  }
   if (cinfo.output_scanline < H) {
     if (cinfo.output_scanline + 1 < H) jpeg_skip_scanlines(&cinfo, H - 1 - cinfo.output_scanline);
     JSAMPROW last = st.buf.data();

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -127,6 +128,32 @@ TEST_F(GdiplusPipelineTest, ARegionDecodedByStripsOnSeveralThreadsWritesWhatOneD
         plat::gdiplus::testing::SetRegionDecoders(sp.decoders, sp.rows, 1);
         EXPECT_TRUE(Crop("photo.jpg", r.left, r.top, r.w, r.h) == plain) << "the files differ";
       }
+    }
+  }
+}
+
+// A file cut short fails the save of a region decoded by strips wherever the cut lies: in a
+// strip of any of the threads, or below the region, which only the last strip's decode reads.
+// Nothing is written.
+TEST_F(GdiplusPipelineTest, ARegionDecodedByStripsOfAFileCutShortSavesNothing) {
+  plat::gdiplus::testing::SetPipelineMinPixels(1);
+  WriteJpeg(Path("photo.jpg"), 701, 531, Photo);
+  std::vector<uint8_t> whole = ReadBytes(Path("photo.jpg"));
+  for (int decoders : {1, 3}) {
+    plat::gdiplus::testing::SetRegionDecoders(decoders, 48, 1);
+    for (size_t keep :
+         {whole.size() / 3, whole.size() / 2, whole.size() * 9 / 10, whole.size() - 4}) {
+      SCOPED_TRACE(std::to_string(decoders) + " threads, " + std::to_string(keep) + " bytes");
+      WriteBytes(Path("cut.jpg"), std::vector<uint8_t>(whole.begin(), whole.begin() + long(keep)));
+      Bitmap* src = new Bitmap(WPath("cut.jpg").c_str(), FALSE);
+      ASSERT_EQ(src->GetLastStatus(), Ok);
+      Bitmap out(600, 480, PixelFormat32bppARGB);
+      Graphics g(&out);
+      ASSERT_EQ(g.DrawImage(src, 0, 0, 37, 21, 600, 480, UnitPixel), Ok);  // put off
+      delete src;
+      std::remove(Path("crop.jpg").c_str());
+      EXPECT_NE(out.Save(WPath("crop.jpg").c_str(), &kJpeg, nullptr), Ok);
+      EXPECT_FALSE(Exists(Path("crop.jpg")));
     }
   }
 }
