@@ -13,8 +13,8 @@ constexpr plat::base::Library kDbus = plat::base::Library::Dbus;
 }  // namespace
 
 // An error that stays unset when libdbus is not there to set it.
-extern "C" void dbus_error_init(DBusError* error) {
-  using Fn = void (*)(DBusError*);
+extern "C" void dbus_error_init(DBusError *error) {
+  using Fn = void (*)(DBusError *);
   static const Fn fn = reinterpret_cast<Fn>(plat::base::LibraryFunction(kDbus, "dbus_error_init"));
   if (fn) {
     fn(error);
@@ -25,10 +25,10 @@ extern "C" void dbus_error_init(DBusError* error) {
 }
 
 // The variadic two through their va_list forms.
-extern "C" dbus_bool_t dbus_message_append_args(DBusMessage* message, int first_arg_type, ...) {
-  using Fn = dbus_bool_t (*)(DBusMessage*, int, va_list);
-  static const Fn fn = reinterpret_cast<Fn>(
-      plat::base::LibraryFunction(kDbus, "dbus_message_append_args_valist"));
+extern "C" dbus_bool_t dbus_message_append_args(DBusMessage *message, int first_arg_type, ...) {
+  using Fn = dbus_bool_t (*)(DBusMessage *, int, va_list);
+  static const Fn fn =
+      reinterpret_cast<Fn>(plat::base::LibraryFunction(kDbus, "dbus_message_append_args_valist"));
   if (!fn) return FALSE;
   va_list ap;
   va_start(ap, first_arg_type);
@@ -37,9 +37,9 @@ extern "C" dbus_bool_t dbus_message_append_args(DBusMessage* message, int first_
   return ok;
 }
 
-extern "C" dbus_bool_t dbus_message_get_args(DBusMessage* message, DBusError* error,
+extern "C" dbus_bool_t dbus_message_get_args(DBusMessage *message, DBusError *error,
                                              int first_arg_type, ...) {
-  using Fn = dbus_bool_t (*)(DBusMessage*, DBusError*, int, va_list);
+  using Fn = dbus_bool_t (*)(DBusMessage *, DBusError *, int, va_list);
   static const Fn fn =
       reinterpret_cast<Fn>(plat::base::LibraryFunction(kDbus, "dbus_message_get_args_valist"));
   if (!fn) return FALSE;

@@ -17,14 +17,14 @@ constexpr plat::base::Library kX11 = plat::base::Library::X11;
 }  // namespace
 
 // SDL's number parsing is the C library's where SDL is not there.
-extern "C" double SDL_strtod(const char* str, char** endp) {
-  using Fn = double (*)(const char*, char**);
+extern "C" double SDL_strtod(const char *str, char **endp) {
+  using Fn = double (*)(const char *, char **);
   static const Fn fn = reinterpret_cast<Fn>(plat::base::LibraryFunction(kSdl, "SDL_strtod"));
   return fn ? fn(str, endp) : std::strtod(str, endp);
 }
 
-extern "C" long SDL_strtol(const char* str, char** endp, int base) {
-  using Fn = long (*)(const char*, char**, int);
+extern "C" long SDL_strtol(const char *str, char **endp, int base) {
+  using Fn = long (*)(const char *, char **, int);
   static const Fn fn = reinterpret_cast<Fn>(plat::base::LibraryFunction(kSdl, "SDL_strtol"));
   return fn ? fn(str, endp, base) : std::strtol(str, endp, base);
 }
