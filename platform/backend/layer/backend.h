@@ -111,6 +111,9 @@ struct Backend {
   bool (*GetClipboardText)(std::wstring* text);
   // Milliseconds for message times and double-click detection (headless: a clock tests advance).
   uint32_t (*TickCount)();
+  // Ends a WaitEvents in progress, or the next one, at once; callable from any thread. Null where
+  // only the backend's own input ends a wait (the headless backend: the driver's steps).
+  void (*Wake)();
 };
 
 // The backend in use; started on first call. Null when none could start: the layer then reports

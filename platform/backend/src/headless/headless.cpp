@@ -139,5 +139,6 @@ const Backend headlessBackend = {
     plat::headless::SetClip,
     plat::headless::GetClip,
     plat::headless::Tick,
+    nullptr,  // nothing but the driver ends a wait
 };
 }  // namespace plat::backend
