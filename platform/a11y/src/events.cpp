@@ -271,9 +271,17 @@ void Noted(HWND h, a::Event e) {
 void SendEvents() {
   if (!Bus()) return;
   looking = true;
-  // Windows that opened come first, so what happens in them next has somewhere to happen.
-  std::vector<HWND> order(dirty.begin(), dirty.end());
+  // A control may show what its neighbour holds (an up-down its buddy's number), so a change looks
+  // at the siblings too.
+  std::set<HWND> all;
+  for (HWND h : dirty) {
+    all.insert(h);
+    if (!IsWindow(h) || IsTop(h)) continue;
+    for (HWND s = GetWindow(GetParent(h), GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT)) all.insert(s);
+  }
   dirty.clear();
+  // Windows that opened come first, so what happens in them next has somewhere to happen.
+  std::vector<HWND> order(all.begin(), all.end());
   std::stable_partition(order.begin(), order.end(), [](HWND h) { return IsWindow(h) && IsTop(h); });
   for (HWND h : order) Look(h);
   std::vector<std::pair<HWND, a::Event>> events;
