@@ -116,8 +116,10 @@ bool Contains(const std::vector<std::string>& lines, const std::string& what) {
 }
 
 void WritePicture(const std::string& path) {
-  support::WritePng(path, 200, 100, [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 1000 + y); },
-                    support::PngKind::Rgb8);
+  support::WritePng(
+      path, 200, 100,
+      [](int x, int y) { return 0xFF000000u | static_cast<uint32_t>(x * 1000 + y); },
+      support::PngKind::Rgb8);
 }
 
 class Accessibility : public ::testing::Test {
@@ -127,7 +129,8 @@ class Accessibility : public ::testing::Test {
       skipWhy = "at-spi2-core is missing; ./dev test installs it";
       return;
     }
-    if (support::Capture(std::string(kPython) + " -c 'import pyatspi' 2>&1; echo $?").find("0") != 0) {
+    if (support::Capture(std::string(kPython) + " -c 'import pyatspi' 2>&1; echo $?").find("0") !=
+        0) {
       skipWhy = "python3-pyatspi is missing; ./dev test installs it";
       return;
     }
@@ -148,7 +151,8 @@ class Accessibility : public ::testing::Test {
     unsetenv("LC_MESSAGES");
     unsetenv("TAVRIN_BACKEND");
     launcher = Spawn({kLauncher, "--launch-immediately"});
-    if (!session->WaitForName("org.a11y.Bus", 10000)) skipWhy = "the accessibility bus did not start";
+    if (!session->WaitForName("org.a11y.Bus", 10000))
+      skipWhy = "the accessibility bus did not start";
   }
   static void TearDownTestSuite() {
     End(&launcher);
@@ -177,7 +181,8 @@ class Accessibility : public ::testing::Test {
   // The picture loaded by activating its entry, as a double-click loads it.
   void Load() {
     ASSERT_EQ(One({"itemaction", "tavrin", "list", kListName, "0"}), "True");
-    for (int i = 0; i < 100 && SizeLabel().empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    for (int i = 0; i < 100 && SizeLabel().empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(SizeLabel(), "サイズ 0200*0100");
   }
   std::string SizeLabel() {
@@ -202,7 +207,8 @@ TEST_F(Accessibility, TheWholeTreeOfTheDialogWithEveryRoleNameAndState) {
   const Row& dialog = rows[1];
   EXPECT_EQ(dialog.role, "dialog");
   EXPECT_EQ(dialog.name, "Tavrin");
-  EXPECT_TRUE(dialog.Has("active") && dialog.Has("enabled") && dialog.Has("showing")) << dialog.states;
+  EXPECT_TRUE(dialog.Has("active") && dialog.Has("enabled") && dialog.Has("showing"))
+      << dialog.states;
   EXPECT_FALSE(dialog.Has("modal"));
   // Every control in template order; a control with no text of its own is named by its label.
   struct Want {
@@ -210,14 +216,38 @@ TEST_F(Accessibility, TheWholeTreeOfTheDialogWithEveryRoleNameAndState) {
     const char* name;
   };
   const Want want[] = {
-      {"list", kListName}, {"list item", picture.c_str()}, {"label", kListName}, {"label", "上"},
-      {"entry", "上"}, {"spin button", "上"}, {"label", ""}, {"label", "左"}, {"entry", "左"},
-      {"spin button", "左"}, {"image", ""}, {"label", "右"}, {"entry", "右"}, {"spin button", "右"},
-      {"label", "下"}, {"entry", "下"}, {"spin button", "下"}, {"push button", "等倍"},
-      {"push button", "2倍"}, {"push button", "4倍"}, {"image", ""}, {"push button", "全削除"},
-      {"push button", "削除"}, {"push button", "矩形選択"}, {"label", "バックアップ"},
-      {"push button", "参照"}, {"push button", "ソース"}, {"entry", "バックアップ"}, {"label", "ファイル数 1"},
-      {"progress bar", ""}, {"push button", "トリム"}, {"push button", "キャンセル"},
+      {"list", kListName},
+      {"list item", picture.c_str()},
+      {"label", kListName},
+      {"label", "上"},
+      {"entry", "上"},
+      {"spin button", "上"},
+      {"label", ""},
+      {"label", "左"},
+      {"entry", "左"},
+      {"spin button", "左"},
+      {"image", ""},
+      {"label", "右"},
+      {"entry", "右"},
+      {"spin button", "右"},
+      {"label", "下"},
+      {"entry", "下"},
+      {"spin button", "下"},
+      {"push button", "等倍"},
+      {"push button", "2倍"},
+      {"push button", "4倍"},
+      {"image", ""},
+      {"push button", "全削除"},
+      {"push button", "削除"},
+      {"push button", "矩形選択"},
+      {"label", "バックアップ"},
+      {"push button", "参照"},
+      {"push button", "ソース"},
+      {"entry", "バックアップ"},
+      {"label", "ファイル数 1"},
+      {"progress bar", ""},
+      {"push button", "トリム"},
+      {"push button", "キャンセル"},
   };
   ASSERT_EQ(rows.size(), 2 + std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
@@ -251,11 +281,14 @@ TEST_F(Accessibility, TheWholeTreeOfTheDialogWithEveryRoleNameAndState) {
   // Extents are the screen's pixels: the dialog is where the X server shows it, the controls in it.
   std::string geometry = support::Capture("xwininfo -name Tavrin");
   auto field = [&](const char* key) {
-    static const std::pair<const char*, const char*> kLines[] = {
-        {"X", "Absolute upper-left X:"}, {"Y", "Absolute upper-left Y:"}, {"WIDTH", "Width:"}, {"HEIGHT", "Height:"}};
+    static const std::pair<const char*, const char*> kLines[] = {{"X", "Absolute upper-left X:"},
+                                                                 {"Y", "Absolute upper-left Y:"},
+                                                                 {"WIDTH", "Width:"},
+                                                                 {"HEIGHT", "Height:"}};
     for (const auto& [k, line] : kLines) {
       size_t at = geometry.find(line);
-      if (std::strcmp(k, key) == 0 && at != std::string::npos) return std::atoi(geometry.c_str() + at + std::strlen(line));
+      if (std::strcmp(k, key) == 0 && at != std::string::npos)
+        return std::atoi(geometry.c_str() + at + std::strlen(line));
     }
     return -1;
   };
@@ -268,9 +301,10 @@ TEST_F(Accessibility, TheWholeTreeOfTheDialogWithEveryRoleNameAndState) {
   for (size_t i = 2; i < rows.size(); ++i) {
     std::vector<std::string> b = Split(rows[i].extents, ' ');
     ASSERT_EQ(b.size(), 4u) << i;
-    int x = std::atoi(b[0].c_str()), y = std::atoi(b[1].c_str()), w = std::atoi(b[2].c_str()), h = std::atoi(b[3].c_str());
-    EXPECT_TRUE(w > 0 && h > 0 && x >= field("X") && y >= field("Y") && x + w <= field("X") + field("WIDTH") &&
-                y + h <= field("Y") + field("HEIGHT"))
+    int x = std::atoi(b[0].c_str()), y = std::atoi(b[1].c_str()), w = std::atoi(b[2].c_str()),
+        h = std::atoi(b[3].c_str());
+    EXPECT_TRUE(w > 0 && h > 0 && x >= field("X") && y >= field("Y") &&
+                x + w <= field("X") + field("WIDTH") && y + h <= field("Y") + field("HEIGHT"))
         << i << " " << rows[i].extents;
   }
 }
@@ -279,8 +313,10 @@ TEST_F(Accessibility, TabMovesTheFocusAndTheEventsSaySo) {
   std::string picture = folder_ + "/a.png";
   WritePicture(picture);
   Start(picture);
-  std::vector<std::string> seen = Client({"events", "tavrin", "1", "xdotool key Tab", "sleep 0.3", "xdotool key Tab"});
-  EXPECT_TRUE(Contains(seen, "object:state-changed:focused|0|entry|上|")) << ::testing::PrintToString(seen);
+  std::vector<std::string> seen =
+      Client({"events", "tavrin", "1", "xdotool key Tab", "sleep 0.3", "xdotool key Tab"});
+  EXPECT_TRUE(Contains(seen, "object:state-changed:focused|0|entry|上|"))
+      << ::testing::PrintToString(seen);
   EXPECT_TRUE(Contains(seen, "object:state-changed:focused|1|entry|左|"));
   EXPECT_TRUE(Contains(seen, "object:state-changed:focused|0|entry|左|"));
   EXPECT_TRUE(Contains(seen, "object:state-changed:focused|1|entry|右|"));
@@ -295,9 +331,12 @@ TEST_F(Accessibility, AMarginSetThroughTheTextInterfaceChangesTheSizeLabel) {
   Start(picture);
   Load();
   std::vector<std::string> seen =
-      Client({"events", "tavrin", "0.5", std::string(kPython) + " " TAVRIN_SOURCE_DIR "/tests/a11y/client.py settext tavrin entry 上 12"});
+      Client({"events", "tavrin", "0.5",
+              std::string(kPython) + " " TAVRIN_SOURCE_DIR
+                                     "/tests/a11y/client.py settext tavrin entry 上 12"});
   EXPECT_EQ(SizeLabel(), "サイズ 0200*0088");
-  EXPECT_TRUE(Contains(seen, "object:text-changed:insert|0|entry|上|12")) << ::testing::PrintToString(seen);
+  EXPECT_TRUE(Contains(seen, "object:text-changed:insert|0|entry|上|12"))
+      << ::testing::PrintToString(seen);
   EXPECT_TRUE(Contains(seen, "object:property-change:accessible-name|0|label|サイズ 0200*0088|"));
   EXPECT_TRUE(Contains(seen, "object:property-change:accessible-value|0|spin button|上|"));
   // The spin set through the value interface, within its range, as a step of the arrows.
@@ -350,9 +389,12 @@ TEST_F(Accessibility, AfterARunWithANonPictureTheReportIsAnAlertWithItsText) {
   { std::ofstream(picture, std::ios::binary | std::ios::trunc) << "no picture"; }
   std::string backup = folder_ + "/backup";
   ASSERT_EQ(One({"settext", "tavrin", "entry", "バックアップ", backup}), "True");
-  std::vector<std::string> seen = Client(
-      {"events", "tavrin", "1", std::string(kPython) + " " TAVRIN_SOURCE_DIR "/tests/a11y/client.py action tavrin 'push button' トリム",
-       std::string(kPython) + " " TAVRIN_SOURCE_DIR "/tests/a11y/client.py wait tavrin alert トリム 10"});
+  std::vector<std::string> seen =
+      Client({"events", "tavrin", "1",
+              std::string(kPython) + " " TAVRIN_SOURCE_DIR
+                                     "/tests/a11y/client.py action tavrin 'push button' トリム",
+              std::string(kPython) + " " TAVRIN_SOURCE_DIR
+                                     "/tests/a11y/client.py wait tavrin alert トリム 10"});
   EXPECT_TRUE(Contains(seen, "window:create|0|alert|")) << ::testing::PrintToString(seen);
   EXPECT_TRUE(Contains(seen, "window:activate|0|alert|"));
   std::vector<Row> rows = Tree();
@@ -393,15 +435,25 @@ TEST_F(Accessibility, CallsFromOutsideAreChecked) {
     const char *path, *iface, *method, *args, *reply;
   };
   const Call calls[] = {
-      {"/org/a11y/atspi/accessible/wzz", "org.a11y.atspi.Accessible", "GetRole", "", "error org.freedesktop.DBus.Error.UnknownObject"},
-      {"/org/a11y/atspi/accessible/w1", "org.a11y.atspi.Accessible", "GetRole", "", "error org.freedesktop.DBus.Error.UnknownObject"},
-      {"/org/a11y/atspi/accessible/root/x", "org.a11y.atspi.Accessible", "GetRole", "", "error org.freedesktop.DBus.Error.UnknownObject"},
-      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildAtIndex", "(99,)", "error org.freedesktop.DBus.Error.InvalidArgs"},
-      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildAtIndex", "('0',)", "error org.freedesktop.DBus.Error.InvalidArgs"},
-      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildAtIndex", "(-1,)", "error org.freedesktop.DBus.Error.InvalidArgs"},
-      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Action", "DoAction", "(0,)", "error org.freedesktop.DBus.Error.UnknownInterface"},
-      {"/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Set", "('org.a11y.atspi.Accessible', 'Name', <'x'>)", "error org.freedesktop.DBus.Error.PropertyReadOnly"},
-      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetRole", "", "reply (75,)"},
+      {"/org/a11y/atspi/accessible/wzz", "org.a11y.atspi.Accessible", "GetRole", "",
+       "error org.freedesktop.DBus.Error.UnknownObject"},
+      {"/org/a11y/atspi/accessible/w1", "org.a11y.atspi.Accessible", "GetRole", "",
+       "error org.freedesktop.DBus.Error.UnknownObject"},
+      {"/org/a11y/atspi/accessible/root/x", "org.a11y.atspi.Accessible", "GetRole", "",
+       "error org.freedesktop.DBus.Error.UnknownObject"},
+      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildAtIndex", "(99,)",
+       "error org.freedesktop.DBus.Error.InvalidArgs"},
+      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildAtIndex", "('0',)",
+       "error org.freedesktop.DBus.Error.InvalidArgs"},
+      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetChildAtIndex", "(-1,)",
+       "error org.freedesktop.DBus.Error.InvalidArgs"},
+      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Action", "DoAction", "(0,)",
+       "error org.freedesktop.DBus.Error.UnknownInterface"},
+      {"/org/a11y/atspi/accessible/root", "org.freedesktop.DBus.Properties", "Set",
+       "('org.a11y.atspi.Accessible', 'Name', <'x'>)",
+       "error org.freedesktop.DBus.Error.PropertyReadOnly"},
+      {"/org/a11y/atspi/accessible/root", "org.a11y.atspi.Accessible", "GetRole", "",
+       "reply (75,)"},
   };
   for (const Call& c : calls) {
     std::vector<std::string> args = {"raw", "tavrin", c.path, c.iface, c.method};

@@ -98,7 +98,8 @@ DBusConnection* Open(const std::string& address, std::string* name) {
     dbus_message_unref(hello);
   }
   const char* unique = nullptr;
-  bool ok = reply && dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &unique, DBUS_TYPE_INVALID) &&
+  bool ok = reply &&
+            dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &unique, DBUS_TYPE_INVALID) &&
             unique && unique[0] == ':';
   if (ok) *name = unique;
   if (reply) dbus_message_unref(reply);
@@ -123,7 +124,8 @@ DBusHandlerResult OnMessage(DBusConnection* c, DBusMessage* m, void*) { return H
 
 // The readers' cache of our tree starts empty: they ask each object as they need it.
 DBusHandlerResult OnCache(DBusConnection* c, DBusMessage* m, void*) {
-  if (!dbus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems")) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (!dbus_message_is_method_call(m, "org.a11y.atspi.Cache", "GetItems"))
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   DBusMessage* r = dbus_message_new_method_return(m);
   if (!r) return DBUS_HANDLER_RESULT_NEED_MEMORY;
   DBusMessageIter it, list;
@@ -139,8 +141,8 @@ void OnEmbedded(DBusPendingCall* call, void*) {
   DBusMessage* reply = dbus_pending_call_steal_reply(call);
   if (!reply) return;
   DBusMessageIter it, ref;
-  if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN && dbus_message_has_signature(reply, "(so)") &&
-      dbus_message_iter_init(reply, &it)) {
+  if (dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
+      dbus_message_has_signature(reply, "(so)") && dbus_message_iter_init(reply, &it)) {
     dbus_message_iter_recurse(&it, &ref);
     const char *name = nullptr, *path = nullptr;
     dbus_message_iter_get_basic(&ref, &name);
@@ -156,13 +158,16 @@ void ConnectTo(const std::string& address) {
   bus = Open(address, &name);
   if (!bus) return Stop();
   uniqueName = name;
-  static const DBusObjectPathVTable vtable = {nullptr, OnMessage, nullptr, nullptr, nullptr, nullptr};
+  static const DBusObjectPathVTable vtable = {nullptr, OnMessage, nullptr,
+                                              nullptr, nullptr,   nullptr};
   static const DBusObjectPathVTable cache = {nullptr, OnCache, nullptr, nullptr, nullptr, nullptr};
   if (!dbus_connection_register_fallback(bus, kObjectPrefix, &vtable, nullptr) ||
-      !dbus_connection_register_object_path(bus, "/org/a11y/atspi/cache", &cache, nullptr) || !WatchConnection(bus))
+      !dbus_connection_register_object_path(bus, "/org/a11y/atspi/cache", &cache, nullptr) ||
+      !WatchConnection(bus))
     return Stop();
   // The registry hangs our root on its desktop and tells the readers we are there.
-  DBusMessage* embed = dbus_message_new_method_call(kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed");
+  DBusMessage* embed =
+      dbus_message_new_method_call(kRegistry, kRootPath, "org.a11y.atspi.Socket", "Embed");
   if (!embed) return Stop();
   DBusMessageIter it;
   dbus_message_iter_init_append(embed, &it);
@@ -186,7 +191,8 @@ void TakeAddress() {
   Close(session);
   const char* address = nullptr;
   if (reply && dbus_message_get_type(reply) == DBUS_MESSAGE_TYPE_METHOD_RETURN &&
-      dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) && address && *address) {
+      dbus_message_get_args(reply, nullptr, DBUS_TYPE_STRING, &address, DBUS_TYPE_INVALID) &&
+      address && *address) {
     std::string a = address;
     dbus_message_unref(reply);
     return ConnectTo(a);
@@ -205,7 +211,8 @@ void Start() {
   std::string name;
   session = Open(SessionBusAddress(), &name);
   if (!session) return;
-  DBusMessage* ask = dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
+  DBusMessage* ask =
+      dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");
   if (!ask) return Stop();
   dbus_message_set_auto_start(ask, FALSE);
   bool sent = dbus_connection_send_with_reply(session, ask, &asking, kHelloMs) && asking;

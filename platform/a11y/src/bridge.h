@@ -32,8 +32,8 @@ void Later(HWND h, const access::Request& r);
 
 // The objects (objects.cpp).
 std::string PathOf(const Object& o);
-Object Parse(const char* path);           // None unless it names one of ours that exists now
-bool Exposed(HWND h);                     // in the tree: a shown top-level window or inside one
+Object Parse(const char* path);  // None unless it names one of ours that exists now
+bool Exposed(HWND h);            // in the tree: a shown top-level window or inside one
 std::vector<Object> Children(const Object& o);
 Object ParentOf(const Object& o);
 int IndexInParent(const Object& o);

@@ -40,8 +40,8 @@ Any Str(const std::string& s) { return Any{Any::String, 0, s, 0, {}}; }
 Any Dbl(double d) { return Any{Any::Double, 0, {}, d, {}}; }
 Any RefTo(const Object& o) { return Any{Any::Ref, 0, {}, 0, o}; }
 
-void Emit(const Object& o, const char* iface, const char* member, const std::string& detail, int d1, int d2,
-          const Any& any) {
+void Emit(const Object& o, const char* iface, const char* member, const std::string& detail, int d1,
+          int d2, const Any& any) {
   DBusConnection* c = Bus();
   if (!c) return;
   std::string path = PathOf(o);
@@ -83,7 +83,9 @@ void Emit(const Object& o, const char* iface, const char* member, const std::str
   dbus_message_unref(m);
 }
 
-void State(const Object& o, const char* name, bool on) { Emit(o, kObjectEvents, "StateChanged", name, on, 0, Int(0)); }
+void State(const Object& o, const char* name, bool on) {
+  Emit(o, kObjectEvents, "StateChanged", name, on, 0, Int(0));
+}
 
 Object Win(HWND h) { return Object{Object::Window, h, -1}; }
 Object Root() { return Object{Object::Root, nullptr, -1}; }
@@ -107,12 +109,17 @@ void TextChange(const Object& o, const std::wstring& before, const std::wstring&
   size_t p = 0;
   while (p < before.size() && p < after.size() && before[p] == after[p]) ++p;
   size_t s = 0;
-  while (s < before.size() - p && s < after.size() - p && before[before.size() - 1 - s] == after[after.size() - 1 - s]) ++s;
-  std::wstring gone = before.substr(p, before.size() - p - s), came = after.substr(p, after.size() - p - s);
+  while (s < before.size() - p && s < after.size() - p &&
+         before[before.size() - 1 - s] == after[after.size() - 1 - s])
+    ++s;
+  std::wstring gone = before.substr(p, before.size() - p - s),
+               came = after.substr(p, after.size() - p - s);
   if (!gone.empty())
-    Emit(o, kObjectEvents, "TextChanged", "delete", static_cast<int>(p), static_cast<int>(gone.size()), Str(Utf8(gone)));
+    Emit(o, kObjectEvents, "TextChanged", "delete", static_cast<int>(p),
+         static_cast<int>(gone.size()), Str(Utf8(gone)));
   if (!came.empty())
-    Emit(o, kObjectEvents, "TextChanged", "insert", static_cast<int>(p), static_cast<int>(came.size()), Str(Utf8(came)));
+    Emit(o, kObjectEvents, "TextChanged", "insert", static_cast<int>(p),
+         static_cast<int>(came.size()), Str(Utf8(came)));
 }
 
 void ItemsChange(HWND h, const Description& before, const Description& after) {
@@ -120,11 +127,14 @@ void ItemsChange(HWND h, const Description& before, const Description& after) {
   const auto& b = before.items;
   const auto& n = after.items;
   bool same = b.size() == n.size();
-  for (size_t i = 0; same && i < b.size(); ++i) same = b[i].name == n[i].name && b[i].level == n[i].level;
+  for (size_t i = 0; same && i < b.size(); ++i)
+    same = b[i].name == n[i].name && b[i].level == n[i].level;
   if (!same) {
     // What stayed at the front stays; the rest goes and comes anew.
     size_t keep = 0;
-    while (keep < b.size() && keep < n.size() && b[keep].name == n[keep].name && b[keep].level == n[keep].level) ++keep;
+    while (keep < b.size() && keep < n.size() && b[keep].name == n[keep].name &&
+           b[keep].level == n[keep].level)
+      ++keep;
     for (size_t i = b.size(); i-- > keep;)
       Emit(list, kObjectEvents, "ChildrenChanged", "remove", static_cast<int>(i), 0,
            RefTo(Object{Object::Item, h, static_cast<int>(i)}));
@@ -139,7 +149,8 @@ void ItemsChange(HWND h, const Description& before, const Description& after) {
     if (n[i].states & a::kSelected) now = static_cast<int>(i);
   if (was == now && same) return;
   if (was == now) return;
-  if (was >= 0 && static_cast<size_t>(was) < n.size()) State(Object{Object::Item, h, was}, "selected", false);
+  if (was >= 0 && static_cast<size_t>(was) < n.size())
+    State(Object{Object::Item, h, was}, "selected", false);
   if (now >= 0) State(Object{Object::Item, h, now}, "selected", true);
   Emit(list, kObjectEvents, "SelectionChanged", "", 0, 0, Int(0));
   if (now >= 0 && (after.states & a::kFocused)) {
@@ -151,11 +162,12 @@ void ItemsChange(HWND h, const Description& before, const Description& after) {
 
 void Compare(HWND h, const Description& b, const Description& n) {
   Object o = Win(h);
-  if (b.name != n.name) Emit(o, kObjectEvents, "PropertyChange", "accessible-name", 0, 0, Str(Utf8(n.name)));
+  if (b.name != n.name)
+    Emit(o, kObjectEvents, "PropertyChange", "accessible-name", 0, 0, Str(Utf8(n.name)));
   static const std::pair<uint32_t, const char*> kStates[] = {
-      {a::kEnabled, "enabled"},   {a::kEnabled, "sensitive"}, {a::kVisible, "visible"},
-      {a::kShowing, "showing"},   {a::kEditable, "editable"}, {a::kReadOnly, "read-only"},
-      {a::kDefault, "is-default"}, {a::kModal, "modal"},      {a::kIconified, "iconified"},
+      {a::kEnabled, "enabled"},    {a::kEnabled, "sensitive"}, {a::kVisible, "visible"},
+      {a::kShowing, "showing"},    {a::kEditable, "editable"}, {a::kReadOnly, "read-only"},
+      {a::kDefault, "is-default"}, {a::kModal, "modal"},       {a::kIconified, "iconified"},
       {a::kExpanded, "expanded"},
   };
   for (const auto& [bit, name] : kStates)
@@ -194,7 +206,8 @@ void Look(HWND h) {
     HWND parent = GetParent(h);
     if (!known.count(parent)) return;  // its parent comes with all it holds
     Learn(h);
-    Emit(Win(parent), kObjectEvents, "ChildrenChanged", "add", IndexInParent(Win(h)), 0, RefTo(Win(h)));
+    Emit(Win(parent), kObjectEvents, "ChildrenChanged", "add", IndexInParent(Win(h)), 0,
+         RefTo(Win(h)));
     return;
   }
   Description now;
@@ -202,7 +215,8 @@ void Look(HWND h) {
   Known& k = known[h];
   Description before = k.d;
   // Focus and activation are told as they happened, below.
-  now.states = (now.states & ~(a::kFocused | a::kActive)) | (before.states & (a::kFocused | a::kActive));
+  now.states =
+      (now.states & ~(a::kFocused | a::kActive)) | (before.states & (a::kFocused | a::kActive));
   k.d = now;
   Compare(h, before, now);
 }
@@ -277,7 +291,8 @@ void SendEvents() {
   for (HWND h : dirty) {
     all.insert(h);
     if (!IsWindow(h) || IsTop(h)) continue;
-    for (HWND s = GetWindow(GetParent(h), GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT)) all.insert(s);
+    for (HWND s = GetWindow(GetParent(h), GW_CHILD); s; s = GetWindow(s, GW_HWNDNEXT))
+      all.insert(s);
   }
   dirty.clear();
   // Windows that opened come first, so what happens in them next has somewhere to happen.

@@ -71,16 +71,30 @@ const char* RoleName(Role r) {
 }
 
 enum AtState : int {
-  kStActive = 1, kStCollapsed = 5, kStEditable = 7, kStEnabled = 8, kStExpandable = 9, kStExpanded = 10,
-  kStFocusable = 11, kStFocused = 12, kStIconified = 15, kStModal = 16, kStReadOnly = 43,
-  kStSelectable = 22, kStSelected = 23, kStSensitive = 24, kStShowing = 25, kStSingleLine = 26,
-  kStVisible = 30, kStIsDefault = 39,
+  kStActive = 1,
+  kStCollapsed = 5,
+  kStEditable = 7,
+  kStEnabled = 8,
+  kStExpandable = 9,
+  kStExpanded = 10,
+  kStFocusable = 11,
+  kStFocused = 12,
+  kStIconified = 15,
+  kStModal = 16,
+  kStReadOnly = 43,
+  kStSelectable = 22,
+  kStSelected = 23,
+  kStSensitive = 24,
+  kStShowing = 25,
+  kStSingleLine = 26,
+  kStVisible = 30,
+  kStIsDefault = 39,
 };
 
 // What one object is now: a window's description, or an entry's drawn from its window's.
 struct View {
   Object o;
-  Description d;      // for an entry: its window's
+  Description d;  // for an entry: its window's
   Role role = Role::Unknown;
   std::wstring name;
   uint32_t states = 0;
@@ -274,13 +288,16 @@ DBusHandlerResult ReplyEmptyDict(DBusConnection* c, DBusMessage* m, bool withRan
 }
 
 // Arguments: exactly the signature the method takes, or the call is refused.
-bool Args(DBusMessage* m, const char* signature) { return dbus_message_has_signature(m, signature); }
+bool Args(DBusMessage* m, const char* signature) {
+  return dbus_message_has_signature(m, signature);
+}
 int IntArg(DBusMessage* m, int index) {
   DBusMessageIter it;
   if (!dbus_message_iter_init(m, &it)) return 0;
   for (int i = 0; i < index; ++i) dbus_message_iter_next(&it);
   dbus_int32_t v = 0;
-  if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_INT32 || dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UINT32)
+  if (dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_INT32 ||
+      dbus_message_iter_get_arg_type(&it) == DBUS_TYPE_UINT32)
     dbus_message_iter_get_basic(&it, &v);
   return v;
 }
@@ -325,7 +342,9 @@ bool Origin(const View& v, uint32_t coordType, POINT* o) {
   return true;
 }
 
-bool Contains(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+bool Contains(const RECT& r, int x, int y) {
+  return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+}
 
 // The deepest object shown at a screen point, starting below o.
 Object At(const Object& o, int x, int y) {
@@ -341,11 +360,15 @@ Object At(const Object& o, int x, int y) {
 // Properties.
 bool AppendProperty(DBusMessageIter* it, const View& v, const char* iface, const char* name) {
   DBusMessageIter var;
-  auto open = [&](const char* sig) { dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, sig, &var); };
+  auto open = [&](const char* sig) {
+    dbus_message_iter_open_container(it, DBUS_TYPE_VARIANT, sig, &var);
+  };
   auto close = [&] { dbus_message_iter_close_container(it, &var); };
   auto str = [&](const std::string& s) { open("s"), AppendString(&var, s), close(); };
   auto num = [&](int i) { open("i"), AppendInt(&var, i), close(); };
-  auto dbl = [&](double d) { open("d"), dbus_message_iter_append_basic(&var, DBUS_TYPE_DOUBLE, &d), close(); };
+  auto dbl = [&](double d) {
+    open("d"), dbus_message_iter_append_basic(&var, DBUS_TYPE_DOUBLE, &d), close();
+  };
   std::string p = name;
   if (std::strcmp(iface, kAccessible) == 0) {
     if (p == "Name") return str(v.o.kind == Object::Root ? AppName() : Utf8(v.name)), true;
@@ -406,10 +429,11 @@ DBusHandlerResult Properties(DBusConnection* c, DBusMessage* m, const View& v) {
   const char* member = dbus_message_get_member(m);
   if (std::strcmp(member, "Get") == 0) {
     const char *iface = nullptr, *name = nullptr;
-    if (!Args(m, "ss") || !dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &name,
-                                                 DBUS_TYPE_INVALID))
+    if (!Args(m, "ss") || !dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface,
+                                                 DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
       return BadArgs(c, m);
-    if (!Implements(v, iface)) return Error(c, m, DBUS_ERROR_UNKNOWN_INTERFACE, "no such interface");
+    if (!Implements(v, iface))
+      return Error(c, m, DBUS_ERROR_UNKNOWN_INTERFACE, "no such interface");
     DBusMessage* r = dbus_message_new_method_return(m);
     if (!r) return DBUS_HANDLER_RESULT_NEED_MEMORY;
     DBusMessageIter it;
@@ -422,7 +446,8 @@ DBusHandlerResult Properties(DBusConnection* c, DBusMessage* m, const View& v) {
   }
   if (std::strcmp(member, "GetAll") == 0) {
     const char* iface = nullptr;
-    if (!Args(m, "s") || !dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_INVALID))
+    if (!Args(m, "s") ||
+        !dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &iface, DBUS_TYPE_INVALID))
       return BadArgs(c, m);
     DBusMessage* r = dbus_message_new_method_return(m);
     if (!r) return DBUS_HANDLER_RESULT_NEED_MEMORY;
@@ -455,7 +480,8 @@ DBusHandlerResult Properties(DBusConnection* c, DBusMessage* m, const View& v) {
     // The registry gives the application its number; the program keeps nothing of it.
     if (i == kApplication && n == "Id" && v.o.kind == Object::Root)
       return Send(c, dbus_message_new_method_return(m));
-    if (i == kValue && n == "CurrentValue" && HasValue(v) && dbus_message_iter_get_arg_type(&var) == DBUS_TYPE_DOUBLE) {
+    if (i == kValue && n == "CurrentValue" && HasValue(v) &&
+        dbus_message_iter_get_arg_type(&var) == DBUS_TYPE_DOUBLE) {
       double d = 0;
       dbus_message_iter_get_basic(&var, &d);
       a::Request r;
@@ -469,12 +495,14 @@ DBusHandlerResult Properties(DBusConnection* c, DBusMessage* m, const View& v) {
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
-DBusHandlerResult AccessibleCall(DBusConnection* c, DBusMessage* m, const View& v, const std::string& member) {
+DBusHandlerResult AccessibleCall(DBusConnection* c, DBusMessage* m, const View& v,
+                                 const std::string& member) {
   if (member == "GetChildAtIndex") {
     if (!Args(m, "i")) return BadArgs(c, m);
     int i = IntArg(m, 0);
     std::vector<Object> kids = Children(v.o);
-    if (i < 0 || static_cast<size_t>(i) >= kids.size()) return Error(c, m, DBUS_ERROR_INVALID_ARGS, "no such child");
+    if (i < 0 || static_cast<size_t>(i) >= kids.size())
+      return Error(c, m, DBUS_ERROR_INVALID_ARGS, "no such child");
     return ReplyRef(c, m, kids[static_cast<size_t>(i)]);
   }
   if (member == "GetChildren") {
@@ -565,7 +593,8 @@ DBusHandlerResult AccessibleCall(DBusConnection* c, DBusMessage* m, const View& 
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
-DBusHandlerResult ComponentCall(DBusConnection* c, DBusMessage* m, const View& v, const std::string& member) {
+DBusHandlerResult ComponentCall(DBusConnection* c, DBusMessage* m, const View& v,
+                                const std::string& member) {
   auto coordArg = [&](int index) {
     DBusMessageIter it;
     dbus_uint32_t t = 0;
@@ -589,7 +618,8 @@ DBusHandlerResult ComponentCall(DBusConnection* c, DBusMessage* m, const View& v
     } else {
       dbus_message_iter_open_container(&it, DBUS_TYPE_STRUCT, nullptr, &box);
       AppendInt(&box, x), AppendInt(&box, y);
-      AppendInt(&box, v.screen.right - v.screen.left), AppendInt(&box, v.screen.bottom - v.screen.top);
+      AppendInt(&box, v.screen.right - v.screen.left),
+          AppendInt(&box, v.screen.bottom - v.screen.top);
       dbus_message_iter_close_container(&it, &box);
     }
     return Send(c, r);
@@ -614,7 +644,8 @@ DBusHandlerResult ComponentCall(DBusConnection* c, DBusMessage* m, const View& v
   if (member == "GetLayer") {
     DBusMessage* r = dbus_message_new_method_return(m);
     if (!r) return DBUS_HANDLER_RESULT_NEED_MEMORY;
-    dbus_uint32_t layer = v.o.kind == Object::Window && !GetParent(v.o.hwnd) ? 7 : 3;  // WINDOW, WIDGET
+    dbus_uint32_t layer =
+        v.o.kind == Object::Window && !GetParent(v.o.hwnd) ? 7 : 3;  // WINDOW, WIDGET
     dbus_message_append_args(r, DBUS_TYPE_UINT32, &layer, DBUS_TYPE_INVALID);
     return Send(c, r);
   }
@@ -638,13 +669,14 @@ DBusHandlerResult ComponentCall(DBusConnection* c, DBusMessage* m, const View& v
     return ReplyBool(c, m, v.o.kind == Object::Window && Ask(v.o.hwnd, r));
   }
   // Moving, sizing and scrolling are the window manager's and the user's, not a reader's.
-  if (member == "SetExtents" || member == "SetPosition" || member == "SetSize" || member == "ScrollTo" ||
-      member == "ScrollToPoint")
+  if (member == "SetExtents" || member == "SetPosition" || member == "SetSize" ||
+      member == "ScrollTo" || member == "ScrollToPoint")
     return ReplyBool(c, m, false);
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
-DBusHandlerResult ActionCall(DBusConnection* c, DBusMessage* m, const View& v, const std::string& member) {
+DBusHandlerResult ActionCall(DBusConnection* c, DBusMessage* m, const View& v,
+                             const std::string& member) {
   if (member == "GetActions") {
     DBusMessage* r = dbus_message_new_method_return(m);
     if (!r) return DBUS_HANDLER_RESULT_NEED_MEMORY;
@@ -671,7 +703,8 @@ DBusHandlerResult ActionCall(DBusConnection* c, DBusMessage* m, const View& v, c
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
-DBusHandlerResult TextCall(DBusConnection* c, DBusMessage* m, const View& v, const std::string& member) {
+DBusHandlerResult TextCall(DBusConnection* c, DBusMessage* m, const View& v,
+                           const std::string& member) {
   const std::wstring& t = v.d.text;
   int n = static_cast<int>(t.size());
   if (member == "GetText") {
@@ -685,8 +718,8 @@ DBusHandlerResult TextCall(DBusConnection* c, DBusMessage* m, const View& v, con
     int o = IntArg(m, 0);
     return ReplyInt(c, m, o >= 0 && o < n ? static_cast<int>(t[static_cast<size_t>(o)]) : 0);
   }
-  if (member == "GetStringAtOffset" || member == "GetTextAtOffset" || member == "GetTextBeforeOffset" ||
-      member == "GetTextAfterOffset") {
+  if (member == "GetStringAtOffset" || member == "GetTextAtOffset" ||
+      member == "GetTextBeforeOffset" || member == "GetTextAfterOffset") {
     if (!Args(m, "iu")) return BadArgs(c, m);
     int o = IntArg(m, 0);
     uint32_t kind = static_cast<uint32_t>(IntArg(m, 1));
@@ -715,8 +748,10 @@ DBusHandlerResult TextCall(DBusConnection* c, DBusMessage* m, const View& v, con
     AppendInt(&it, one ? v.d.selStart : 0), AppendInt(&it, one ? v.d.selEnd : 0);
     return Send(c, r);
   }
-  if (member == "GetAttributes" || member == "GetAttributeRun") return ReplyEmptyDict(c, m, true, n);
-  if (member == "GetDefaultAttributes" || member == "GetDefaultAttributeSet") return ReplyEmptyDict(c, m, false, 0);
+  if (member == "GetAttributes" || member == "GetAttributeRun")
+    return ReplyEmptyDict(c, m, true, n);
+  if (member == "GetDefaultAttributes" || member == "GetDefaultAttributeSet")
+    return ReplyEmptyDict(c, m, false, 0);
   if (member == "GetAttributeValue") return ReplyString(c, m, "");
   if (member == "GetCharacterExtents" || member == "GetRangeExtents") {
     // Where the text is: the control's box (the layer keeps no glyph positions to tell more).
@@ -731,12 +766,14 @@ DBusHandlerResult TextCall(DBusConnection* c, DBusMessage* m, const View& v, con
   if (member == "GetOffsetAtPoint") return ReplyInt(c, m, -1);
   // The caret and the selection are the user's keyboard's.
   if (member == "SetCaretOffset" || member == "AddSelection" || member == "RemoveSelection" ||
-      member == "SetSelection" || member == "ScrollSubstringTo" || member == "ScrollSubstringToPoint")
+      member == "SetSelection" || member == "ScrollSubstringTo" ||
+      member == "ScrollSubstringToPoint")
     return ReplyBool(c, m, false);
   return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
 }
 
-DBusHandlerResult EditableCall(DBusConnection* c, DBusMessage* m, const View& v, const std::string& member) {
+DBusHandlerResult EditableCall(DBusConnection* c, DBusMessage* m, const View& v,
+                               const std::string& member) {
   const std::wstring& t = v.d.text;
   int n = static_cast<int>(t.size());
   a::Request r;
@@ -768,20 +805,25 @@ DBusHandlerResult EditableCall(DBusConnection* c, DBusMessage* m, const View& v,
   return ReplyBool(c, m, Ask(v.o.hwnd, r));
 }
 
-DBusHandlerResult SelectionCall(DBusConnection* c, DBusMessage* m, const View& v, const std::string& member) {
+DBusHandlerResult SelectionCall(DBusConnection* c, DBusMessage* m, const View& v,
+                                const std::string& member) {
   int count = static_cast<int>(v.d.items.size());
   std::vector<int> selected;
   for (int i = 0; i < count; ++i)
     if (v.d.items[static_cast<size_t>(i)].states & a::kSelected) selected.push_back(i);
-  if (member == "SelectAll" || member == "ClearSelection") return ReplyBool(c, m, false);  // one entry at a time
+  if (member == "SelectAll" || member == "ClearSelection")
+    return ReplyBool(c, m, false);  // one entry at a time
   if (!Args(m, "i")) return BadArgs(c, m);
   int i = IntArg(m, 0);
   if (member == "GetSelectedChild") {
-    if (i < 0 || static_cast<size_t>(i) >= selected.size()) return Error(c, m, DBUS_ERROR_INVALID_ARGS, "no such child");
+    if (i < 0 || static_cast<size_t>(i) >= selected.size())
+      return Error(c, m, DBUS_ERROR_INVALID_ARGS, "no such child");
     return ReplyRef(c, m, Object{Object::Item, v.o.hwnd, selected[static_cast<size_t>(i)]});
   }
   if (member == "IsChildSelected")
-    return ReplyBool(c, m, i >= 0 && i < count && (v.d.items[static_cast<size_t>(i)].states & a::kSelected));
+    return ReplyBool(c, m,
+                     i >= 0 && i < count &&
+                         (v.d.items[static_cast<size_t>(i)].states & a::kSelected));
   if (member == "SelectChild") {
     if (i < 0 || i >= count) return ReplyBool(c, m, false);
     a::Request r;
@@ -807,7 +849,8 @@ std::string PathOf(const Object& o) {
   if (o.kind == Object::Root) return kRootPath;
   char buf[64];
   unsigned long long h = reinterpret_cast<uintptr_t>(o.hwnd);
-  if (o.kind == Object::Item) std::snprintf(buf, sizeof buf, "%s/w%llx_%d", kObjectPrefix, h, o.item);
+  if (o.kind == Object::Item)
+    std::snprintf(buf, sizeof buf, "%s/w%llx_%d", kObjectPrefix, h, o.item);
   else std::snprintf(buf, sizeof buf, "%s/w%llx", kObjectPrefix, h);
   return buf;
 }
@@ -817,13 +860,16 @@ Object Parse(const char* path) {
   if (!path) return Object();
   if (std::strcmp(path, kRootPath) == 0) return Object{Object::Root, nullptr, -1};
   size_t prefix = std::strlen(kObjectPrefix);
-  if (std::strncmp(path, kObjectPrefix, prefix) != 0 || path[prefix] != '/' || path[prefix + 1] != 'w')
+  if (std::strncmp(path, kObjectPrefix, prefix) != 0 || path[prefix] != '/' ||
+      path[prefix + 1] != 'w')
     return Object();
   const char* p = path + prefix + 2;
   unsigned long long h = 0;
   int digits = 0;
   for (; std::isxdigit(static_cast<unsigned char>(*p)) && digits < 16; ++p, ++digits)
-    h = h * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(*p)) ? *p - '0' : (*p | 0x20) - 'a' + 10);
+    h = h * 16 + static_cast<unsigned>(std::isdigit(static_cast<unsigned char>(*p))
+                                           ? *p - '0'
+                                           : (*p | 0x20) - 'a' + 10);
   if (!digits) return Object();
   Object o{Object::Window, reinterpret_cast<HWND>(static_cast<uintptr_t>(h)), -1};
   if (*p == '_') {
@@ -838,7 +884,8 @@ Object Parse(const char* path) {
   if (*p || !IsWindow(o.hwnd) || !Exposed(o.hwnd)) return Object();
   if (o.kind == Object::Item) {
     Description d;
-    if (!a::Describe(o.hwnd, &d) || !d.hasItems || static_cast<size_t>(o.item) >= d.items.size()) return Object();
+    if (!a::Describe(o.hwnd, &d) || !d.hasItems || static_cast<size_t>(o.item) >= d.items.size())
+      return Object();
   }
   return o;
 }
@@ -860,8 +907,10 @@ std::vector<Object> Children(const Object& o) {
   if (o.kind != Object::Window) return out;
   Description d;
   if (a::Describe(o.hwnd, &d) && d.hasItems)
-    for (size_t i = 0; i < d.items.size(); ++i) out.push_back(Object{Object::Item, o.hwnd, static_cast<int>(i)});
-  for (HWND c = GetWindow(o.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(Object{Object::Window, c, -1});
+    for (size_t i = 0; i < d.items.size(); ++i)
+      out.push_back(Object{Object::Item, o.hwnd, static_cast<int>(i)});
+  for (HWND c = GetWindow(o.hwnd, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT))
+    out.push_back(Object{Object::Window, c, -1});
   return out;
 }
 
@@ -876,17 +925,20 @@ int IndexInParent(const Object& o) {
   if (o.kind == Object::Root) return -1;
   std::vector<Object> siblings = Children(ParentOf(o));
   for (size_t i = 0; i < siblings.size(); ++i)
-    if (siblings[i].kind == o.kind && siblings[i].hwnd == o.hwnd && siblings[i].item == o.item) return static_cast<int>(i);
+    if (siblings[i].kind == o.kind && siblings[i].hwnd == o.hwnd && siblings[i].item == o.item)
+      return static_cast<int>(i);
   return -1;
 }
 
 DBusHandlerResult Handle(DBusConnection* c, DBusMessage* m) {
-  if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
+  if (dbus_message_get_type(m) != DBUS_MESSAGE_TYPE_METHOD_CALL)
+    return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   const char* iface = dbus_message_get_interface(m);
   const char* member = dbus_message_get_member(m);
   if (!iface || !member) return DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   View v;
-  if (!Look(Parse(dbus_message_get_path(m)), &v)) return Error(c, m, DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
+  if (!Look(Parse(dbus_message_get_path(m)), &v))
+    return Error(c, m, DBUS_ERROR_UNKNOWN_OBJECT, "no such object");
   std::string name = member;
   if (std::strcmp(iface, kProperties) == 0) return Properties(c, m, v);
   if (!Implements(v, iface)) return Error(c, m, DBUS_ERROR_UNKNOWN_INTERFACE, "no such interface");
@@ -899,7 +951,8 @@ DBusHandlerResult Handle(DBusConnection* c, DBusMessage* m) {
   else if (std::strcmp(iface, kEditableText) == 0) r = EditableCall(c, m, v, name);
   else if (std::strcmp(iface, kValue) == 0) r = DBUS_HANDLER_RESULT_NOT_YET_HANDLED;
   else if (std::strcmp(iface, kSelection) == 0) r = SelectionCall(c, m, v, name);
-  if (r == DBUS_HANDLER_RESULT_NOT_YET_HANDLED) return Error(c, m, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
+  if (r == DBUS_HANDLER_RESULT_NOT_YET_HANDLED)
+    return Error(c, m, DBUS_ERROR_UNKNOWN_METHOD, "no such method");
   return r;
 }
 

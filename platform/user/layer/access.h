@@ -17,12 +17,12 @@ namespace plat::access {
 
 enum class Role : uint8_t {
   Unknown,
-  Window,       // a top-level window that is no dialog
+  Window,  // a top-level window that is no dialog
   Dialog,
-  Alert,        // a message box
+  Alert,  // a message box
   PushButton,
   Label,
-  Entry,        // a one-line edit
+  Entry,  // a one-line edit
   SpinButton,
   List,
   ListItem,
@@ -39,18 +39,18 @@ enum State : uint32_t {
   kFocusable = 1u << 0,
   kEditable = 1u << 1,
   kReadOnly = 1u << 2,
-  kDefault = 1u << 3,     // the default push button
+  kDefault = 1u << 3,  // the default push button
   kSelectable = 1u << 4,
   kSelected = 1u << 5,
   kExpandable = 1u << 6,
   kExpanded = 1u << 7,
   kSingleLine = 1u << 8,
-  kModal = 1u << 9,      // a top-level window whose owner waits for it (a box over the dialog)
+  kModal = 1u << 9,  // a top-level window whose owner waits for it (a box over the dialog)
   kEnabled = 1u << 10,
   kVisible = 1u << 11,
-  kShowing = 1u << 12,   // it and every window around it visible, and not minimised
+  kShowing = 1u << 12,  // it and every window around it visible, and not minimised
   kFocused = 1u << 13,
-  kActive = 1u << 14,    // the active top-level window
+  kActive = 1u << 14,  // the active top-level window
   kIconified = 1u << 15,
 };
 
@@ -70,7 +70,7 @@ struct Description {
   HWND label = nullptr;       // the label that named it (set by the core)
   wchar_t mnemonic = 0;       // the letter after "&", lower case (set by the core)
   uint32_t states = 0;
-  bool clickable = false;     // has the "click" action
+  bool clickable = false;  // has the "click" action
   // A value (a spin, a progress bar).
   bool hasValue = false;
   double value = 0, minimum = 0, maximum = 0, step = 0;
@@ -112,13 +112,13 @@ bool Describe(HWND h, Description* d);
 bool Act(HWND h, const Request& r);
 
 enum class Event {
-  Shown,        // a window became visible (a top-level window: opened)
+  Shown,  // a window became visible (a top-level window: opened)
   Hidden,
-  Destroyed,    // still a valid handle while the listener runs
-  Focus,        // the keyboard focus moved to the window (null: to none)
-  Activated,    // a top-level window became the active one
+  Destroyed,  // still a valid handle while the listener runs
+  Focus,      // the keyboard focus moved to the window (null: to none)
+  Activated,  // a top-level window became the active one
   Deactivated,
-  Changed,      // what the window shows may have changed: its text, value, entries, states
+  Changed,  // what the window shows may have changed: its text, value, entries, states
 };
 // One listener, called on the window core's thread; null stops. Changed comes often: a listener
 // notes it and looks later.

@@ -31,7 +31,8 @@ std::wstring TextOf(HWND h) {
 
 void NotifyCommand(HWND h, WORD code) {
   if (HWND parent = GetParent(h))
-    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code), reinterpret_cast<LPARAM>(h));
+    SendMessageW(parent, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(h), code),
+                 reinterpret_cast<LPARAM>(h));
 }
 
 // Buttons: the program's are push buttons; a group box is a panel around others.
@@ -123,7 +124,8 @@ void DescribeList(HWND h, Description* d) {
     LRESULT len = SendMessageW(h, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
     if (len > 0) {
       std::wstring s(static_cast<size_t>(len) + 1, L'\0');
-      LRESULT got = SendMessageW(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
+      LRESULT got =
+          SendMessageW(h, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
       s.resize(got > 0 ? static_cast<size_t>(got) : 0);
       item.name = s;
     }
@@ -180,7 +182,8 @@ bool ActUpDown(HWND h, const Request& r) {
   nm.iPos = pos;
   nm.iDelta = static_cast<int>(v) - pos;
   HWND parent = GetParent(h);
-  if (parent && SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm))) return true;
+  if (parent && SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)))
+    return true;
   if (!IsWindow(h)) return true;
   long long next = static_cast<long long>(pos) + nm.iDelta;
   next = std::max<long long>(std::min(lo, hi), std::min<long long>(std::max(lo, hi), next));
@@ -188,7 +191,8 @@ bool ActUpDown(HWND h, const Request& r) {
   if (parent && IsWindow(h)) {
     int now = static_cast<int>(SendMessageW(h, UDM_GETPOS32, 0, 0));
     UINT msg = (Style(h) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
-    SendMessageW(parent, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(now)), reinterpret_cast<LPARAM>(h));
+    SendMessageW(parent, msg, MAKEWPARAM(SB_THUMBPOSITION, static_cast<WORD>(now)),
+                 reinterpret_cast<LPARAM>(h));
   }
   return true;
 }

@@ -50,7 +50,8 @@ const Describer* WindowDescriber(Wnd* w) {
 // parentheses after the text ("参照(&B)", as Japanese programs write it) is no part of the name.
 std::wstring TakeMnemonic(const std::wstring& text, wchar_t* mnemonic) {
   size_t at = text.find(L"(&");
-  if (at != std::wstring::npos && at + 3 < text.size() && text[at + 2] != L'&' && text[at + 3] == L')') {
+  if (at != std::wstring::npos && at + 3 < text.size() && text[at + 2] != L'&' &&
+      text[at + 3] == L')') {
     *mnemonic = static_cast<wchar_t>(std::towlower(text[at + 2]));
     size_t end = at;
     while (end > 0 && text[end - 1] == L' ') --end;
@@ -70,16 +71,44 @@ std::wstring TakeMnemonic(const std::wstring& text, wchar_t* mnemonic) {
 // Looks only, so a listener that describes a window is not told it changed.
 bool OnlyLooks(UINT msg) {
   switch (msg) {
-    case WM_PAINT: case WM_NCPAINT: case WM_ERASEBKGND: case WM_NCHITTEST: case WM_SETCURSOR:
-    case WM_MOUSEMOVE: case WM_NCMOUSEMOVE: case WM_GETTEXT: case WM_GETTEXTLENGTH: case WM_GETFONT:
-    case WM_GETDLGCODE: case WM_CTLCOLORSTATIC: case WM_CTLCOLOREDIT: case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN: case WM_CTLCOLORDLG: case WM_NCCALCSIZE:
-    case LB_GETCOUNT: case LB_GETTEXT: case LB_GETTEXTLEN: case LB_GETCURSEL:
-    case LB_GETITEMHEIGHT: case LB_GETTOPINDEX: case LB_ITEMFROMPOINT: case LB_GETITEMRECT:
-    case EM_GETSEL: case EM_GETLIMITTEXT: case EM_POSFROMCHAR: case UDM_GETPOS32: case UDM_GETRANGE32:
-    case UDM_GETPOS: case UDM_GETRANGE: case UDM_GETBUDDY: case UDM_GETBASE: case UDM_GETACCEL:
-    case PBM_GETPOS: case PBM_GETRANGE: case BM_GETSTATE:
-      return true;
+    case WM_PAINT:
+    case WM_NCPAINT:
+    case WM_ERASEBKGND:
+    case WM_NCHITTEST:
+    case WM_SETCURSOR:
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case WM_GETFONT:
+    case WM_GETDLGCODE:
+    case WM_CTLCOLORSTATIC:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_NCCALCSIZE:
+    case LB_GETCOUNT:
+    case LB_GETTEXT:
+    case LB_GETTEXTLEN:
+    case LB_GETCURSEL:
+    case LB_GETITEMHEIGHT:
+    case LB_GETTOPINDEX:
+    case LB_ITEMFROMPOINT:
+    case LB_GETITEMRECT:
+    case EM_GETSEL:
+    case EM_GETLIMITTEXT:
+    case EM_POSFROMCHAR:
+    case UDM_GETPOS32:
+    case UDM_GETRANGE32:
+    case UDM_GETPOS:
+    case UDM_GETRANGE:
+    case UDM_GETBUDDY:
+    case UDM_GETBASE:
+    case UDM_GETACCEL:
+    case PBM_GETPOS:
+    case PBM_GETRANGE:
+    case BM_GETSTATE: return true;
   }
   return false;
 }
@@ -104,8 +133,10 @@ std::wstring LabelOf(Wnd* w, HWND* label) {
     if (s == w || s->dead) continue;
     const RECT& r = s->rect;
     int gap = -1;
-    if (r.right <= c.left + slack && r.bottom > c.top && r.top < c.bottom) gap = std::max(0, int(c.left - r.right));
-    else if (r.bottom <= c.top + slack && r.right > c.left && r.left < c.right) gap = std::max(0, int(c.top - r.bottom));
+    if (r.right <= c.left + slack && r.bottom > c.top && r.top < c.bottom)
+      gap = std::max(0, int(c.left - r.right));
+    else if (r.bottom <= c.top + slack && r.right > c.left && r.left < c.right)
+      gap = std::max(0, int(c.top - r.bottom));
     if (gap < 0 || (best >= 0 && gap >= best)) continue;
     std::wstring name;
     if (!IsLabel(s, &name)) continue;
@@ -230,7 +261,9 @@ RECT ScreenRect(HWND h, const RECT* client) {
   int shown = b->Dpi(top->surface), drawn = top->dpi > 0 ? top->dpi : 96;
   if (shown <= 0 || shown == drawn) return r;
   POINT o{top->rect.left, top->rect.top};
-  auto scale = [&](LONG v, LONG origin) { return origin + static_cast<LONG>(MulDiv(v - origin, shown, drawn)); };
+  auto scale = [&](LONG v, LONG origin) {
+    return origin + static_cast<LONG>(MulDiv(v - origin, shown, drawn));
+  };
   return RECT{scale(r.left, o.x), scale(r.top, o.y), scale(r.right, o.x), scale(r.bottom, o.y)};
 }
 

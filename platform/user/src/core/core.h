@@ -171,9 +171,9 @@ void ResetScroll();
 void FillPixels(Wnd* top, const RECT& rc, COLORREF color);  // window coordinates of top
 
 // Accessibility (access.cpp): the listener told what happened.
-void NotifyAccess(Wnd* w, int event);  // a plat::access::Event
+void NotifyAccess(Wnd* w, int event);   // a plat::access::Event
 void MessageHandled(HWND h, UINT msg);  // after every message a window's procedure took
-void ForgetAccess(Wnd* w);             // w is being destroyed
+void ForgetAccess(Wnd* w);              // w is being destroyed
 
 void FreeDeadWindows();
 void DestroyAllWindows();

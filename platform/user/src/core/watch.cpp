@@ -29,6 +29,7 @@ struct Watcher {
   bool armed = false;
   bool running = false;
   int interrupt[2] = {-1, -1};  // tells a poll in progress that the sources changed
+  void (*wake)() = nullptr;     // the backend's, taken on the loop's thread
 };
 Watcher& W() {
   static Watcher* w = new Watcher;
@@ -65,8 +66,7 @@ void Run() {
       std::lock_guard<std::mutex> hold(w.lock);
       w.armed = false;
     }
-    if (auto* b = Display())
-      if (b->Wake) b->Wake();
+    w.wake();
   }
 }
 
@@ -104,6 +104,7 @@ void Watch(int fd, void (*serve)()) {
   w.sources.push_back(Source{fd, serve});
   auto* b = Display();
   if (!w.running && b && b->Wake && pipe(w.interrupt) == 0) {
+    w.wake = b->Wake;
     w.running = true;
     std::thread(Run).detach();
   }
@@ -114,7 +115,8 @@ void Unwatch(int fd) {
   using namespace plat::user;
   Watcher& w = W();
   std::lock_guard<std::mutex> hold(w.lock);
-  w.sources.erase(std::remove_if(w.sources.begin(), w.sources.end(), [&](const Source& s) { return s.fd == fd; }),
+  w.sources.erase(std::remove_if(w.sources.begin(), w.sources.end(),
+                                 [&](const Source& s) { return s.fd == fd; }),
                   w.sources.end());
   Interrupt(w);
 }

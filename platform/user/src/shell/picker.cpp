@@ -515,7 +515,8 @@ void DescribeTree(HWND list, plat::access::Description* d) {
     item.name = l.name;
     item.level = l.depth;
     item.states = a::kSelectable;
-    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item.rect));
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(&item.rect));
     if (l.more || l.open) item.states |= a::kExpandable;
     if (l.open) item.states |= a::kExpanded;
     if (static_cast<int>(i) == sel) item.states |= a::kSelected;

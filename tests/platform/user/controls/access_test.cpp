@@ -40,7 +40,7 @@ TEST_F(AccessTest, AControlWithoutTextIsNamedByTheNearestLabelToItsLeftOrAbove) 
   Child(L"STATIC", L"&Top", SS_LEFT, 150, 100, 20, 12, -1);
   HWND top = Child(L"EDIT", L"", ES_NUMBER, 170, 100, 40, 12, 2);
   HWND spin = Child(UPDOWN_CLASSW, L"", 0, 210, 100, 10, 12, 3);
-  Child(L"STATIC", L"", SS_LEFT, 230, 160, 20, 12, -1);   // empty: no label
+  Child(L"STATIC", L"", SS_LEFT, 230, 160, 20, 12, -1);  // empty: no label
   HWND lone = Child(L"EDIT", L"", 0, 250, 160, 40, 12, 4);
   Child(L"STATIC", L"below", SS_LEFT, 250, 180, 40, 12, -1);  // below and right name nothing
   Child(L"STATIC", L"right", SS_LEFT, 300, 160, 40, 12, -1);
@@ -83,7 +83,8 @@ TEST_F(AccessTest, EachClassHasItsRoleStatesAndValue) {
   EXPECT_TRUE(d.clickable);
   EXPECT_EQ(d.states & (a::kDefault | a::kFocusable | a::kEnabled | a::kVisible | a::kShowing),
             a::kDefault | a::kFocusable | a::kEnabled | a::kVisible | a::kShowing);
-  EXPECT_FALSE(Describe(Child(L"BUTTON", L"No", BS_PUSHBUTTON, 0, 0, 50, 20, 2)).states & a::kDefault);
+  EXPECT_FALSE(Describe(Child(L"BUTTON", L"No", BS_PUSHBUTTON, 0, 0, 50, 20, 2)).states &
+               a::kDefault);
   EXPECT_EQ(Describe(Child(L"STATIC", L"", SS_SUNKEN, 0, 0, 50, 50, -1)).role, a::Role::Image);
   a::Description label = Describe(Child(L"STATIC", L"size", SS_LEFT, 0, 0, 50, 12, -1));
   EXPECT_EQ(label.role, a::Role::Label);
@@ -92,7 +93,8 @@ TEST_F(AccessTest, EachClassHasItsRoleStatesAndValue) {
   SendMessageW(ro, EM_SETSEL, 1, 2);
   d = Describe(ro);
   EXPECT_EQ(d.role, a::Role::Entry);
-  EXPECT_EQ(d.states & (a::kReadOnly | a::kEditable | a::kSingleLine), a::kReadOnly | a::kSingleLine);
+  EXPECT_EQ(d.states & (a::kReadOnly | a::kEditable | a::kSingleLine),
+            a::kReadOnly | a::kSingleLine);
   EXPECT_EQ(d.text, L"abc");
   EXPECT_EQ(d.selStart, 1);
   EXPECT_EQ(d.selEnd, 2);
@@ -108,7 +110,8 @@ TEST_F(AccessTest, EachClassHasItsRoleStatesAndValue) {
   d = Describe(bar);
   EXPECT_TRUE(d.role == a::Role::ProgressBar && d.value == 5 && d.maximum == 20);
   HWND list = Child(L"LISTBOX", L"", LBS_NOTIFY, 0, 0, 100, 60, 6);
-  for (const wchar_t* s : {L"a.jpg", L"b.jpg"}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (const wchar_t* s : {L"a.jpg", L"b.jpg"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   SendMessageW(list, LB_SETCURSEL, 1, 0);
   d = Describe(list);
   ASSERT_EQ(d.items.size(), 2u);
@@ -122,8 +125,8 @@ TEST_F(AccessTest, EachClassHasItsRoleStatesAndValue) {
   EXPECT_FALSE(Describe(def).states & (a::kVisible | a::kShowing));
   EXPECT_FALSE(Describe(list).states & a::kEnabled);
   // A box whose owner waits for it is modal; the owner is not.
-  HWND box = CreateWindowExW(0, L"ControlTestParent", L"box", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, parent_,
-                             nullptr, nullptr, nullptr);
+  HWND box = CreateWindowExW(0, L"ControlTestParent", L"box", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50,
+                             parent_, nullptr, nullptr, nullptr);
   EnableWindow(parent_, FALSE);
   EXPECT_TRUE(Describe(box).states & a::kModal);
   EXPECT_FALSE(Describe(parent_).states & a::kModal);
@@ -144,13 +147,15 @@ TEST_F(AccessTest, RequestsGoThroughTheMessagesAUsersInputMakes) {
   EXPECT_EQ(Codes(WM_COMMAND), (std::vector<int>{EN_UPDATE, EN_CHANGE}));
   Clear();
   // What typing could not give is refused, and nothing is sent.
-  for (const wchar_t* bad : {L"4a", L"1234", L"1\r\n2"}) EXPECT_FALSE(a::Act(edit, Ask(a::Request::SetText, -1, bad))) << bad;
+  for (const wchar_t* bad : {L"4a", L"1234", L"1\r\n2"})
+    EXPECT_FALSE(a::Act(edit, Ask(a::Request::SetText, -1, bad))) << bad;
   HWND ro = Child(L"EDIT", L"x", ES_READONLY, 0, 50, 50, 12, 3);
   EXPECT_FALSE(a::Act(ro, Ask(a::Request::SetText, -1, L"y")));
   EXPECT_TRUE(Parent().events.empty());
 
   HWND list = Child(L"LISTBOX", L"", LBS_NOTIFY, 0, 70, 100, 60, 4);
-  for (const wchar_t* s : {L"a", L"b"}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+  for (const wchar_t* s : {L"a", L"b"})
+    SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   EXPECT_FALSE(a::Act(list, Ask(a::Request::SelectItem, 2)));
   EXPECT_FALSE(a::Act(list, Ask(a::Request::SelectItem, -1)));
   ASSERT_TRUE(a::Act(list, Ask(a::Request::SelectItem, 1)));
@@ -165,7 +170,8 @@ TEST_F(AccessTest, RequestsGoThroughTheMessagesAUsersInputMakes) {
   HWND spin = Child(UPDOWN_CLASSW, L"", 0, 0, 140, 10, 12, 5);
   SendMessageW(spin, UDM_SETRANGE32, 0, 50);
   SendMessageW(spin, UDM_SETPOS32, 0, 10);
-  for (double bad : {51.0, -1.0, 2.5}) EXPECT_FALSE(a::Act(spin, Ask(a::Request::SetValue, -1, L"", bad))) << bad;
+  for (double bad : {51.0, -1.0, 2.5})
+    EXPECT_FALSE(a::Act(spin, Ask(a::Request::SetValue, -1, L"", bad))) << bad;
   ASSERT_TRUE(a::Act(spin, Ask(a::Request::SetValue, -1, L"", 30)));
   EXPECT_EQ(SendMessageW(spin, UDM_GETPOS32, 0, 0), 30);
   ASSERT_EQ(Parent().events.size(), 2u);
@@ -236,8 +242,8 @@ TEST_F(AccessTest, TheListenerHearsChangesFocusActivationAndDestruction) {
   EXPECT_TRUE(heard(edit, a::Event::Changed));
   SetFocus(edit);
   EXPECT_TRUE(heard(edit, a::Event::Focus));
-  HWND other = CreateWindowExW(0, L"ControlTestParent", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
-                               nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExW(0, L"ControlTestParent", L"other", WS_POPUP | WS_VISIBLE, 0, 0, 50,
+                               50, nullptr, nullptr, nullptr, nullptr);
   EXPECT_TRUE(heard(parent_, a::Event::Deactivated));
   EXPECT_TRUE(heard(other, a::Event::Activated));
   DestroyWindow(other);
@@ -249,8 +255,8 @@ TEST_F(AccessTest, TheListenerHearsChangesFocusActivationAndDestruction) {
 // reader is told where it is shown.
 TEST_F(AccessTest, ScreenRectanglesAreWhereTheDisplayShowsTheWindow) {
   plat::headless::SetDpi(144);
-  HWND top = CreateWindowExW(0, L"ControlTestParent", L"t", WS_POPUP | WS_VISIBLE, 10, 20, 100, 50, nullptr, nullptr,
-                             nullptr, nullptr);
+  HWND top = CreateWindowExW(0, L"ControlTestParent", L"t", WS_POPUP | WS_VISIBLE, 10, 20, 100, 50,
+                             nullptr, nullptr, nullptr, nullptr);
   parent_ = top;
   HWND child = Child(L"STATIC", L"x", SS_LEFT, 20, 10, 40, 12, -1);
   RECT r = a::ScreenRect(top);
