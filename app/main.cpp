@@ -9,7 +9,6 @@
 #include "trim/trim.h"
 
 ULONG_PTR gdiplusToken = 0;
-CLSID jpegEncoderClsid = {};
 const wchar_t* initialFile = nullptr;
 
 // GDI+ version 1, no debug callback, GDI+ keeps its own background thread, external codecs allowed.

@@ -25,6 +25,6 @@
 #include "platform/user/user.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
-#include "platform/user/shell.h"
+#include "platform/shell/shell.h"
 #include "platform/gdiplus/gdiplus.h"
 #endif

@@ -4,6 +4,9 @@
 #include "trim/trim.h"
 #include "view/view.h"
 
+// Set by the entry point once GDI+ has started (FindJpegEncoder).
+CLSID jpegEncoderClsid = {};
+
 int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t width,
                      int32_t height) {
   const int32_t left = viewState.cropLeft;
@@ -48,4 +51,33 @@ int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t w
     return CROP_NOT_SAVED;
   }
   return padded ? CROP_PADDED : CROP_SAVED;
+}
+
+bool IsPictureOfSize(const wchar_t* path, int32_t width, int32_t height) {
+  Gdiplus::Bitmap* image = new Gdiplus::Bitmap(path);
+  if (image == nullptr) {
+    return false;
+  }
+  bool same = image->GetLastStatus() == Gdiplus::Ok &&
+              static_cast<int64_t>(image->GetWidth()) == width &&
+              static_cast<int64_t>(image->GetHeight()) == height;
+  delete image;
+  return same;
+}
+
+void FormatCropTemporary(wchar_t* buffer, const wchar_t* folderPart, const wchar_t* name,
+                         DWORD processId) {
+  // FNV-1a over the name's characters: two names of one folder get two marks.
+  uint64_t mark = 14695981039346656037ull;
+  for (const wchar_t* c = name; *c != L'\0'; ++c) {
+    mark = (mark ^ static_cast<uint32_t>(*c)) * 1099511628211ull;
+  }
+  unsigned high = static_cast<unsigned>(mark >> 32), low = static_cast<unsigned>(mark);
+  if (processId == 0) {
+    StringCchPrintfW(buffer, 2 * MAX_PATH, L"%s.tavrin-crop-*-%08x%08x.tmp", folderPart, high,
+                     low);
+  } else {
+    StringCchPrintfW(buffer, 2 * MAX_PATH, L"%s.tavrin-crop-%u-%08x%08x.tmp", folderPart,
+                     static_cast<unsigned>(processId), high, low);
+  }
 }

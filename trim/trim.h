@@ -6,7 +6,8 @@
 
 #include "platform/win32.h"
 
-// The GDI+ JPEG encoder, found once at start-up (main.cpp) and used by every crop's save.
+// The GDI+ JPEG encoder, found once at start-up (app/main.cpp) and used by every crop's save
+// (defined in crop.cpp).
 extern CLSID jpegEncoderClsid;
 
 // What CropAndSaveImage did.
@@ -19,6 +20,16 @@ extern CLSID jpegEncoderClsid;
 // as JPEG, with the source's resolution, to savePath. One of the CROP_ results.
 int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t width,
                      int32_t height);
+// Whether the file at path is a picture of exactly width x height pixels.
+bool IsPictureOfSize(const wchar_t* path, int32_t width, int32_t height);
+
+// Where the crop of the file named name (in the folder folderPart, which ends in a separator or
+// is empty) is written before it takes the file's place: a hidden name in the same folder,
+// ".tavrin-crop-<process id>-<mark of the name>.tmp", which tells whose it is and which file it
+// stands for. A processId of 0 gives the pattern that matches every process's. buffer holds
+// 2 * MAX_PATH characters.
+void FormatCropTemporary(wchar_t* buffer, const wchar_t* folderPart, const wchar_t* name,
+                         DWORD processId);
 
 // The trim run (IDOK): every entry is moved into the backup folder and its crop written at its
 // own path; the progress bar and the status line follow, and a box tells what was not trimmed.

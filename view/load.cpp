@@ -1,8 +1,8 @@
 // Loading the image under edit: a double-click on a list entry decodes the file once with GDI+
 // into the source surface, gives the margin controls the new image's size as their range, resets
 // every margin to 0 (so the crop is the whole image), shows the image in the preview and enables
-// rectangle selection. A file that cannot be loaded gives the out-of-memory message and changes
-// nothing else.
+// rectangle selection. A file that cannot be loaded, or whose pixels fail to decode, gives the
+// out-of-memory message and changes nothing else.
 #include <cwchar>
 
 // The platform headers first: resource.h takes back the SDK's own IDC_SIZE.
@@ -56,13 +56,21 @@ bool LoadSourceImage(const wchar_t* path, HDC referenceDC, int32_t& width, int32
 
   surfaceDC = CreateCompatibleDC(referenceDC);
   surfaceOldBitmap = SelectObject(surfaceDC, surfaceBitmap);
+  // The pixels are decoded by this drawing. A file cut short or corrupt past its header fails
+  // here, and then it is no picture: what the surface holds is not the file's, so it goes.
+  Gdiplus::Status drawn = Gdiplus::GenericError;
   Gdiplus::Graphics* graphics = new Gdiplus::Graphics(surfaceDC);
   if (graphics != nullptr) {
-    graphics->DrawImage(image, 0, 0, static_cast<INT>(image->GetWidth()),
-                        static_cast<INT>(image->GetHeight()));
+    drawn = graphics->DrawImage(image, 0, 0, static_cast<INT>(image->GetWidth()),
+                                static_cast<INT>(image->GetHeight()));
   }
   delete image;
   delete graphics;
+  if (drawn != Gdiplus::Ok) {
+    ReleaseSourceSurface();
+    ReportFailedLoad(width, height);
+    return false;
+  }
   return true;
 }
 

@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
+#include "tests/support/image_files.h"
 
 namespace bench {
 
@@ -42,31 +42,14 @@ const uint8_t* PhotoRows::Next() {
 }
 
 void MakePhoto(const std::string& path, int index, int width, int height, bool progressive) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) std::exit(2);
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
-  c.image_width = JDIMENSION(width);
-  c.image_height = JDIMENSION(height);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 90, TRUE);
-  c.density_unit = 1;
-  c.X_density = c.Y_density = 300;
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
+  support::JpegOptions o;
+  o.quality = 90;
+  o.progressive = progressive;
+  o.densityUnit = 1;
+  o.xDensity = o.yDensity = 300;
   PhotoRows rows(width, index);
-  for (int y = 0; y < height; ++y) {
-    JSAMPROW rp = const_cast<JSAMPROW>(rows.Next());
-    jpeg_write_scanlines(&c, &rp, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::fclose(f);
+  auto next = [&](int) { return rows.Next(); };
+  support::WriteJpegRows(path, width, height, next, o);
 }
 
 double Now() {

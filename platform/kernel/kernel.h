@@ -1,9 +1,11 @@
 // Kernel32 (and the strsafe helpers) as the program and the layer's rooms use them.
 // Functions: LoadLibraryW FreeLibrary GetProcAddress GetModuleHandleW MulDiv Beep GetTickCount
-//            GetLastError SetLastError CreateDirectoryW MoveFileW GetFullPathNameW
-//            GetFileAttributesW lstrlenW StringCchPrintfW StringCchCopyW
+//            GetLastError SetLastError CreateDirectoryW MoveFileW MoveFileExW GetFullPathNameW
+//            GetFileAttributesW CreateFileW FlushFileBuffers CloseHandle DeleteFileW
+//            FindFirstFileW FindNextFileW FindClose GetFileSecurityW GetCurrentProcessId
+//            OpenProcess GetExitCodeProcess lstrlenW StringCchPrintfW StringCchCopyW
 //            FindResourceW LoadResource LockResource SizeofResource
-// Types:     SECURITY_ATTRIBUTES OSVERSIONINFOEXW RTL_OSVERSIONINFOEXW NTSTATUS HRSRC HGLOBAL MONITOR_DPI_TYPE
+// Types:     SECURITY_ATTRIBUTES WIN32_FIND_DATAW FILETIME SECURITY_INFORMATION OSVERSIONINFOEXW RTL_OSVERSIONINFOEXW NTSTATUS HRSRC HGLOBAL MONITOR_DPI_TYPE
 // Values:    DPI_AWARENESS_CONTEXT_* STRSAFE_E_* RT_DIALOG ERROR_* FILE_ATTRIBUTE_*
 //            INVALID_FILE_ATTRIBUTES
 // Declared here, defined by the program: wWinMain.
@@ -61,9 +63,16 @@ typedef enum MONITOR_DPI_TYPE {
 #define ERROR_PATH_NOT_FOUND 3L
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_INVALID_HANDLE 6L
+#define ERROR_NOT_ENOUGH_MEMORY 8L
 #define ERROR_NOT_SAME_DEVICE 17L
 #define ERROR_GEN_FAILURE 31L
+#define ERROR_NO_MORE_FILES 18L
 #define ERROR_SHARING_VIOLATION 32L
+#define ERROR_LOCK_VIOLATION 33L
+#define ERROR_HANDLE_DISK_FULL 39L
+#define ERROR_NOT_SUPPORTED 50L
+#define ERROR_FILE_EXISTS 80L
+#define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_INVALID_PARAMETER 87L
 #define ERROR_DISK_FULL 112L
 #define ERROR_INVALID_NAME 123L
@@ -92,6 +101,45 @@ typedef struct _SECURITY_ATTRIBUTES {
 #define FILE_ATTRIBUTE_HIDDEN 0x00000002
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010
 #define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define FILE_ATTRIBUTE_REPARSE_POINT 0x00000400
+
+#define INVALID_HANDLE_VALUE ((HANDLE)(intptr_t)-1)
+#define GENERIC_READ 0x80000000u
+#define GENERIC_WRITE 0x40000000u
+#define FILE_SHARE_READ 0x00000001
+#define FILE_SHARE_WRITE 0x00000002
+#define FILE_SHARE_DELETE 0x00000004
+#define CREATE_NEW 1
+#define OPEN_EXISTING 3
+
+#define MOVEFILE_REPLACE_EXISTING 0x00000001
+#define MOVEFILE_COPY_ALLOWED 0x00000002
+#define MOVEFILE_WRITE_THROUGH 0x00000008
+
+typedef struct _FILETIME {
+  DWORD dwLowDateTime;
+  DWORD dwHighDateTime;
+} FILETIME, *PFILETIME, *LPFILETIME;
+
+typedef struct _WIN32_FIND_DATAW {
+  DWORD dwFileAttributes;
+  FILETIME ftCreationTime;
+  FILETIME ftLastAccessTime;
+  FILETIME ftLastWriteTime;
+  DWORD nFileSizeHigh;
+  DWORD nFileSizeLow;
+  DWORD dwReserved0;
+  DWORD dwReserved1;
+  WCHAR cFileName[MAX_PATH];
+  WCHAR cAlternateFileName[14];
+} WIN32_FIND_DATAW, *PWIN32_FIND_DATAW, *LPWIN32_FIND_DATAW;
+
+typedef DWORD SECURITY_INFORMATION;
+typedef void* PSECURITY_DESCRIPTOR;
+#define OWNER_SECURITY_INFORMATION 0x00000001
+#define GROUP_SECURITY_INFORMATION 0x00000002
+#define DACL_SECURITY_INFORMATION 0x00000004
 
 // One folder level; ERROR_ALREADY_EXISTS when anything is there, ERROR_PATH_NOT_FOUND when the
 // parent is missing.
@@ -101,7 +149,46 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurit
 BOOL WINAPI MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName);
 DWORD WINAPI GetFullPathNameW(LPCWSTR lpFileName, DWORD nBufferLength, LPWSTR lpBuffer,
                               LPWSTR* lpFilePart);
+// A symbolic link answers for itself, as a reparse point: FILE_ATTRIBUTE_REPARSE_POINT with the
+// type of what it leads to (none when it leads nowhere); it is never followed.
 DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
+// MoveFileW with flags: MOVEFILE_WRITE_THROUGH returns once the move is on the disk;
+// MOVEFILE_REPLACE_EXISTING and MOVEFILE_COPY_ALLOWED are not taken (ERROR_INVALID_PARAMETER).
+BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
+// Files only: CREATE_NEW (ERROR_FILE_EXISTS when anything is at the name) and OPEN_EXISTING of a
+// regular file, never through a symbolic link. A security descriptor from GetFileSecurityW gives
+// a new file its permissions and, where the process may, its group; the owner may write it (the
+// read-only attribute is not part of a descriptor). The share mode is not kept: nothing here
+// opens one file twice at once.
+HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
+                          LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
+                          DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
+BOOL WINAPI FlushFileBuffers(HANDLE hFile);
+BOOL WINAPI CloseHandle(HANDLE hObject);
+// A file or a link, never a folder (ERROR_ACCESS_DENIED); a read-only file too (the platform
+// refuses it), so that a sweep removes what a stopped move of a read-only file left.
+BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
+// The entries of one folder whose names match the last component's '*' and '?' (case-insensitive,
+// as the platform matches), "." and ".." among them; ERROR_INVALID_NAME when the folder is a file.
+HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
+BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
+BOOL WINAPI FindClose(HANDLE hFindFile);
+// A self-relative descriptor of the file's permissions (DACL_SECURITY_INFORMATION) and group
+// (GROUP_SECURITY_INFORMATION), for CreateFileW; *lpnLengthNeeded tells the size it takes
+// (ERROR_INSUFFICIENT_BUFFER when nLength is smaller).
+BOOL WINAPI GetFileSecurityW(LPCWSTR lpFileName, SECURITY_INFORMATION RequestedInformation,
+                             PSECURITY_DESCRIPTOR pSecurityDescriptor, DWORD nLength,
+                             LPDWORD lpnLengthNeeded);
+
+// --- Processes ----------------------------------------------------------------------------------
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
+#define STILL_ACTIVE 259
+
+DWORD WINAPI GetCurrentProcessId();
+// Null with ERROR_INVALID_PARAMETER when no process has the id, ERROR_ACCESS_DENIED when one of
+// another user's does; GetExitCodeProcess then says STILL_ACTIVE while it runs.
+HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+BOOL WINAPI GetExitCodeProcess(HANDLE hProcess, LPDWORD lpExitCode);
 
 // --- Modules ------------------------------------------------------------------------------------
 HMODULE WINAPI LoadLibraryW(LPCWSTR lpLibFileName);

@@ -67,7 +67,10 @@ void RequestClose(HWND top);
 // The display's DPI. StartAtDpi sets it for the next run only (the display, and so the system DPI,
 // the program starts with; later runs start at 96 again). ChangeDisplayDpi, from a step, changes the
 // display's scale now: every top-level window hears of it as from a real display (only a
-// per-monitor-aware one gets WM_DPICHANGED), and the system DPI stays.
+// per-monitor-aware one gets WM_DPICHANGED; a GDI-scaled one is drawn again at the new scale),
+// and the system DPI stays. On a display above 96 DPI a GDI-scaled window's pixels are device
+// pixels: the mouse steps above still take its 96-DPI client coordinates, ClientPixel reads the
+// first device pixel of that point, and WritePng writes every device pixel.
 void StartAtDpi(int dpi);
 void ChangeDisplayDpi(int dpi);
 // Advance the headless clock (double-click time, message times, timers). Each idle turn that

@@ -122,6 +122,29 @@ TEST_F(Installed, EntryIsValidAndNamesTheInstalledProgramAndIcon) {
     EXPECT_NE((";" + keys["MimeType"]).find(std::string(";") + type + ";"), std::string::npos) << type;
 }
 
+// A Linux command's manners: --help and --version answer on standard output and exit 0, and a
+// start with no display to show the dialog on says so on standard error and fails.
+TEST_F(Installed, AnswersHelpAndVersionAndFailsWithNoDisplay) {
+  const std::string tavrin =
+      "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u TAVRIN_BACKEND " +
+      Quoted((Prefix() / "bin/tavrin").string());
+  int status = -1;
+  EXPECT_EQ(Capture(tavrin + " --version 2>&1", &status), "Tavrin " TAVRIN_VERSION "\n");
+  EXPECT_EQ(status, 0);
+  std::string help = Capture(tavrin + " --help 2>/dev/null", &status);
+  EXPECT_EQ(help.rfind("Usage: tavrin [FILE]\n", 0), 0u) << help;
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(Capture(tavrin + " --version >/dev/full 2>/dev/null; echo $?"), "0\n");
+  for (const char* args : {"", " /tmp/a.jpg", " -- --help"}) {
+    SCOPED_TRACE(args);
+    std::string said = Capture(tavrin + args + " 2>&1 >/dev/null", &status);
+    EXPECT_EQ(said,
+              "tavrin: no display could be opened (set TAVRIN_BACKEND=headless to run without "
+              "one)\n");
+    EXPECT_EQ(status, 1);
+  }
+}
+
 // What the list box of the program shows, and where it sits in the top-level window.
 struct ListLook {
   std::vector<std::wstring> entries;

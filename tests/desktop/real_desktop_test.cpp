@@ -29,6 +29,7 @@
 #include "platform/backend/layer/backend.h"
 #include "platform/base/layer/utf8.h"
 #include "platform/kernel/testing.h"
+#include "platform/shell/testing.h"
 #include "platform/testing/driver.h"
 #include "platform/user/layer/input.h"
 #include "platform/user/testing.h"
@@ -186,11 +187,13 @@ class Desktop : public ::testing::Test {
     // A backend already started in this process is on another test's display.
     plat::backend::Select("headless");
     ASSERT_TRUE(plat::backend::Select("sdl"));
-    plat::user::ResetForTest();  // the built-in picker: no session bus
+    plat::user::ResetForTest();
+    plat::shell::ResetForTest();  // the built-in picker: no session bus
     plat::modules::ResetForTest();
   }
   void TearDown() override {
     plat::user::ResetForTest();
+    plat::shell::ResetForTest();
     plat::backend::Select("headless");
     delete manager_;
     delete display;

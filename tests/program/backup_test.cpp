@@ -12,7 +12,7 @@
 #include "app/app.h"
 #include "platform/base/layer/utf8.h"
 #include "platform/testing/driver.h"
-#include "platform/user/testing.h"
+#include "platform/shell/testing.h"
 #include "program_test.h"
 #include "res/resource.h"
 #include "tests/support/session_bus.h"

@@ -188,14 +188,26 @@ TEST_F(Load, MarginsOfAnImageWiderThanSixteenBitsAreUsable) {
 }
 
 // A failed load: the message box, without owner while no selection was ever started, and nothing
-// changed but the image being gone. Also an entry too long for the path buffer fails this way.
+// changed but the image being gone. Also an entry too long for the path buffer fails this way,
+// and so does a picture cut short (its header opens; its pixels do not decode whole): it is not
+// shown in part, its missing rows black or grey.
 TEST_F(Load, AFileThatDoesNotDecodeShowsTheMessageAndLeavesTheRestAlone) {
   std::wstring good = Image("good.png", 400, 320);
   std::string bad = folder_.Path("bad.png");
   WriteBytes(bad, "this is not an image");
+  std::string cutPng = folder_.Path("cut.png"), cutJpeg = folder_.Path("cut.jpg");
+  WritePng(cutPng, 300, 200, Pattern, PngKind::Rgb8);
+  WriteJpeg(cutJpeg, 300, 200, Pattern);
+  for (const std::string& cut : {cutPng, cutJpeg}) {
+    std::vector<uint8_t> b = ReadBytes(cut);
+    b.resize(b.size() / 2);
+    WriteBytes(cut, b);
+  }
   const std::wstring longEntry = L"/" + std::wstring(300, L'n') + L".png";
-  for (int failing : {1, 2}) {
-    SCOPED_TRACE(failing == 1 ? "not an image" : "entry longer than the buffer");
+  const char* names[] = {"", "not an image", "entry longer than the buffer", "a PNG cut in half",
+                         "a JPEG cut in half"};
+  for (int failing : {1, 2, 3, 4}) {
+    SCOPED_TRACE(names[failing]);
     SetUp();
     HWND box = nullptr, boxOwner = reinterpret_cast<HWND>(1);
     bool dialogEnabled = false;
@@ -210,6 +222,8 @@ TEST_F(Load, AFileThatDoesNotDecodeShowsTheMessageAndLeavesTheRestAlone) {
                              [&] {
                                SendDlgItemMessageW(Dialog(), IDC_FILELIST, LB_ADDSTRING, 0,
                                                    reinterpret_cast<LPARAM>(longEntry.c_str()));
+                               driver::DropFiles(Dialog(), {plat::base::FromUtf8(cutPng),
+                                                            plat::base::FromUtf8(cutJpeg)});
                                Open(0);
                              },
                              [&] {

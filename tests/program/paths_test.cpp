@@ -2,7 +2,8 @@
 // a backup folder typed or picked, Trim pressed, over a scratch tree built so that every careless
 // translation of a path reaches another file (a link that ".." crosses, a name and the same name
 // with a trailing period or blank, a backslash inside a name beside the folder it would separate,
-// a byte that is not UTF-8, a name cut short, a drive's root). Each row checks the whole tree by
+// a colon inside a name beside the name after it, a byte that is not UTF-8, a name cut short, a
+// drive's root). Each row checks the whole tree by
 // content: no file nobody listed changes, every listed original is whole at its path or in the
 // backup folder, and a listed file that is trimmed holds the crop of its own picture.
 #include <signal.h>
@@ -130,9 +131,13 @@ void ExpectOnlyListedFilesChanged(const Scene& s, const Tree& before, const Tree
   }
 }
 
+// Another program puts a file at the entry's path while its crop is being written (the save of
+// the crop's temporary beside it is about to finish).
 std::string theirsTarget;
 void WriteTheirs(const std::string& path) {
-  if (path == theirsTarget) WriteBytes(path, "written by another program");
+  namespace fs = std::filesystem;
+  if (fs::path(path).parent_path() == fs::path(theirsTarget).parent_path() && !fs::exists(theirsTarget))
+    WriteBytes(theirsTarget, "written by another program");
 }
 
 class Paths : public ::testing::Test {
@@ -296,6 +301,26 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.drops = {s.Host("c/\xFF\xFE.jpg"), s.Host("c/\xEF\x81\x9C.jpg")};
          s.listed = s.trimmed = {"c/\xFF\xFE.jpg", "c/\xEF\x81\x9C.jpg"};
        }},
+      {"names that hold what a Windows name cannot: a colon, a question mark, a quote, a tab",
+       [](Scene& s) {
+         s.Jpeg("c/a:b.jpg");
+         s.Jpeg("c/b.jpg");  // what the colon would split off, read as a drive's
+         s.Jpeg("c/x?y.jpg");
+         s.Jpeg("c/q\"t.jpg");
+         s.Jpeg("c/tab\t.jpg");
+         s.drops = {s.Host("c/a:b.jpg"), s.Host("c/x?y.jpg"), s.Host("c/q\"t.jpg"),
+                    s.Host("c/tab\t.jpg")};
+         s.listed = s.trimmed = {"c/a:b.jpg", "c/x?y.jpg", "c/q\"t.jpg", "c/tab\t.jpg"};
+       }},
+      {"a colon in a name on the command line, and a stand-in's own encoding", [](Scene& s) {
+         s.Jpeg("c/a:b.jpg");
+         s.Jpeg("c/b.jpg");
+         s.Jpeg("c/\xEF\x80\xBA.jpg");  // U+F03A's own encoding
+         s.Jpeg("c/:.jpg");
+         s.args = {s.root + "/c/a:b.jpg"};
+         s.drops = {s.Host("c/\xEF\x80\xBA.jpg")};
+         s.listed = s.trimmed = {"c/a:b.jpg", "c/\xEF\x80\xBA.jpg"};
+       }},
       {"a relative entry on the command line", [](Scene& s) {
          s.Jpeg("c/b.jpg.");
          s.Jpeg("c/b.jpg");
@@ -376,8 +401,8 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
   }
 }
 
-// A trim killed while it saves a crop leaves the crop's temporary file beside the entry's path;
-// the next run's save into that folder removes it, and the killed entry's original is whole in
+// A trim killed while it saves a crop leaves the crop's temporary files beside the entry's path;
+// the next run into that folder removes them, and the killed entry's original is whole in
 // the backup folder (the kill test's rule).
 TEST_F(Paths, AKilledSaveLeavesNothingAfterTheNextRun) {
   Scene s = Prepare({"killed", [](Scene& t) {
@@ -398,10 +423,12 @@ TEST_F(Paths, AKilledSaveLeavesNothingAfterTheNextRun) {
   ASSERT_TRUE(WIFSIGNALED(status));
   Tree killed = Snapshot(s.root);
   const std::string temporary = "c/.tavrin-save-" + std::to_string(child) + "-";
-  ASSERT_EQ(killed.size(), before.size() + 1);
-  bool left = false;
-  for (const auto& [rel, bytes] : killed) left = left || rel.rfind(temporary, 0) == 0;
-  EXPECT_TRUE(left) << "the killed save's temporary file";
+  // The save's own temporary, and the crop's name taken before the file moved.
+  ASSERT_EQ(killed.size(), before.size() + 2);
+  const std::string reserved = "c/.tavrin-crop-" + std::to_string(child) + "-";
+  int left = 0;
+  for (const auto& [rel, bytes] : killed) left += rel.rfind(temporary, 0) == 0 || rel.rfind(reserved, 0) == 0;
+  EXPECT_EQ(left, 2) << "the killed save's temporary files";
 
   s.drops = {s.Host("c/a.jpg"), s.Host("c/b.jpg")};
   s.trimmed = {"c/b.jpg"};

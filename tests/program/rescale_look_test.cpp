@@ -1,7 +1,7 @@
 // What the user sees of the rescaled dialog at 100 %, 150 % and 200 %: the whole dialog as a
 // picture, and every label, button and edit text drawn whole inside its control at a size that
-// grew with the scale. The pictures go to the test's temporary folder, and also to the folder
-// TAVRIN_SCREENSHOTS names (docs/ holds them: tavrin-dialog-100.png and so on).
+// grew with the scale. The pictures go to the test's temporary folder (the ones in docs/ show the
+// real window path at the desktop's scale: Screenshot.TheDialogAtTheDesktopsScale).
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -185,11 +185,8 @@ void ExpectTextsWholeAndScaled(HWND dialog, int percent) {
 }
 
 void Keep(HWND dialog, int percent) {
-  std::string name = "tavrin-dialog-" + std::to_string(percent) + ".png";
+  std::string name = "tavrin-rescaled-" + std::to_string(percent) + ".png";
   EXPECT_TRUE(driver::WritePng(dialog, ::testing::TempDir() + name));
-  if (const char* dir = std::getenv("TAVRIN_SCREENSHOTS"); dir && *dir) {
-    EXPECT_TRUE(driver::WritePng(dialog, std::string(dir) + "/" + name));
-  }
 }
 
 class RescaleLook : public ScaleStateTest {};
@@ -197,7 +194,7 @@ class RescaleLook : public ScaleStateTest {};
 const wchar_t kCommandLine[] = L"C:\\photos\\夏\\a.jpg";
 
 // The dialog opened at 100 % and then moved to a display of 150 % or 200 %: the program's own
-// rescaling, which the pictures in docs/ show.
+// rescaling, on the releases that use it.
 TEST_F(RescaleLook, RescaledDialogShowsEveryTextWhole) {
   for (int dpi : {96, 144, 192}) {
     int percent = dpi * 100 / 96;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "platform/base/layer/utf8.h"
+#include "platform/user/testing.h"
 
 #include "view_fixture.h"
 
@@ -81,6 +82,47 @@ TEST_F(Screenshot, TheImageUnderEditWithItsOverlayAndTheZoomView) {
   EXPECT_GT(ReadBytes(path).size(), 1000u);
 }
 
+// The same scene on a desktop at 150 % and 200 %, through the real window path: the program is
+// GDI-scaled there, so every text and line is drawn at the display's resolution and the pictures
+// are the device's pixels (docs/tavrin-dialog-150.png and -200.png, with TAVRIN_SCREENSHOTS).
+TEST_F(Screenshot, TheDialogAtTheDesktopsScale) {
+  const char* wanted = std::getenv("TAVRIN_SCREENSHOTS");
+  const std::string dir = wanted != nullptr ? wanted : folder_.path();
+  std::wstring photo = Image("湖.png", 1200, 800, Landscape);
+  for (int dpi : {96, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    ResetProgramState();
+    const std::string path = dir + "/tavrin-dialog-" + std::to_string(dpi * 100 / 96) + ".png";
+    bool written = false;
+    int width = 0;
+    driver::StartAtDpi(dpi);
+    driver::RunWinMain(L"",
+                       {[&] {
+                          driver::DropFiles(Dialog(), {photo, L"/photos/夏/b.jpg"});
+                        },
+                        [&] { Open(0); },
+                        [&] {
+                          for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
+                            driver::Click(Item(box));
+                            driver::Key(VK_END);
+                            driver::Key(VK_BACK);
+                            driver::Type(text);
+                          }
+                          Press(IDC_ZOOM2);
+                        },
+                        [&] {
+                          const uint32_t* pixels = nullptr;
+                          int height = 0;
+                          plat::user::TopLevelPixels(Dialog(), &pixels, &width, &height);
+                          written = driver::WritePng(Dialog(), path);
+                          driver::Key(VK_ESCAPE);
+                        }});
+    EXPECT_TRUE(written);
+    // The picture is the device's pixels: the 96-DPI window at the display's scale.
+    EXPECT_EQ(width, 801 * dpi / 96);
+  }
+}
+
 TEST_F(Screenshot, TheBoxesOfATrimRun) {
   const char* wanted = std::getenv("TAVRIN_SCREENSHOTS");
   const std::string dir = wanted != nullptr ? wanted : folder_.path();
@@ -93,14 +135,14 @@ TEST_F(Screenshot, TheBoxesOfATrimRun) {
                                            folder_.WidePath("旅行/湖.png")};
   std::wstring emptyText, reportText;
   bool emptyWritten = false, reportWritten = false;
-  driver::RunWinMain(L"", {[&] { Press(IDOK); },
+  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), files); },
+                           [&] { Press(IDOK); },
                            [&] {
                              HWND box = driver::ActiveWindow();
                              emptyText = driver::Text(GetDlgItem(box, 0xFFFF));
                              emptyWritten = driver::WritePng(box, dir + "/empty-crop.png");
                              driver::Key(VK_RETURN);
                            },
-                           [&] { driver::DropFiles(Dialog(), files); },
                            [&] { Open(0); },
                            [&] {
                              for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
@@ -121,7 +163,7 @@ TEST_F(Screenshot, TheBoxesOfATrimRun) {
                              driver::Key(VK_RETURN);
                            },
                            [&] { driver::Key(VK_ESCAPE); }});
-  EXPECT_EQ(emptyText, L"切り抜く範囲がありません。余白を確かめてください。");
+  EXPECT_EQ(emptyText, L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。");
   EXPECT_EQ(reportText.find(L"4 個のファイルのうち 2 個をトリムしました。"), 0u) << plat::base::ToUtf8(reportText);
   EXPECT_TRUE(emptyWritten);
   EXPECT_TRUE(reportWritten);

@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <set>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -26,10 +28,12 @@
 #include "app/app.h"
 #include "platform/backend/testing.h"
 #include "platform/base/layer/utf8.h"
+#include "platform/gdiplus/testing.h"
 #include "platform/kernel/layer/paths.h"
 #include "platform/testing/driver.h"
 #include "program_test.h"
 #include "res/resource.h"
+#include "trim/trim.h"
 #include "view/view.h"
 #include "view_fixture.h"
 
@@ -52,7 +56,8 @@ uint32_t Gradient(int x, int y) {
 // Trimmed: the original in the backup, its crop at its path. Padded: the same from a source
 // smaller than the crop. Untouched: the file at its path as it was. Back: the same, and nothing of
 // its name in the backup folder (never moved, or moved back).
-enum class Outcome { Trimmed, Padded, Untouched, Back, Ignore };
+// Link: a symbolic link still at its path, and none of its name moved into the backup folder.
+enum class Outcome { Trimmed, Padded, Untouched, Back, Link, Ignore };
 
 // The reasons and the note of the run's box, as it words them.
 const std::wstring kNotPutBack =
@@ -61,26 +66,35 @@ const std::wstring kNotImage = L"画像として読めません。元の場所�
 const std::wstring kNotSaved =
     L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの権限を確かめてください。";
 const std::wstring kNameTaken =
-    L"バックアップフォルダに同じ名前のファイルがあります。別のバックアップフォルダを選んでください。";
+    L"バックアップフォルダに同じ名前のファイルがあります。前にトリムしたファイルでなければ、別のバックアップフォルダ"
+    L"を選んでください。";
+const std::wstring kAlreadyTrimmed =
+    L"前のトリムでもうトリムしてあります。元のファイルはバックアップフォルダにあります。もう一度トリムする"
+    L"必要はありません。";
+const std::wstring kAppeared =
+    L"トリムしている間に、元の場所にほかのファイルが置かれました。そのファイルはそのままにしました。元のファイルは"
+    L"バックアップフォルダにあります。";
+const std::wstring kBusy = L"ほかの Tavrin がトリムしているところです。";
 const std::wstring kLeftBehind =
     L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まった"
     L"ようです。バックアップフォルダを確かめてください。";
 const std::wstring kOwnFolder = L"バックアップフォルダがファイルと同じフォルダです。別のフォルダを選んでください。";
 const std::wstring kNoFolder = L"バックアップフォルダを作れません。一つ上のフォルダがあるか確かめてください。";
-const std::wstring kNotMoved =
-    L"バックアップフォルダへ移動できません。ほかのプログラムが使っていないか、権限があるか確かめてくだ"
-    L"さい。";
+const std::wstring kDiskFull = L"ディスクの空き容量が足りません。";
+const std::wstring kTooLong = L"ファイル名かパスが長すぎます。";
+const std::wstring kNoPermission = L"移動する権限がありません。";
 const std::wstring kMissing = L"ファイルが見つかりません。";
+const std::wstring kLink = L"リンクです。リンクはトリムしません。";
 const std::wstring kFolder = L"フォルダです。フォルダはトリムしません。";
-const std::wstring kTooLong = L"パスが長すぎます。";
 const std::wstring kPadded = L"切り抜く範囲より小さい画像です。足りない部分は黒になりました。";
+const std::wstring kNoPicture = L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。";
 const std::wstring kEmptyCrop = L"切り抜く範囲がありません。余白を確かめてください。";
 
 // The box's first line, and the start of the part on the files not trimmed.
 std::wstring Trimmed(int trimmed, int count) {
   std::wstring text = std::to_wstring(count) + L" 個のファイルのうち " + std::to_wstring(trimmed) +
                       L" 個をトリムしました。\n";
-  if (trimmed < count) text += L"\nトリムしなかったファイル " + std::to_wstring(count - trimmed) + L" 個:\n";
+  if (trimmed < count) text += L"\nトリムしなかったファイル " + std::to_wstring(count - trimmed) + L" 個：\n";
   return text;
 }
 
@@ -310,13 +324,13 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\one\\a.jpg", Outcome::Trimmed, 300, 150},
                                     {L"C:\\two\\a.jpg", Outcome::Untouched}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}},
+       {Trimmed(1, 2) + L"・1 個：" + kNameTaken + L"\n　　a.jpg"}},
       {"a second run over the same list",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}, L"C:\\backup", 2},
+       {Trimmed(0, 1) + L"・1 個：" + kAlreadyTrimmed + L"\n　　a.jpg"}, L"C:\\backup", 2},
       {"a backup left in the folder before",
        [&](const std::string& c, std::wstring*) {
          Jpeg("src/a.jpg");
@@ -324,20 +338,20 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          WriteBytes(c + "/backup/a.jpg", "an older backup");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Untouched}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kNameTaken + L"\n　　a.jpg"}},
+       {Trimmed(0, 1) + L"・1 個：" + kNameTaken + L"\n　　a.jpg"}},
       {"a file gone from its path while one of its name is in the backup (a stopped run)",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/backup");
          WriteBytes(c + "/backup/a.jpg", "the original, left by the stopped run");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Ignore}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kLeftBehind + L"\n　　a.jpg"}},
+       {Trimmed(0, 1) + L"・1 個：" + kLeftBehind + L"\n　　a.jpg"}},
       {"two new levels",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Back}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kNoFolder + L"\n　　a.jpg"}, L"C:\\new1\\new2"},
+       {Trimmed(0, 1) + L"・1 個：" + kNoFolder + L"\n　　a.jpg"}, L"C:\\new1\\new2"},
       {"a non-image beside an image: moved back",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -346,7 +360,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\notes.txt", Outcome::Back},
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kNotImage + L"\n　　notes.txt"}},
+       {Trimmed(1, 2) + L"・1 個：" + kNotImage + L"\n　　notes.txt"}},
       {"a picture broken past its header: moved back",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -356,7 +370,18 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\cut.png", Outcome::Back},
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kNotSaved + L"\n　　cut.png"}},
+       {Trimmed(1, 2) + L"・1 個：" + kNotSaved + L"\n　　cut.png"}},
+      {"a JPEG cut short, above and inside the crop: moved back, never a grey crop",
+       [&](const std::string& c, std::wstring*) {
+         fs::create_directories(c + "/src");
+         JpegOptions o;
+         WriteJpeg(c + "/src/cut.jpg", 640, 480, Gradient, o);
+         fs::resize_file(c + "/src/cut.jpg", fs::file_size(c + "/src/cut.jpg") / 3);
+         Jpeg("src/a.jpg");
+         return std::vector<Listed>{{L"C:\\src\\cut.jpg", Outcome::Back},
+                                    {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+       },
+       {Trimmed(1, 2) + L"・1 個：" + kNotSaved + L"\n　　cut.jpg"}},
       {"PNG and BMP sources",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -370,7 +395,19 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg("src/trip/x.jpg");
          return std::vector<Listed>{{L"C:\\src\\trip", Outcome::Back}};
        },
-       {Trimmed(0, 1) + L"・1 個: " + kFolder + L"\n　　trip"}},
+       {Trimmed(0, 1) + L"・1 個：" + kFolder + L"\n　　trip"}},
+      {"a listed link, relative and leading to a picture of its name in the backup folder, and one to "
+       "another listed file: neither is moved nor trimmed",
+       [&](const std::string& c, std::wstring*) {
+         Jpeg("src/a.jpg");
+         Jpeg("backup/b.jpg", 72, 72);  // an unrelated picture that the moved link would name
+         fs::create_symlink("b.jpg", c + "/src/b.jpg");
+         fs::create_symlink("a.jpg", c + "/src/to-a.jpg");
+         return std::vector<Listed>{{L"C:\\src\\b.jpg", Outcome::Link},
+                                    {L"C:\\src\\to-a.jpg", Outcome::Link},
+                                    {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
+       },
+       {Trimmed(1, 3) + L"・2 個：" + kLink + L"\n　　b.jpg\n　　to-a.jpg"}},
       {"Japanese names with blanks",
        [&](const std::string&, std::wstring*) {
          Jpeg("フォルダ a/写真 1.jpg");
@@ -389,7 +426,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{path, Outcome::Trimmed, 300, 150},
                                     {dir + L"\\" + name + L"xx.jpg", Outcome::Untouched}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kTooLong + L"\n　　リストの 2 番目"}},
+       {Trimmed(1, 2) + L"・1 個：" + kTooLong + L"\n　　リストの 2 番目"}},
       {"the default folder C:\\",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/a.jpg");
@@ -402,7 +439,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\gone.jpg", Outcome::Ignore},
                                     {L"C:\\src\\b.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(1, 2) + L"・1 個: " + kMissing + L"\n　　gone.jpg"}},
+       {Trimmed(1, 2) + L"・1 個：" + kMissing + L"\n　　gone.jpg"}},
       {"a backup folder on another file system",
        [&](const std::string&, std::wstring* folder) {
          Jpeg("src/a.jpg");
@@ -418,7 +455,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\small.png", Outcome::Padded},
                                     {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(2, 2) + L"\nトリムしたファイルのうち:\n・1 個: " + kPadded + L"\n　　small.png"}},
+       {}},
       {"several reasons, in the box's order, and more names than it shows",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -432,8 +469,8 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          for (int i = 2; i <= 7; ++i) listed.push_back({L"C:\\src\\m" + std::to_wstring(i) + L".jpg", Outcome::Ignore});
          return listed;
        },
-       {Trimmed(2, 10) + L"・1 個: " + kNotImage + L"\n　　notes.txt\n・7 個: " + kMissing +
-        L"\n　　m1.jpg\n　　m2.jpg\n　　m3.jpg\n　　m4.jpg\n　　m5.jpg\n　　ほか 2 個\n\nトリムしたファイルのうち:\n・1 個: " +
+       {Trimmed(2, 10) + L"・1 個：" + kNotImage + L"\n　　notes.txt\n・7 個：" + kMissing +
+        L"\n　　m1.jpg\n　　m2.jpg\n　　m3.jpg\n　　m4.jpg\n　　m5.jpg\n　　ほか 2 個\n\nトリムしたファイルのうち：\n・1 個：" +
         kPadded + L"\n　　small.png"}},
   };
   // The backup folder is the files' own folder, spelt in many ways: nothing may change.
@@ -448,7 +485,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
                        return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Untouched},
                                                   {L"C:\\src\\b.jpg", Outcome::Untouched}};
                      },
-                     {Trimmed(0, 2) + L"・2 個: " + kOwnFolder + L"\n　　a.jpg\n　　b.jpg"},
+                     {Trimmed(0, 2) + L"・2 個：" + kOwnFolder + L"\n　　a.jpg\n　　b.jpg"},
                      spelling});
   }
 
@@ -523,6 +560,10 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
             EXPECT_TRUE(fs::is_directory(path)) << "a folder is left where it is";
           }
           break;
+        case Outcome::Link:
+          EXPECT_TRUE(fs::is_symlink(path)) << "the link stays where it is";
+          EXPECT_FALSE(fs::is_symlink(copy)) << "no link in the backup folder";
+          break;
         case Outcome::Ignore:
           break;
       }
@@ -543,7 +584,7 @@ TEST_F(Trim, AReadOnlySourceFolderKeepsItsFiles) {
   EXPECT_EQ(ReadBytes(ro + "/a.jpg"), before.at(ro + "/a.jpg"));
   EXPECT_FALSE(fs::exists(c_ + "/backup/a.jpg"));
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個: " + kNotMoved + L"\n　　a.jpg");
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kNoPermission + L"\n　　a.jpg");
 }
 
 // A folder that takes files in but lets none out (append-only): a non-image moved into it cannot
@@ -574,7 +615,7 @@ TEST_F(Trim, AFileThatCannotBeMovedBackStaysInTheBackupFolder) {
   EXPECT_EQ(ReadText(backup + "/notes.txt"), "not pixels\n");
   EXPECT_TRUE(InspectJpeg(c_ + "/src/a.jpg").ok);
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0].text, Trimmed(1, 2) + L"・1 個: " + kNotPutBack + L"\n　　notes.txt");
+  EXPECT_EQ(boxes_[0].text, Trimmed(1, 2) + L"・1 個：" + kNotPutBack + L"\n　　notes.txt");
 }
 
 // No width or no height to cut (no picture ever shown, margins that leave nothing, a drag up or to
@@ -609,13 +650,36 @@ TEST_F(Trim, AnEmptyCropIsRefusedBeforeAnythingMoves) {
     EXPECT_FALSE(run.ranDry);
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0].caption, L"トリム");
-    EXPECT_EQ(boxes_[0].text, kEmptyCrop);
+    EXPECT_EQ(boxes_[0].text, crop.right == 0 ? kNoPicture : kEmptyCrop);
     EXPECT_TRUE(boxes_[0].ownedByDialog);
     EXPECT_EQ(Snapshot(c_), before);
     EXPECT_FALSE(fs::exists(c_ + "/backup")) << "no folder is made";
     EXPECT_EQ(status, L"ファイル数 2") << "the status line is as the drop left it";
     EXPECT_EQ(position, 0);
   }
+}
+
+// Alt+T presses トリム as a click would: the box the run ends in (here the refusal of a listed file
+// never shown), closed with Enter, gives the focus back to トリム, not to the margin box that had it.
+TEST_F(Trim, AfterTheBoxOfARunStartedWithAltTTheFocusIsOnTrim) {
+  int focusBefore = 0, focusAfter = 0;
+  std::wstring boxText;
+  driver::RunWinMain(L"C:\\src\\a.jpg", {[&] {
+                             focusBefore = GetDlgCtrlID(GetFocus());
+                             driver::Chord({VK_MENU}, 'T');
+                           },
+                           [&] {
+                             HWND box = driver::ActiveWindow();
+                             if (box && box != MainDialog()) boxText = driver::Text(GetDlgItem(box, 0xFFFF));
+                             driver::Key(VK_RETURN);
+                           },
+                           [&] {
+                             focusAfter = GetDlgCtrlID(GetFocus());
+                             driver::Key(VK_ESCAPE);
+                           }});
+  EXPECT_EQ(focusBefore, IDC_TOP);
+  EXPECT_EQ(boxText, kNoPicture);
+  EXPECT_EQ(focusAfter, IDOK);
 }
 
 // A margin typed after the list was emptied counts: the label follows it and the run cuts with
@@ -763,6 +827,267 @@ TEST_F(Trim, TheBarAndTheStatusAdvanceOnTheScreenFileByFile) {
   EXPECT_TRUE(InspectJpeg(c_ + "/src/c.jpg").ok);
 }
 
+// The hidden names of every temporary below a folder.
+std::set<std::string> TemporariesBelow(const std::string& root) {
+  std::set<std::string> names;
+  std::error_code ec;
+  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+    if (ec) break;
+    std::string name = it->path().filename().string();
+    if (name.rfind(".tavrin-", 0) == 0) names.insert(it->path().string().substr(root.size() + 1));
+  }
+  return names;
+}
+
+// A process that runs until it is killed, and the id of one that has ended.
+pid_t RunningProcess() {
+  pid_t pid = fork();
+  if (pid == 0) {
+    for (;;) pause();
+  }
+  return pid;
+}
+void EndProcess(pid_t pid) {
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+}
+pid_t EndedProcess() {
+  pid_t pid = fork();
+  if (pid == 0) _exit(0);
+  waitpid(pid, nullptr, 0);
+  return pid;
+}
+
+// The host name of the crop's temporary that process pid takes for a file named name.
+std::string CropTemporaryOf(const std::wstring& name, pid_t pid) {
+  wchar_t buffer[2 * MAX_PATH];
+  FormatCropTemporary(buffer, L"", name.c_str(), static_cast<DWORD>(pid));
+  return plat::base::ToUtf8(buffer);
+}
+
+// Another program puts a file at the entry's path while its crop is being written: that file
+// stays, the crop is not put in place, and the box says where the original is.
+TEST_F(Trim, AFileThatAppearsAtItsPathWhileItsCropIsMadeStays) {
+  Jpeg("src/a.jpg");
+  Jpeg("src/b.jpg");
+  const auto before = Snapshot(c_);
+  static std::string target;
+  target = c_ + "/src/a.jpg";
+  plat::gdiplus::testing::SetBeforeSaveRename([](const std::string&) {
+    if (!fs::exists(target)) WriteBytes(target, "written by another program");
+  });
+  RunBatch({L"C:\\src\\a.jpg", L"C:\\src\\b.jpg"}, L"C:\\backup", kCrop, 1);
+  plat::gdiplus::testing::SetBeforeSaveRename(nullptr);
+  EXPECT_EQ(ReadText(target), "written by another program");
+  EXPECT_EQ(ReadBytes(c_ + "/backup/a.jpg"), before.at(target)) << "the original is in the backup folder";
+  EXPECT_TRUE(InspectJpeg(c_ + "/src/b.jpg").ok);
+  EXPECT_EQ(ReadBytes(c_ + "/backup/b.jpg"), before.at(c_ + "/src/b.jpg"));
+  EXPECT_TRUE(TemporariesBelow(c_).empty());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(1, 2) + L"・1 個：" + kAppeared + L"\n　　a.jpg");
+}
+
+// A file another running Tavrin has moved and is trimming (its crop's name taken beside the
+// file) is left to it; once that process is gone, the same file is told as left by a stopped run,
+// and what the stopped process left beside it goes.
+TEST_F(Trim, AFileAnotherRunningTavrinIsTrimmingIsLeftToIt) {
+  Jpeg("backup/a.jpg");
+  fs::create_directories(c_ + "/src");
+  pid_t other = RunningProcess();
+  const std::string reserved = c_ + "/src/" + CropTemporaryOf(L"a.jpg", other);
+  WriteBytes(reserved, "");
+  const auto before = Snapshot(c_);
+  RunBatch({L"C:\\src\\a.jpg"}, L"C:\\backup", kCrop, 1);
+  EXPECT_EQ(Snapshot(c_), before) << "nothing of the other run is touched";
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kBusy + L"\n　　a.jpg");
+
+  EndProcess(other);
+  RunBatch({L"C:\\src\\a.jpg"}, L"C:\\backup", kCrop, 1);
+  EXPECT_FALSE(fs::exists(reserved)) << "the stopped process's temporary";
+  EXPECT_EQ(ReadBytes(c_ + "/backup/a.jpg"), before.at(c_ + "/backup/a.jpg"));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kLeftBehind + L"\n　　a.jpg");
+}
+
+// What stopped runs left (a crop being written, a save's and a move's temporaries) goes with the
+// next run that writes into that folder, the backup folder included; a running process's, a
+// folder of such a name, a hidden file of another kind and a folder the run does not write into
+// keep theirs.
+TEST_F(Trim, WhatAStoppedRunLeftGoesWithTheNextRunIntoItsFolder) {
+  Jpeg("src/a.jpg");
+  fs::create_directories(c_ + "/backup");
+  fs::create_directories(c_ + "/other");
+  const std::string ended = std::to_string(EndedProcess());
+  pid_t running = RunningProcess();
+  const std::string live = std::to_string(running);
+  for (const std::string& rel : {"src/.tavrin-crop-" + ended + "-0123456789abcdef.tmp", "src/.tavrin-save-" + ended + "-a1B2c3",
+                                 "src/.tavrin-move-" + ended + "-a1B2c3", "backup/.tavrin-move-" + ended + "-d4E5f6"})
+    WriteBytes(c_ + "/" + rel, std::string(1000, 'x'));
+  const std::set<std::string> kept = {"src/.tavrin-move-" + live + "-a1B2c3", "src/.tavrin-notes",
+                                      "other/.tavrin-save-" + ended + "-a1B2c3", "src/.tavrin-save-" + ended + "-folder"};
+  for (const std::string& rel : kept) {
+    if (rel.find("folder") != std::string::npos) fs::create_directories(c_ + "/" + rel);
+    else WriteBytes(c_ + "/" + rel, "kept");
+  }
+  RunBatch({L"C:\\src\\a.jpg"}, L"C:\\backup", kCrop, 1);
+  EndProcess(running);
+  EXPECT_EQ(TemporariesBelow(c_), kept);
+  EXPECT_TRUE(InspectJpeg(c_ + "/src/a.jpg").ok);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// A crop is no more readable than its original: it takes its permissions and group. A backup
+// folder on another file system keeps the original's mode, times, owner and group, as mv does.
+TEST_F(Trim, ACropIsNoMoreReadableThanItsOriginal) {
+  Jpeg("src/private.jpg");
+  Jpeg("src/shared.jpg");
+  chmod((c_ + "/src/private.jpg").c_str(), 0600);
+  chmod((c_ + "/src/shared.jpg").c_str(), 0640);
+  // Another group where this process may give one (as root), else its own.
+  gid_t group = geteuid() == 0 ? 4 : getegid();
+  if (chown((c_ + "/src/shared.jpg").c_str(), uid_t(-1), group) != 0) group = getegid();
+  struct stat originals[2];
+  stat((c_ + "/src/private.jpg").c_str(), &originals[0]);
+  stat((c_ + "/src/shared.jpg").c_str(), &originals[1]);
+  others_.push_back(std::make_unique<TempFolder>("/dev/shm"));
+  const std::string backup = others_.back()->Path("backup");
+  mode_t mask = umask(022);
+  RunBatch({L"C:\\src\\private.jpg", L"C:\\src\\shared.jpg"}, plat::base::FromUtf8(backup), kCrop, 1);
+  umask(mask);
+  EXPECT_TRUE(boxes_.empty());
+  const char* names[2] = {"private.jpg", "shared.jpg"};
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    struct stat crop, copy;
+    ASSERT_EQ(stat((c_ + "/src/" + names[i]).c_str(), &crop), 0);
+    ASSERT_EQ(stat((backup + "/" + names[i]).c_str(), &copy), 0);
+    EXPECT_TRUE(InspectJpeg(c_ + "/src/" + names[i]).ok);
+    EXPECT_EQ(crop.st_mode & 07777, originals[i].st_mode & 07777);
+    EXPECT_EQ(crop.st_gid, originals[i].st_gid);
+    EXPECT_EQ(copy.st_mode & 07777, originals[i].st_mode & 07777);
+    EXPECT_EQ(copy.st_uid, originals[i].st_uid);
+    EXPECT_EQ(copy.st_gid, originals[i].st_gid);
+    EXPECT_EQ(copy.st_mtim.tv_sec, originals[i].st_mtim.tv_sec);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, originals[i].st_mtim.tv_nsec);
+  }
+}
+
+// A FAT file system through FUSE (fusefat) has no hard links and no no-replace rename: as the
+// backup folder, and as the photos' own, every file is trimmed, a second run tells them already
+// trimmed, and nothing is lost. The test makes its own mount and removes it.
+TEST_F(Trim, AFatFileSystemWorksAsTheBackupFolderAndAsThePhotosFolder) {
+  if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here, so no FUSE mount";
+  setenv("PATH", (std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") + ":/usr/sbin:/sbin").c_str(), 1);
+  if (system("command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null && command -v fusermount >/dev/null") != 0)
+    GTEST_SKIP() << "fusefat, mkfs.vfat or fusermount is missing; ./dev test installs them";
+  const std::string image = folder_.Path("fat.img"), mount = c_ + "/fat";
+  fs::create_directories(mount);
+  if (system(("mkfs.vfat -C '" + image + "' 8192 >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
+    GTEST_SKIP() << "fusefat would not mount a FAT image here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { (void)!system(("fusermount -u '" + at + "'").c_str()); }
+  } unmount{mount};
+  struct Layout {
+    const char* name;
+    std::string photos;     // below c_
+    std::wstring folder;    // the backup folder
+    std::string backup;     // its host path
+  };
+  const Layout layouts[] = {{"the backup folder on FAT", "src", L"C:\\fat\\backup", mount + "/backup"},
+                            {"the photos on FAT, the backup beside them", "fat/photos", L"C:\\fat\\backup", mount + "/backup"},
+                            {"the photos on FAT, the backup elsewhere", "fat/photos", L"C:\\backup", c_ + "/backup"}};
+  for (const Layout& l : layouts) {
+    SCOPED_TRACE(l.name);
+    fs::remove_all(mount + "/backup");
+    fs::remove_all(mount + "/photos");
+    fs::remove_all(c_ + "/src");
+    fs::remove_all(c_ + "/backup");
+    Jpeg(l.photos + "/a.jpg");
+    Jpeg(l.photos + "/b.jpg");
+    fs::create_directories(c_ + "/" + l.photos);
+    WriteBytes(c_ + "/" + l.photos + "/notes.txt", "not pixels\n");
+    const std::wstring dir = L"C:\\" + plat::base::FromUtf8(l.photos) + L"\\";
+    std::replace(const_cast<std::wstring&>(dir).begin(), const_cast<std::wstring&>(dir).end(), L'/', L'\\');
+    const std::vector<std::wstring> entries = {dir + L"a.jpg", dir + L"notes.txt", dir + L"b.jpg"};
+    const auto before = Snapshot(c_);
+    RunBatch(entries, l.folder, kCrop, 2);
+    ExpectNoFileLost(before, entries, l.backup, l.name);
+    for (const char* n : {"a.jpg", "b.jpg"}) {
+      EXPECT_TRUE(InspectJpeg(c_ + "/" + l.photos + "/" + n).ok) << n;
+      EXPECT_EQ(ReadBytes(l.backup + "/" + n), before.at(c_ + "/" + l.photos + "/" + n)) << n;
+    }
+    EXPECT_EQ(ReadText(c_ + "/" + l.photos + "/notes.txt"), "not pixels\n");
+    EXPECT_TRUE(TemporariesBelow(c_).empty());
+    ASSERT_EQ(boxes_.size(), 2u);
+    EXPECT_EQ(boxes_[0].text, Trimmed(2, 3) + L"・1 個：" + kNotImage + L"\n　　notes.txt");
+    EXPECT_EQ(boxes_[1].text, Trimmed(0, 3) + L"・1 個：" + kNotImage + L"\n　　notes.txt\n・2 個：" +
+                                  kAlreadyTrimmed + L"\n　　a.jpg\n　　b.jpg");
+  }
+}
+
+// The reasons a file could not be moved, told as they are: a backup folder on a full disk (a
+// small tmpfs the test mounts), and one whose path is past the system's limit.
+TEST_F(Trim, AFullDiskAndAPathPastTheLimitAreToldAsSuch) {
+  fs::create_directories(c_ + "/src");
+  JpegOptions o;
+  o.quality = 100;
+  WriteJpeg(c_ + "/src/big.jpg", 640, 480, [](int x, int y) { return 0xFF000000u | uint32_t(x * 7919 + y * 104729) * 2654435761u >> 8; }, o);
+  const std::string small = folder_.Path("small");
+  fs::create_directories(small);
+  if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "this process may not mount a small tmpfs (" << strerror(errno) << ")";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { umount(at.c_str()); }
+  } unmount{small};
+  ASSERT_GT(fs::file_size(c_ + "/src/big.jpg"), 100000u);
+  auto before = Snapshot(c_);
+  RunBatch({L"C:\\src\\big.jpg"}, plat::base::FromUtf8(small + "/backup"), kCrop, 1);
+  EXPECT_EQ(Snapshot(c_), before);
+  EXPECT_FALSE(fs::exists(small + "/backup/big.jpg"));
+  EXPECT_TRUE(TemporariesBelow(small).empty()) << "no copy cut short is left";
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kDiskFull + L"\n　　big.jpg");
+
+  // Drive D: deeper than the system's path limit: its backup folder can be named but never made.
+  std::string deep = folder_.Path("deep");
+  fs::create_directories(deep);
+  int dir = open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+  const std::string level(200, 'l');
+  while (deep.size() < 4200) {
+    mkdirat(dir, level.c_str(), 0755);
+    int next = openat(dir, level.c_str(), O_RDONLY | O_DIRECTORY);
+    close(dir);
+    dir = next;
+    deep += "/" + level;
+  }
+  close(dir);
+  setenv("TAVRIN_DRIVE_D", deep.c_str(), 1);
+  RunBatch({L"C:\\src\\big.jpg"}, L"D:\\backup", kCrop, 1);
+  unsetenv("TAVRIN_DRIVE_D");
+  EXPECT_EQ(Snapshot(c_), before);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, Trimmed(0, 1) + L"・1 個：" + kTooLong + L"\n　　big.jpg");
+}
+
+// An empty list has nothing to refuse: with no picture ever shown, Trim still makes the folder,
+// and shows nothing.
+TEST_F(Trim, AnEmptyListMakesTheFolderAndShowsNothing) {
+  std::vector<driver::Step> steps = {[] {
+                                       SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+                                       driver::Click(GetDlgItem(MainDialog(), IDOK));
+                                     },
+                                     [this] { AnswerBox(); }, [] { driver::Key(VK_ESCAPE); }};
+  boxes_.clear();
+  driver::RunResult run = driver::RunWinMain(L"", steps);
+  EXPECT_FALSE(run.ranDry);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_TRUE(fs::is_directory(c_ + "/backup"));
+}
+
 TEST_F(Trim, MoreEntriesThanSixteenBitsCountStillFillTheBar) {
   std::vector<std::wstring> many(65537, L"C:\\none\\x.jpg");
   RunBatch(many, L"C:\\backup", kCrop, 1, nullptr, true);
@@ -831,6 +1156,13 @@ TEST_F(Trim, AKilledRunLosesNoFile) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay) + " us");
     ExpectNoFileLost(before, entries, Native(folder), "killed run");
+    // Now and then a run after it, into the same folders: nothing the killed run left stays.
+    if (seed % 5 == 0) {
+      RunBatch(entries, folder, crop, 1);
+      ExpectNoFileLost(before, entries, Native(folder), "the run after a killed one");
+      EXPECT_TRUE(TemporariesBelow(c_).empty());
+      EXPECT_TRUE(TemporariesBelow(Native(folder)).empty());
+    }
   }
 }
 

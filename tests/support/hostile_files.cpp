@@ -3,12 +3,12 @@
 
 #include <algorithm>
 #include <utility>
-#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdlib>
 #include <cstring>
 
-#include <jpeglib.h>
 #include <webp/encode.h>
+
+#include "tests/support/image_files.h"
 
 namespace support::hostile {
 namespace {
@@ -84,32 +84,18 @@ void GifFrame(std::vector<uint8_t>& b, uint16_t w, uint16_t h, bool interlaced) 
 
 namespace {
 
+// A size x size JPEG at libjpeg's default quality whose bytes of each row climb in steps of five.
 std::vector<uint8_t> SmallJpeg(int size, bool progressive) {
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* mem = nullptr;
-  unsigned long bytes = 0;
-  jpeg_mem_dest(&c, &mem, &bytes);
-  c.image_width = JDIMENSION(size);
-  c.image_height = JDIMENSION(size);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  if (progressive) jpeg_simple_progression(&c);
-  jpeg_start_compress(&c, TRUE);
-  std::vector<JSAMPLE> row(size_t(size) * 3);
-  for (int y = 0; y < size; ++y) {
-    for (size_t x = 0; x < row.size(); ++x) row[x] = JSAMPLE(x * 5 + size_t(y) * 3);
-    JSAMPROW rows[1] = {row.data()};
-    jpeg_write_scanlines(&c, rows, 1);
-  }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  std::vector<uint8_t> b(mem, mem + bytes);
-  std::free(mem);
-  return b;
+  JpegOptions o;
+  o.quality = 75;
+  o.progressive = progressive;
+  return EncodeJpeg(
+      size, size,
+      [](int x, int y) {
+        auto at = [&](int i) { return uint32_t((size_t(x) * 3 + i) * 5 + size_t(y) * 3) & 255; };
+        return 0xff000000u | at(0) << 16 | at(1) << 8 | at(2);
+      },
+      o);
 }
 
 }  // namespace

@@ -37,14 +37,16 @@ static uint8_t G(uint32_t c) { return uint8_t(c >> 8); }
 static uint8_t B(uint32_t c) { return uint8_t(c); }
 static uint8_t A(uint32_t c) { return uint8_t(c >> 24); }
 
-void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const JpegOptions& o) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
-  jpeg_compress_struct c;
-  jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  jpeg_stdio_dest(&c, f);
+// A writer's file could not be made: nothing a test or the corpus could go on from.
+[[noreturn]] static void Fail(const std::string& what) {
+  std::fprintf(stderr, "image fixture: %s\n", what.c_str());
+  std::abort();
+}
+
+// The one JPEG encoder of the fixtures, into whatever destination c has; fill(y, row) gives row
+// y's samples in the components o asks for.
+static void Compress(jpeg_compress_struct& c, int w, int h,
+                     const std::function<void(int y, JSAMPLE* row)>& fill, const JpegOptions& o) {
   c.image_width = JDIMENSION(w);
   c.image_height = JDIMENSION(h);
   c.input_components = o.grayscale ? 1 : o.adobeCmyk ? 4 : 3;
@@ -64,6 +66,17 @@ void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const J
   if (!o.app1.empty()) jpeg_write_marker(&c, JPEG_APP0 + 1, o.app1.data(), unsigned(o.app1.size()));
   std::vector<JSAMPLE> row(size_t(w) * 4);
   for (int y = 0; y < h; ++y) {
+    fill(y, row.data());
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+}
+
+// Row y of px as the samples o asks for.
+static std::function<void(int, JSAMPLE*)> PixelRows(int w, const PixelFn& px,
+                                                    const JpegOptions& o) {
+  return [w, &px, &o](int y, JSAMPLE* row) {
     for (int x = 0; x < w; ++x) {
       uint32_t v = px(x, y);
       if (o.grayscale) {
@@ -76,18 +89,52 @@ void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const J
         p[0] = R(v), p[1] = G(v), p[2] = B(v);
       }
     }
-    JSAMPROW r = row.data();
-    jpeg_write_scanlines(&c, &r, 1);
-  }
-  jpeg_finish_compress(&c);
+  };
+}
+
+static void WriteJpegFile(const std::string& path, int w, int h,
+                          const std::function<void(int, JSAMPLE*)>& fill, const JpegOptions& o) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) Fail("cannot write " + path);
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  jpeg_stdio_dest(&c, f);
+  Compress(c, w, h, fill, o);
   jpeg_destroy_compress(&c);
   std::fclose(f);
+}
+
+void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const JpegOptions& o) {
+  WriteJpegFile(path, w, h, PixelRows(w, px, o), o);
+}
+
+void WriteJpegRows(const std::string& path, int w, int h,
+                   const std::function<const uint8_t*(int y)>& rgbRow, const JpegOptions& o) {
+  WriteJpegFile(
+      path, w, h, [&](int y, JSAMPLE* row) { std::memcpy(row, rgbRow(y), size_t(w) * 3); }, o);
+}
+
+std::vector<uint8_t> EncodeJpeg(int w, int h, const PixelFn& px, const JpegOptions& o) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr err;
+  c.err = jpeg_std_error(&err);
+  jpeg_create_compress(&c);
+  unsigned char* mem = nullptr;
+  unsigned long bytes = 0;
+  jpeg_mem_dest(&c, &mem, &bytes);
+  Compress(c, w, h, PixelRows(w, px, o), o);
+  jpeg_destroy_compress(&c);
+  std::vector<uint8_t> b(mem, mem + bytes);
+  std::free(mem);
+  return b;
 }
 
 void WritePng(const std::string& path, int w, int h, const PixelFn& px, PngKind kind,
               bool interlace, int physUnit, uint32_t physX, uint32_t physY, double gamma) {
   FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_TRUE(f);
+  if (!f) Fail("cannot write " + path);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_init_io(png, f);
@@ -165,7 +212,7 @@ void WriteGif(const std::string& path, int w, int h, const PixelFn& px, bool tra
               int screenW, int screenH, int left, int top, bool interlace) {
   int err = 0;
   GifFileType* gif = EGifOpenFileName(path.c_str(), false, &err);
-  ASSERT_TRUE(gif);
+  if (!gif) Fail("cannot write " + path);
   std::map<uint32_t, int> index;
   std::vector<GifColorType> colours;
   int transIndex = -1;
@@ -178,7 +225,7 @@ void WriteGif(const std::string& path, int w, int h, const PixelFn& px, bool tra
         colours.push_back(GifColorType{R(v), G(v), B(v)});
       }
     }
-  ASSERT_LE(colours.size(), 256u);
+  if (colours.size() > 256) Fail(path + ": more than 256 colours for a GIF");
   while (colours.size() < 256) colours.push_back(GifColorType{0, 0, 0});
   ColorMapObject* map = GifMakeMapObject(256, colours.data());
   EGifSetGifVersion(gif, true);
@@ -242,7 +289,7 @@ static void TiffPage(TIFF* t, int w, int h, const PixelFn& px, const TiffOptions
 
 void WriteTiff(const std::string& path, int w, int h, const PixelFn& px, const TiffOptions& o) {
   TIFF* t = TIFFOpen(path.c_str(), "w");
-  ASSERT_TRUE(t);
+  if (!t) Fail("cannot write " + path);
   TiffPage(t, w, h, px, o);
   if (o.twoPages) {
     TIFFWriteDirectory(t);
@@ -269,7 +316,7 @@ void WriteBmp(const std::string& path, int w, int h, const PixelFn& px, int bpp,
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
         if (index.emplace(px(x, y), uint32_t(palette.size())).second) palette.push_back(px(x, y));
-    ASSERT_LE(palette.size(), size_t(1) << bpp);
+    if (palette.size() > size_t(1) << bpp) Fail(path + ": more colours than the palette holds");
   }
   uint32_t stride = ((uint32_t(w) * bpp + 31) / 32) * 4;
   uint32_t off = 14 + hs + uint32_t(palette.size()) * 4;
@@ -328,7 +375,7 @@ void WriteWebp(const std::string& path, int w, int h, const PixelFn& px, bool lo
   uint8_t* out = nullptr;
   size_t n = lossless ? WebPEncodeLosslessBGRA(bgra.data(), w, h, w * 4, &out)
                       : WebPEncodeBGRA(bgra.data(), w, h, w * 4, 95, &out);
-  ASSERT_GT(n, 0u);
+  if (n == 0) Fail(path + ": WebP could not encode it");
   WriteBytes(path, std::vector<uint8_t>(out, out + n));
   WebPFree(out);
 }
@@ -414,18 +461,6 @@ JpegInfo InspectJpeg(const std::string& path) {
   }
   tjDestroy(tj);
   return info;
-}
-
-::testing::AssertionResult Near(uint32_t e, uint32_t a, int tol) {
-  for (int s = 0; s < 32; s += 8) {
-    int d = int((e >> s) & 255) - int((a >> s) & 255);
-    if (d > tol || d < -tol) {
-      char buf[96];
-      std::snprintf(buf, sizeof buf, "expected %08X, got %08X (tolerance %d)", e, a, tol);
-      return ::testing::AssertionFailure() << buf;
-    }
-  }
-  return ::testing::AssertionSuccess();
 }
 
 }  // namespace support

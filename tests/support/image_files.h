@@ -1,15 +1,14 @@
-// Small image files for tests and the fuzzing corpus, written and read with each format's own
-// library (never with the layer's codecs, so nothing is checked against itself), and pixel
-// patterns whose rows, columns and channels all differ, so a flipped, swapped or shifted image
-// fails loudly.
+// Image files for the tests, the fuzzing corpus and the benchmarks, written and read with each
+// format's own library (never with the layer's codecs, so nothing is checked against itself), and
+// pixel patterns whose rows, columns and channels all differ, so a flipped, swapped or shifted
+// image fails loudly. No test framework here: a writer that cannot write its file says why on
+// standard error and ends the process (a test of it then fails, the corpus is not made).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace support {
 
@@ -33,6 +32,12 @@ struct JpegOptions {
   std::vector<uint8_t> app1;    // an APP1 payload (for instance "Exif\0\0" + TIFF block)
 };
 void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const JpegOptions& o = {});
+// The same file in memory.
+std::vector<uint8_t> EncodeJpeg(int w, int h, const PixelFn& px, const JpegOptions& o = {});
+// A picture too large to ask for pixel by pixel: rgbRow(y) gives row y's w x 3 bytes, asked for
+// once a row, top row first.
+void WriteJpegRows(const std::string& path, int w, int h,
+                   const std::function<const uint8_t*(int y)>& rgbRow, const JpegOptions& o = {});
 
 enum class PngKind { Rgb8, Rgba8, Gray8, Gray16, Rgba16, GrayAlpha8, Palette8Trns, Gray1 };
 // gamma > 0 writes a gAMA chunk with that file gamma.
@@ -81,8 +86,5 @@ struct JpegInfo {
   uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 JpegInfo InspectJpeg(const std::string& path);
-
-// Channels within tol of each other (alpha too).
-::testing::AssertionResult Near(uint32_t expected, uint32_t actual, int tol);
 
 }  // namespace support

@@ -1,7 +1,8 @@
 // "The move and the save reach the same file", checked from outside for any path text: a scratch
 // tree whose names collide under every careless translation of a path (a name and the same name
 // with a trailing period or blank, a backslash inside a name and the folder it would separate, a
-// byte that is not UTF-8, links that ".." would cross), and the steps one entry of a trim takes
+// colon inside a name and the name after it, a byte that is not UTF-8, links that ".." would
+// cross), and the steps one entry of a trim takes
 // through the layer: the backup folder made, the file moved into it, looked for again at its
 // path, the moved file opened, and a picture saved at the path. Watching the tree's entries
 // (links not followed), the move must take one entry and put it in the backup folder, the open
@@ -89,7 +90,8 @@ class SameFileTree {
       mkdir((root_ + "/" + d).c_str(), 0755);
     const char* files[] = {"c/a.jpg",   "c/Vol./a.jpg", "c/Vol/a.jpg",    "c/b.jpg.",
                            "c/b.jpg",   "c/b.jpg ",     "c/x\\b.jpg",     "c/x/b.jpg",
-                           "c/\xFF.jpg", "c/\xEF\x81\x9C.jpg", "other/a.jpg", "other/dir/a.jpg"};
+                           "c/\xFF.jpg", "c/\xEF\x81\x9C.jpg", "other/a.jpg", "other/dir/a.jpg",
+                           "c/x:b.jpg", "c/\xEF\x80\xBA.jpg"};
     int width = 1;
     for (const char* f : files) File(f, width++);
     if (symlink((root_ + "/other/dir").c_str(), (root_ + "/c/sub").c_str()) != 0) return;
@@ -225,7 +227,8 @@ inline const std::vector<std::wstring>& SameFileNames() {
   static const std::vector<std::wstring> names = {
       L"a.jpg", L"Vol.", L"Vol", L"b.jpg.", L"b.jpg", L"b.jpg ", L"x\xF05C" L"b.jpg", L"x",
       L"\xDCFF.jpg", L"\xDCEF\xDC81\xDC9C.jpg", L"\xF05C.jpg", L"sub", L"lnk", L"..", L".",
-      L"other", L"dir", L" ", L"c", L"bk", L"bk.", L"a.jpg. ", L"Vol. "};
+      L"other", L"dir", L" ", L"c", L"bk", L"bk.", L"a.jpg. ", L"Vol. ",
+      L"x\xF03A" L"b.jpg", L"\xDCEF\xDC80\xDCBA.jpg", L"\xF03A.jpg", L"x:b.jpg"};
   return names;
 }
 inline const std::vector<std::wstring>& SameFileSeparators() {

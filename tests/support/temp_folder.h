@@ -17,7 +17,9 @@ class TempFolder {
 
   const std::string& path() const { return dir_; }
   std::string Path(const std::string& name) const;       // dir/name
-  std::wstring WidePath(const std::string& name) const;  // the same, as the layer's wide text
+  // The same, as the layer's wide text for a UTF-8 name that holds nothing a Windows name cannot
+  // (for any other, plat::kernel::WidePath).
+  std::wstring WidePath(const std::string& name) const;
 
  private:
   std::string dir_;

@@ -220,4 +220,18 @@ VirtualDisplay* StartVirtualDisplay(std::string* why) {
   return display;
 }
 
+void VirtualDisplay::SetResources(const std::string& text) {
+  Display* dpy = static_cast<Display*>(connection_);
+  if (!dpy) return;
+  ::Window root = DefaultRootWindow(dpy);
+  if (text.empty()) {
+    XDeleteProperty(dpy, root, XA_RESOURCE_MANAGER);
+  } else {
+    XChangeProperty(dpy, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+  }
+  XSync(dpy, False);
+}
+
 }  // namespace support

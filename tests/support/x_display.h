@@ -40,6 +40,9 @@ class VirtualDisplay {
   unsigned long KeyboardFocus();  // the window that has the keyboard; 0 for none
   void DropFocus();            // nobody has it, as after the window that had it went
   void AskToClose(unsigned long xid);  // as the manager's close button asks (_NET_CLOSE_WINDOW)
+  // The X server's resource database (RESOURCE_MANAGER on the root window) as the desktop's
+  // settings or xrdb write it; an empty text takes it away.
+  void SetResources(const std::string& text);
 
  private:
   pid_t server_ = -1;

@@ -683,8 +683,8 @@ class Parser {
     return n;
   }
 
-  Dialog ParseDialog() {
-    Dialog d;
+  // The dialog's name, its memory options (read and dropped) and its bounds.
+  void DialogHead(Dialog& d) {
     const Token& nameTok = Cur();
     d.where = nameTok.where;
     if (nameTok.kind == Tok::Number) {
@@ -705,7 +705,10 @@ class Parser {
         if (IsKeyword(m)) ++p_, again = true;
     }
     Bounds(d);
+  }
 
+  // The statements between the bounds and the block of controls, and the style they make.
+  void DialogStatements(Dialog& d) {
     bool haveStyle = false, haveCaption = false;
     uint32_t style = 0;
     while (!IsBlockOpen(Cur())) {
@@ -752,33 +755,44 @@ class Parser {
     d.style = haveStyle ? style : (kWsPopup | kWsBorder | kWsSysMenu);
     if (haveCaption) d.style |= kWsCaption;
     if (d.hasFont) d.style |= kDsSetFont;
+  }
 
+  // One CONTROL statement: text, id, class, style, bounds and an optional extended style.
+  Item Control() {
+    const Token& k = Cur();
+    if (k.kind != Tok::Name || Upper(k.text) != "CONTROL")
+      Fail(k.where, "only CONTROL statements are supported in a dialog, not '" + k.text + "'");
+    ++p_;
+    Item item;
+    item.title = TextOrOrdinal("control text");
+    Expect(",");
+    std::string idWhere = Cur().where;
+    int64_t id = Number("control id");
+    if (id < -32768 || id > 65535) Fail(idWhere, "control id does not fit 16 bits");
+    item.id = static_cast<uint16_t>(id);
+    Expect(",");
+    item.cls = ControlClass();
+    Expect(",");
+    // Every control is a visible child unless its style takes that away with NOT.
+    item.style = Dword("control style", kWsChild | kWsVisible);
+    Expect(",");
+    Bounds(item);
+    if (IsPunct(",")) {
+      ++p_;
+      item.exStyle = Dword("extended style", 0);
+    }
+    return item;
+  }
+
+  Dialog ParseDialog() {
+    Dialog d;
+    DialogHead(d);
+    DialogStatements(d);
     ++p_;  // BEGIN or {
     while (!IsBlockClose(Cur())) {
-      const Token& k = Cur();
-      if (k.kind != Tok::Name || Upper(k.text) != "CONTROL")
-        Fail(k.where, "only CONTROL statements are supported in a dialog, not '" + k.text + "'");
-      ++p_;
-      Item item;
-      item.title = TextOrOrdinal("control text");
-      Expect(",");
-      std::string idWhere = Cur().where;
-      int64_t id = Number("control id");
-      if (id < -32768 || id > 65535) Fail(idWhere, "control id does not fit 16 bits");
-      item.id = static_cast<uint16_t>(id);
-      Expect(",");
-      item.cls = ControlClass();
-      Expect(",");
-      // Every control is a visible child unless its style takes that away with NOT.
-      item.style = Dword("control style", kWsChild | kWsVisible);
-      Expect(",");
-      Bounds(item);
-      if (IsPunct(",")) {
-        ++p_;
-        item.exStyle = Dword("extended style", 0);
-      }
-      d.items.push_back(item);
-      if (d.items.size() > 65535) Fail(k.where, "too many controls");
+      std::string where = Cur().where;
+      d.items.push_back(Control());
+      if (d.items.size() > 65535) Fail(where, "too many controls");
     }
     ++p_;  // END or }
     return d;

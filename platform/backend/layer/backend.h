@@ -10,7 +10,9 @@
 // Pixels are 32-bit 0x00RRGGBB (bytes B, G, R, X in memory), rows top-down. Coordinates are window
 // coordinates: (0, 0) is the top-left corner of the whole top-level window, frame included. The layer
 // draws the frame and caption itself; where a window manager frames a captioned window instead, the
-// backend shows only its client area and still speaks window coordinates.
+// backend shows only its client area and still speaks window coordinates. For a GDI-scaled window
+// (drawn by the layer at its display's DPI) sizes, coordinates and its place on the screen are the
+// display's pixels: the window core maps them to and from the window's 96-DPI layout.
 #pragma once
 
 #include <cstdint>
@@ -111,6 +113,9 @@ struct Backend {
   bool (*GetClipboardText)(std::wstring* text);
   // Milliseconds for message times and double-click detection (headless: a clock tests advance).
   uint32_t (*TickCount)();
+  // The primary display's usable area (the desktop's panels left out), in its pixels; false, or
+  // null, where the backend has no display of its own (headless: the classic 1920 x 1080).
+  bool (*ScreenSize)(int* width, int* height);
   // Ends a WaitEvents in progress, or the next one, at once; callable from any thread. Null where
   // only the backend's own input ends a wait (the headless backend: the driver's steps).
   void (*Wake)();

@@ -8,6 +8,7 @@
 
 #include "platform/base/layer/pixels.h"
 #include "platform/base/layer/rect.h"
+#include "platform/base/layer/scale.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/layer/target.h"
 
@@ -38,6 +39,9 @@ struct Object {
   // font
   LOGFONTW lf{};
   std::shared_ptr<FontInstance> instance;
+  // The same font made at a GDI-scaled DC's DPI, for drawing there (measuring stays at 96).
+  std::shared_ptr<FontInstance> scaledInstance;
+  int scaledDpi = 0;
   ~Object();
 };
 
@@ -63,17 +67,23 @@ struct Dc {
   DcState s;
 };
 
-// What one drawing call paints into. buffer x = logical x + offX.
+// What one drawing call paints into. buffer x = ToDevice(logical x + offX): offX and devX are in
+// unscaled (96-DPI) coordinates of the buffer, and a GDI-scaled target maps them onto its device
+// pixels (dpi above 96); everything else is drawn one to one.
 struct Canvas {
   Target t;
   RECT clip{0, 0, 0, 0};  // buffer coordinates, inside the buffer; may be empty
   int offX = 0, offY = 0;
-  int devX = 0, devY = 0;  // buffer x = device x + devX (the DC's origin in the buffer)
+  int devX = 0, devY = 0;  // the DC's origin, unscaled (hatches and dots are aligned to it)
+  int dpi = base::kUnscaled;
+  bool Scaled() const { return dpi != base::kUnscaled; }
   bool Contains(long long x, long long y) const {
     return x >= clip.left && x < clip.right && y >= clip.top && y < clip.bottom;
   }
-  long long X(long long logical) const { return logical + offX; }
-  long long Y(long long logical) const { return logical + offY; }
+  long long Map(long long unscaled) const { return base::ToDevice(unscaled, dpi); }
+  long long Unmap(long long device) const { return base::FromDevice(device, dpi); }
+  long long X(long long logical) const { return Map(logical + offX); }
+  long long Y(long long logical) const { return Map(logical + offY); }
   // A logical rectangle in buffer coordinates, clamped so that no later sum overflows.
   RECT ToBuffer(long long l, long long t, long long r, long long b) const {
     return RECT{Clamp(X(l)), Clamp(Y(t)), Clamp(X(r)), Clamp(Y(b))};
@@ -129,6 +139,24 @@ inline bool HatchBit(int hatch, int px, int py) {
     case HS_CROSS: return px == 4 || py == 3;
     case HS_DIAGCROSS: return px == py || px == 7 - py;
     default: return false;
+  }
+}
+
+// Whether buffer pixel (x, y) of the canvas is a hatch line: the 8 x 8 cell laid over the unscaled
+// coordinates, each of its lines one device pixel wide at the first device pixel of its row or
+// column, so a scaled hatch keeps hairlines where they fall at 96 DPI.
+inline bool HatchAt(const Canvas& c, int hatch, int x, int y) {
+  if (!c.Scaled()) return HatchBit(hatch, x - c.devX, y - c.devY);
+  long long ux = c.Unmap(x), uy = c.Unmap(y);
+  int px = static_cast<int>(ux - c.devX), py = static_cast<int>(uy - c.devY);
+  bool firstX = c.Map(ux) == x, firstY = c.Map(uy) == y;
+  switch (hatch) {
+    case HS_HORIZONTAL: return firstY && HatchBit(hatch, px, py);
+    case HS_VERTICAL: return firstX && HatchBit(hatch, px, py);
+    case HS_CROSS:
+      return (firstX && HatchBit(HS_VERTICAL, px, py)) ||
+             (firstY && HatchBit(HS_HORIZONTAL, px, py));
+    default: return firstX && firstY && HatchBit(hatch, px, py);
   }
 }
 

@@ -225,6 +225,7 @@ bool MakeCanvas(Dc* dc, Canvas* out) {
   if (!dc) return false;
   Canvas c;
   if (!TargetOfDc(dc, &c.t)) return false;
+  c.dpi = c.t.dpi >= base::kUnscaled ? c.t.dpi : base::kUnscaled;
   c.devX = c.t.origin.x;
   c.devY = c.t.origin.y;
   const POINT& d = dc->s.viewportOrg;  // MM_TEXT: logical to device is the viewport origin
@@ -233,12 +234,12 @@ bool MakeCanvas(Dc* dc, Canvas* out) {
   c.clip = c.t.clip;
   plat::base::Intersect(&c.clip, c.clip, RECT{0, 0, c.t.width, c.t.height});
   if (dc->s.hasClip) {
-    RECT k = dc->s.clip;
-    k.left += c.devX;
-    k.right += c.devX;
-    k.top += c.devY;
-    k.bottom += c.devY;
-    plat::base::Intersect(&c.clip, c.clip, k);
+    const RECT& k = dc->s.clip;
+    RECT b{Canvas::Clamp(c.Map(static_cast<long long>(k.left) + c.devX)),
+           Canvas::Clamp(c.Map(static_cast<long long>(k.top) + c.devY)),
+           Canvas::Clamp(c.Map(static_cast<long long>(k.right) + c.devX)),
+           Canvas::Clamp(c.Map(static_cast<long long>(k.bottom) + c.devY))};
+    plat::base::Intersect(&c.clip, c.clip, b);
   }
   *out = c;
   return true;
@@ -583,8 +584,8 @@ int WINAPI GetClipBox(HDC h, LPRECT out) {
   Dc* dc = FindDc(h);
   Canvas c;
   if (!out || !MakeCanvas(dc, &c)) return ERROR;
-  *out = RECT{c.clip.left - c.offX, c.clip.top - c.offY, c.clip.right - c.offX,
-              c.clip.bottom - c.offY};
+  RECT u = plat::base::RectFromDevice(c.clip, c.dpi);
+  *out = RECT{u.left - c.offX, u.top - c.offY, u.right - c.offX, u.bottom - c.offY};
   return c.clip.right > c.clip.left ? SIMPLEREGION : NULLREGION;
 }
 

@@ -91,13 +91,9 @@ void FillSpan(const Canvas& c, const DcState& s, const Object* brush, int rop2, 
   // XOR hatch drawn twice restores every pixel; TRANSPARENT leaves the background untouched.
   bool opaque = s.bkMode == OPAQUE;
   uint32_t bk = ToPixel(s.bkColor & 0xFFFFFFu);
-  int py = y - c.devY;
   for (int x = x0; x < x1; ++x) {
-    int px = x - c.devX;
-    if (HatchBit(brush->hatch, px, py))
-      row[x] = Rop2(rop2, fg, row[x] & 0xFFFFFFu);
-    else if (opaque)
-      row[x] = Rop2(rop2, bk, row[x] & 0xFFFFFFu);
+    if (HatchAt(c, brush->hatch, x, y)) row[x] = Rop2(rop2, fg, row[x] & 0xFFFFFFu);
+    else if (opaque) row[x] = Rop2(rop2, bk, row[x] & 0xFFFFFFu);
   }
 }
 
@@ -144,12 +140,18 @@ BOOL WINAPI PatBlt(HDC h, int x, int y, int w, int hgt, DWORD rop) {
   return TRUE;
 }
 
+// On a GDI-scaled DC one logical pixel is the block of device pixels it scales to.
 COLORREF WINAPI SetPixel(HDC h, int x, int y, COLORREF color) {
   Canvas c;
   if (!MakeCanvas(FindDc(h), &c)) return CLR_INVALID;
   long long bx = c.X(x), by = c.Y(y);
   if (!c.Contains(bx, by)) return CLR_INVALID;
-  *c.t.Pixel(static_cast<int>(bx), static_cast<int>(by)) = ToPixel(color & 0xFFFFFFu);
+  RECT block{static_cast<LONG>(bx), static_cast<LONG>(by),
+             Canvas::Clamp(c.X(static_cast<long long>(x) + 1)),
+             Canvas::Clamp(c.Y(static_cast<long long>(y) + 1))};
+  plat::base::Intersect(&block, block, c.clip);
+  for (LONG yy = block.top; yy < block.bottom; ++yy)
+    std::fill(c.t.Pixel(block.left, yy), c.t.Pixel(block.right, yy), ToPixel(color & 0xFFFFFFu));
   return color & 0xFFFFFFu;
 }
 
@@ -170,22 +172,22 @@ BOOL WINAPI Rectangle(HDC h, int left, int top, int right, int bottom) {
   if (!dc) return FALSE;
   Canvas c;
   if (!MakeCanvas(dc, &c)) return TRUE;
-  long long l = c.X(std::min(left, right)), r = c.X(std::max(left, right));
-  long long t = c.Y(std::min(top, bottom)), b = c.Y(std::max(top, bottom));
-  auto clampRect = [](long long a, long long bb, long long cc, long long dd) {
-    return RECT{Canvas::Clamp(a), Canvas::Clamp(bb), Canvas::Clamp(cc), Canvas::Clamp(dd)};
+  long long L = std::min(left, right), R = std::max(left, right);
+  long long T = std::min(top, bottom), B = std::max(top, bottom);
+  auto box = [&](long long l, long long t, long long r, long long b) {
+    return c.ToBuffer(l, t, r, b);
   };
   const Object* pen = DrawingPen(dc->s);
   if (!pen) {
-    FillBufferRect(c, dc->s, dc->s.brush, dc->s.rop2, clampRect(l, t, r - 1, b - 1));
+    FillBufferRect(c, dc->s, dc->s.brush, dc->s.rop2, box(L, T, R - 1, B - 1));
     return TRUE;
   }
-  if (r <= l || b <= t) return TRUE;
-  FillBufferRect(c, dc->s, dc->s.brush, dc->s.rop2, clampRect(l + 1, t + 1, r - 1, b - 1));
+  if (R <= L || B <= T) return TRUE;
+  FillBufferRect(c, dc->s, dc->s.brush, dc->s.rop2, box(L + 1, T + 1, R - 1, B - 1));
   // The frame, each pixel once so an XOR frame also undoes itself.
-  RECT rows[2] = {clampRect(l, t, r, t + 1), clampRect(l, b - 1, r, b)};
-  RECT cols[2] = {clampRect(l, t + 1, l + 1, b - 1), clampRect(r - 1, t + 1, r, b - 1)};
-  int nrows = b - 1 > t ? 2 : 1, ncols = r - 1 > l ? 2 : 1;
+  RECT rows[2] = {box(L, T, R, T + 1), box(L, B - 1, R, B)};
+  RECT cols[2] = {box(L, T + 1, L + 1, B - 1), box(R - 1, T + 1, R, B - 1)};
+  int nrows = B - 1 > T ? 2 : 1, ncols = R - 1 > L ? 2 : 1;
   Object solid;
   solid.kind = Kind::Brush;
   solid.color = pen->color;
@@ -202,29 +204,33 @@ BOOL WINAPI Polygon(HDC h, const POINT* pts, int count) {
   if (!dc || !pts || count < 2) return FALSE;
   Canvas c;
   if (!MakeCanvas(dc, &c)) return TRUE;
-  long long minY = pts[0].y, maxY = pts[0].y;
+  // The vertices on the buffer's pixel grid; a GDI-scaled DC fills at the device resolution.
+  std::vector<POINT> v(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i)
+    v[static_cast<size_t>(i)] = POINT{Canvas::Clamp(c.X(pts[i].x)), Canvas::Clamp(c.Y(pts[i].y))};
+  long long minY = v[0].y, maxY = v[0].y;
   for (int i = 1; i < count; ++i) {
-    minY = std::min<long long>(minY, pts[i].y);
-    maxY = std::max<long long>(maxY, pts[i].y);
+    minY = std::min<long long>(minY, v[static_cast<size_t>(i)].y);
+    maxY = std::max<long long>(maxY, v[static_cast<size_t>(i)].y);
   }
-  long long y0 = std::max<long long>(c.Y(minY), c.clip.top);
-  long long y1 = std::min<long long>(c.Y(maxY), c.clip.bottom);
+  long long y0 = std::max<long long>(minY, c.clip.top);
+  long long y1 = std::min<long long>(maxY, c.clip.bottom);
   struct Cross {
     double x;
     int dir;
   };
   std::vector<Cross> xs;
   for (long long y = y0; y < y1; ++y) {
-    double yc = static_cast<double>(y - c.offY) + 0.5;
+    double yc = static_cast<double>(y) + 0.5;
     xs.clear();
     for (int i = 0; i < count; ++i) {
-      const POINT& a = pts[i];
-      const POINT& b = pts[(i + 1) % count];
+      const POINT& a = v[static_cast<size_t>(i)];
+      const POINT& b = v[static_cast<size_t>((i + 1) % count)];
       if (a.y == b.y) continue;
       double ay = a.y, by = b.y;
       if (!((yc >= ay && yc < by) || (yc >= by && yc < ay))) continue;
       double x = a.x + (yc - ay) * (static_cast<double>(b.x) - a.x) / (by - ay);
-      xs.push_back(Cross{x + c.offX, b.y > a.y ? 1 : -1});
+      xs.push_back(Cross{x, b.y > a.y ? 1 : -1});
     }
     std::sort(xs.begin(), xs.end(), [](const Cross& p, const Cross& q) { return p.x < q.x; });
     auto span = [&](double xa, double xb) {
@@ -248,9 +254,9 @@ BOOL WINAPI Polygon(HDC h, const POINT* pts, int count) {
   }
   if (const Object* pen = DrawingPen(dc->s)) {
     for (int i = 0; i < count; ++i) {
-      const POINT& a = pts[i];
-      const POINT& b = pts[(i + 1) % count];
-      DrawLine(c, dc->s.rop2, ToPixel(pen->color), c.X(a.x), c.Y(a.y), c.X(b.x), c.Y(b.y));
+      const POINT& a = v[static_cast<size_t>(i)];
+      const POINT& b = v[static_cast<size_t>((i + 1) % count)];
+      DrawLine(c, dc->s.rop2, ToPixel(pen->color), a.x, a.y, b.x, b.y);
     }
   }
   return TRUE;

@@ -2,7 +2,10 @@
 // the source area it covers, fractional pixels weighted by their share), computed as an integer
 // box filter with source rows accumulated into a row of sums. Enlarging repeats pixels: the
 // destination pixel d of an axis with n destination and m source pixels shows source pixel
-// floor((d + 0.5) * m / n), so the zoom view shows crisp image pixels. Equal sizes copy.
+// floor((d + 0.5) * m / n), so the zoom view shows crisp image pixels (on a GDI-scaled DC an
+// enlargement by close to a whole factor makes equal blocks, see Repeated). Equal sizes copy.
+// A GDI-scaled DC's rectangles are taken onto device pixels first: the stretch and the scale are
+// one resample from the source.
 // COLORONCOLOR shrinks by the same pixel choice; BLACKONWHITE and WHITEONBLACK combine the
 // pixels they drop by AND and OR, as the platform documents.
 // A source rectangle that reaches outside the source bitmap is clipped to it, as on the platform:
@@ -34,17 +37,30 @@ struct Axis {
 
 long long Nearest(long long d, long long n, long long m) { return ((2 * d + 1) * m) / (2 * n); }
 
+// The source index that destination index d of an enlarging (or equal) axis repeats. On a
+// GDI-scaled DC an enlargement by close to a whole factor k (the zoom view's 2x at 150 % is 87
+// pixels onto 262) gives every source pixel a block of exactly k, the last block the few left
+// over, so the picture is of equal square blocks; everything else takes the nearest pixel.
+long long Repeated(long long d, long long n, long long m, bool wholeBlocks) {
+  if (n == m) return d;
+  if (wholeBlocks && n > m) {
+    long long k = n / m;
+    if (k >= 2 && n - k * m <= k) return std::min(d / k, m - 1);
+  }
+  return Nearest(d, n, m);
+}
+
 // Destination indices [d0, d1) (within [0, n)) of an axis of n destination and m source pixels.
 // Only source indices in [validLo, validHi), the ones inside the bitmap, become taps, so an absurd
 // source rectangle costs no more than the bitmap.
-Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average,
-              long long validLo, long long validHi) {
+Axis MakeAxis(long long n, long long m, long long d0, long long d1, bool average, long long validLo,
+              long long validHi, bool wholeBlocks) {
   Axis a;
   a.taps.resize(static_cast<size_t>(d1 - d0));
   if (!average || n >= m) {
     for (long long d = d0; d < d1; ++d) {
       Taps& t = a.taps[static_cast<size_t>(d - d0)];
-      long long s = n == m ? d : Nearest(d, n, m);
+      long long s = Repeated(d, n, m, wholeBlocks);
       t.drawn = s >= validLo && s < validHi;
       t.first = static_cast<int>(std::max(validLo, std::min(s, validHi)));
       t.count = t.drawn ? 1 : 0;
@@ -225,7 +241,8 @@ void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& ds
 
 // Pixel choice (and AND/OR of the dropped pixels) for the other modes and for enlarging.
 void Pick(const Source& src, long long n, long long m, long long h, long long hs, int x0, int x1,
-          int y0, int y1, long long dxBuf, long long dyBuf, const Canvas& dst, int mode) {
+          int y0, int y1, long long dxBuf, long long dyBuf, const Canvas& dst, int mode,
+          bool wholeBlocks) {
   bool combine = mode == BLACKONWHITE || mode == WHITEONBLACK;
   // Source indices [lo, hi) that destination index d takes, limited to those inside the bitmap
   // ([vlo, vhi)); not drawn when the centre of d maps outside it.
@@ -234,7 +251,7 @@ void Pick(const Source& src, long long n, long long m, long long h, long long hs
     bool drawn;
   };
   auto range = [&](long long d, long long dn, long long sm, long long vlo, long long vhi) {
-    long long centre = dn == sm ? d : Nearest(d, dn, sm);
+    long long centre = dn >= sm ? Repeated(d, dn, sm, wholeBlocks) : Nearest(d, dn, sm);
     long long lo = centre, hi = centre + 1;
     if (combine && dn < sm) {
       lo = d * sm / dn;
@@ -299,12 +316,19 @@ BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src,
   Canvas dc, sc;
   if (!MakeCanvas(d, &dc) || !MakeCanvas(s, &sc)) return TRUE;
   if (wDst == 0 || hDst == 0 || wSrc == 0 || hSrc == 0) return TRUE;
-  long long dxBuf = static_cast<long long>(xDst) + dc.offX;
-  long long dyBuf = static_cast<long long>(yDst) + dc.offY;
+  // On a GDI-scaled DC both rectangles are taken onto the device pixels first, so the stretch and
+  // the scale are one resample from the source (a 2x enlargement at 150 % is 3 x 3 blocks).
+  long long dxBuf = dc.X(xDst), dyBuf = dc.Y(yDst);
+  long long dw = dc.X(static_cast<long long>(xDst) + wDst) - dxBuf;
+  long long dh = dc.Y(static_cast<long long>(yDst) + hDst) - dyBuf;
+  long long sxBuf = sc.X(xSrc), syBuf = sc.Y(ySrc);
+  long long sw = sc.X(static_cast<long long>(xSrc) + wSrc) - sxBuf;
+  long long sh = sc.Y(static_cast<long long>(ySrc) + hSrc) - syBuf;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0) return TRUE;
   int x0 = static_cast<int>(std::max<long long>(dxBuf, dc.clip.left));
   int y0 = static_cast<int>(std::max<long long>(dyBuf, dc.clip.top));
-  int x1 = static_cast<int>(std::min<long long>(dxBuf + wDst, dc.clip.right));
-  int y1 = static_cast<int>(std::min<long long>(dyBuf + hDst, dc.clip.bottom));
+  int x1 = static_cast<int>(std::min<long long>(dxBuf + dw, dc.clip.right));
+  int y1 = static_cast<int>(std::min<long long>(dyBuf + dh, dc.clip.bottom));
   if (x1 <= x0 || y1 <= y0) return TRUE;
 
   // Reading and writing the same pixels: stretch from a copy of the source.
@@ -318,19 +342,19 @@ BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src,
     sourceCanvas.t.row0 = copy.data();
     sourceCanvas.t.rowStep = sc.t.width;
   }
-  Source from{&sourceCanvas, static_cast<long long>(xSrc) + sc.offX,
-              static_cast<long long>(ySrc) + sc.offY};
+  Source from{&sourceCanvas, sxBuf, syBuf};
   int mode = d->s.stretchMode;
-  bool shrinks = wDst < wSrc || hDst < hSrc;
+  bool shrinks = dw < sw || dh < sh;
+  bool wholeBlocks = dc.Scaled() || sc.Scaled();
   if (mode == HALFTONE && shrinks) {
-    Axis ax = MakeAxis(wDst, wSrc, x0 - dxBuf, x1 - dxBuf, true, std::max(0LL, -from.x0),
-                       std::min<long long>(wSrc, sourceCanvas.t.width - from.x0));
-    Axis ay = MakeAxis(hDst, hSrc, y0 - dyBuf, y1 - dyBuf, true, std::max(0LL, -from.y0),
-                       std::min<long long>(hSrc, sourceCanvas.t.height - from.y0));
+    Axis ax = MakeAxis(dw, sw, x0 - dxBuf, x1 - dxBuf, true, std::max(0LL, -from.x0),
+                       std::min<long long>(sw, sourceCanvas.t.width - from.x0), wholeBlocks);
+    Axis ay = MakeAxis(dh, sh, y0 - dyBuf, y1 - dyBuf, true, std::max(0LL, -from.y0),
+                       std::min<long long>(sh, sourceCanvas.t.height - from.y0), wholeBlocks);
     Average(from, ax, ay, dc, x0, y0);
   } else {
-    Pick(from, wDst, wSrc, hDst, hSrc, x0, x1, y0, y1, dxBuf, dyBuf, dc,
-         mode == HALFTONE ? COLORONCOLOR : mode);
+    Pick(from, dw, sw, dh, sh, x0, x1, y0, y1, dxBuf, dyBuf, dc,
+         mode == HALFTONE ? COLORONCOLOR : mode, wholeBlocks);
   }
   return TRUE;
 }

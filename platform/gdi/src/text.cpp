@@ -23,6 +23,7 @@
 #include "platform/base/layer/nocase.h"
 #include "platform/base/layer/utf8.h"
 #include "platform/gdi/src/internal.h"
+#include "platform/kernel/layer/paths.h"
 
 namespace plat::gdi {
 
@@ -249,11 +250,29 @@ int FontInstance::AdvanceOf(uint32_t ch) {
   return it != glyphs.end() ? it->second.advance : Get(ch).advance;
 }
 
+// What a name's stand-ins show (the host name's own text, see plat::kernel::WidePath): a
+// character a Windows name cannot hold as that character, a byte that is not UTF-8 as its
+// Latin-1 character (each byte then looks different), and what has no glyph of its own (a
+// control character, a byte 0x80-0x9F) as the geta mark 〓, which Japanese text has long shown
+// for a character it cannot show. Not U+FFFD, which the dialog face lacks, nor '?', which a name
+// may now really hold. Only the drawing changes: the text is the control's as it was.
+namespace {
+constexpr uint32_t kNoGlyph = 0x3013;
+uint32_t Shown(uint32_t ch) {
+  uint32_t held = plat::kernel::HeldCharacter(static_cast<wchar_t>(ch));
+  if (held != ch) return held < 0x20 ? kNoGlyph : held;
+  if (ch >= 0xDC80 && ch <= 0xDCFF) return ch < 0xDCA0 ? kNoGlyph : ch - 0xDC00;
+  return ch;
+}
+}  // namespace
+
 Glyph FontInstance::Render(uint32_t ch) {
   Glyph g;
-  // Control characters draw nothing; a character the face lacks draws as '?'.
-  FT_UInt index = ch < 0x20 ? 0 : FT_Get_Char_Index(face, ch);
-  if (index == 0 && ch >= 0x20) index = FT_Get_Char_Index(face, L'?');
+  // Control characters draw nothing; a character the face lacks draws as '?', a stand-in's as 〓.
+  uint32_t shown = Shown(ch);
+  FT_UInt index = shown < 0x20 ? 0 : FT_Get_Char_Index(face, shown);
+  if (index == 0 && shown != ch) index = FT_Get_Char_Index(face, kNoGlyph);
+  if (index == 0 && shown >= 0x20) index = FT_Get_Char_Index(face, L'?');
   if (index &&
       FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
     FT_GlyphSlot slot = face->glyph;
@@ -278,28 +297,52 @@ Glyph FontInstance::Render(uint32_t ch) {
 
 namespace {
 
-FontInstance* InstanceOf(Object* font) {
-  if (!font) return nullptr;
-  if (!font->instance) {
-    InstanceCache& c = Cache();
-    std::lock_guard<std::mutex> g(c.lock);
-    auto key = Key(font->lf);
-    auto it = c.map.find(key);
-    if (it != c.map.end()) font->instance = it->second.lock();
-    if (!font->instance) {
-      font->instance = Build(font->lf);
-      if (!font->instance) return nullptr;
-      c.map[key] = font->instance;
-      if (font->instance->em <= kLargestKeptEm) {
-        c.keep.push_back(font->instance);
-        if (c.keep.size() > 16) c.keep.erase(c.keep.begin());
-      }
+std::shared_ptr<FontInstance> Instance(const LOGFONTW& lf) {
+  InstanceCache& c = Cache();
+  std::lock_guard<std::mutex> g(c.lock);
+  auto key = Key(lf);
+  auto it = c.map.find(key);
+  std::shared_ptr<FontInstance> inst;
+  if (it != c.map.end()) inst = it->second.lock();
+  if (!inst) {
+    inst = Build(lf);
+    if (!inst) return nullptr;
+    c.map[key] = inst;
+    if (inst->em <= kLargestKeptEm) {
+      c.keep.push_back(inst);
+      if (c.keep.size() > 16) c.keep.erase(c.keep.begin());
     }
   }
+  return inst;
+}
+
+FontInstance* InstanceOf(Object* font) {
+  if (!font) return nullptr;
+  if (!font->instance) font->instance = Instance(font->lf);
   return font->instance.get();
 }
 
 FontInstance* DcFont(Dc* dc) { return dc ? InstanceOf(dc->s.font) : nullptr; }
+
+// The font a canvas draws with. Under GDI scaling the text is laid out with the font at 96 DPI (what
+// the program measures) and drawn with the same font made at the device's size, so FreeType renders
+// it at the real pixel size and it is as sharp as at 100 %.
+FontInstance* DrawingFont(Dc* dc, const Canvas& c) {
+  if (!c.Scaled()) return DcFont(dc);
+  Object* font = dc ? dc->s.font : nullptr;
+  if (!font) return nullptr;
+  if (!font->scaledInstance || font->scaledDpi != c.dpi) {
+    LOGFONTW lf = font->lf;
+    long long h = lf.lfHeight == 0 ? -12 : lf.lfHeight;  // the em a height of 0 gets
+    long long scaled = (std::llabs(h) * c.dpi + base::kUnscaled / 2) / base::kUnscaled;
+    scaled = std::min<long long>(scaled, 1 << 20);
+    lf.lfHeight = static_cast<LONG>(h < 0 ? -scaled : scaled);
+    lf.lfWidth = static_cast<LONG>((static_cast<long long>(lf.lfWidth) * c.dpi) / base::kUnscaled);
+    font->scaledInstance = Instance(lf);
+    font->scaledDpi = c.dpi;
+  }
+  return font->scaledInstance.get();
+}
 
 int Advance(FontInstance* f, wchar_t ch) { return f->AdvanceOf(static_cast<uint32_t>(ch)); }
 
@@ -362,6 +405,20 @@ void Decorations(const Canvas& c, FontInstance* f, COLORREF color, int x, int y,
 }
 
 const RECT kNoClip{INT32_MIN / 2, INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2};
+
+// The device advance of each glyph of a run laid out at 96 DPI from logical x: the distance between
+// the device pixels its logical start and end fall on.
+std::vector<INT> DeviceAdvances(const Canvas& c, FontInstance* f, long long x, const wchar_t* s,
+                                size_t n, const INT* dx) {
+  std::vector<INT> out(n);
+  long long at = x;
+  for (size_t i = 0; i < n; ++i) {
+    long long next = at + (dx ? dx[i] : Advance(f, s[i]));
+    out[i] = static_cast<INT>(c.X(next) - c.X(at));
+    at = next;
+  }
+  return out;
+}
 
 }  // namespace
 }  // namespace plat::gdi
@@ -428,23 +485,30 @@ BOOL WINAPI ExtTextOutW(HDC h, int x, int y, UINT options, const RECT* rect, LPC
   FontInstance* f = DcFont(dc);
   if (!f) return FALSE;
   Canvas c;
-  bool canDraw = MakeCanvas(dc, &c);
-  int width = 0;
-  for (UINT i = 0; i < count; ++i) width += dx ? dx[i] : Advance(f, text[i]);
-  if (!canDraw) return TRUE;
+  if (!MakeCanvas(dc, &c)) return TRUE;
+  FontInstance* df = DrawingFont(dc, c);
+  if (!df) return FALSE;
   RECT r{};
   if (rect) r = c.ToBuffer(*rect);
   if ((options & ETO_OPAQUE) && rect) FillColor(c, r, dc->s.bkColor);
   // The text's top-left corner at (x, y): the program never changes the text alignment.
   int bx = Canvas::Clamp(c.X(x)), by = Canvas::Clamp(c.Y(y));
+  // On a scaled DC each glyph starts where its place in the 96-DPI layout falls (the advances
+  // given, or the font's at 96 DPI), so the text stays where the caller measured it: a caret or a
+  // selection placed by those measurements meets its glyphs, and no line outgrows its rectangle.
+  std::vector<INT> deviceDx;
+  if (c.Scaled()) deviceDx = DeviceAdvances(c, f, x, text, count, dx);
+  if (c.Scaled()) dx = deviceDx.data();
+  int width = 0;
+  for (UINT i = 0; i < count; ++i) width += dx ? dx[i] : Advance(df, text[i]);
   RECT clip = (options & ETO_CLIPPED) && rect ? r : kNoClip;
   if (dc->s.bkMode == OPAQUE && count > 0) {
-    RECT cell{bx, by, bx + width, by + f->height};
+    RECT cell{bx, by, bx + width, by + df->height};
     if (plat::base::Intersect(&cell, cell, clip)) FillColor(c, cell, dc->s.bkColor);
   }
   uint32_t fg = ToPixel(dc->s.textColor & 0xFFFFFFu);
-  DrawGlyphs(c, f, fg, bx, by, text, count, dx, clip);
-  Decorations(c, f, dc->s.textColor, bx, by, width, clip);
+  DrawGlyphs(c, df, fg, bx, by, text, count, dx, clip);
+  Decorations(c, df, dc->s.textColor, bx, by, width, clip);
   return TRUE;
 }
 
@@ -455,9 +519,10 @@ namespace {
 struct Line {
   std::wstring text;
   std::vector<int> marks;  // indices of mnemonic characters in text
+  int trailing = 0;        // the blanks that fitted at the end of a wrapped line: measured, not drawn
 };
 
-bool IsWide(wchar_t c) { return c >= 0x2E80; }
+bool IsWide(wchar_t c) { return Shown(static_cast<uint32_t>(c)) >= 0x2E80; }
 
 // Break opportunities: after a blank, and before or after any wide (CJK) character, as the
 // platform breaks Japanese text between characters.
@@ -494,6 +559,7 @@ std::vector<Line> Wrap(FontInstance* f, const Line& in, int width, bool breakWor
     size_t trimEnd = end;
     while (trimEnd > start && s[trimEnd - 1] == L' ') --trimEnd;
     l.text = s.substr(start, trimEnd - start);
+    for (size_t b = trimEnd; b < end; ++b) l.trailing += Advance(f, s[b]);
     for (int m : in.marks)
       if (m >= static_cast<int>(start) && m < static_cast<int>(trimEnd)) l.marks.push_back(m - static_cast<int>(start));
     out.push_back(std::move(l));
@@ -582,30 +648,40 @@ void PaintLines(Dc* dc, FontInstance* f, const std::vector<Line>& lines,
                 const std::vector<int>& widths, const RECT& rect, int top, int lineH, UINT format) {
   Canvas c;
   if (!MakeCanvas(dc, &c)) return;
+  // Laid out with the 96-DPI font f, each line is drawn with df at its scaled place.
+  FontInstance* df = DrawingFont(dc, c);
+  if (!df) return;
   int width = Canvas::Clamp(static_cast<long long>(rect.right) - rect.left);
   RECT clip = (format & DT_NOCLIP) ? kNoClip : c.ToBuffer(rect);
   uint32_t fg = ToPixel(dc->s.textColor & 0xFFFFFFu);
+  int thick = std::max(1, c.dpi / plat::base::kUnscaled);
   for (size_t i = 0; i < lines.size(); ++i) {
     const Line& l = lines[i];
     int x = Canvas::Clamp(rect.left);
     if (format & DT_CENTER) x = Canvas::Clamp(static_cast<long long>(x) + (width - widths[i]) / 2);
     else if (format & DT_RIGHT) x = Canvas::Clamp(static_cast<long long>(rect.right) - widths[i]);
     int bx = Canvas::Clamp(c.X(x));
-    int by = Canvas::Clamp(c.Y(top) + static_cast<long long>(i) * lineH);
+    int by = Canvas::Clamp(c.Y(static_cast<long long>(top) + static_cast<long long>(i) * lineH));
+    // Each glyph where the 96-DPI layout puts it (see ExtTextOutW).
+    std::vector<INT> advances;
+    if (c.Scaled()) advances = DeviceAdvances(c, f, x, l.text.data(), l.text.size(), nullptr);
+    const INT* dx = c.Scaled() ? advances.data() : nullptr;
+    int dw = Canvas::Clamp(c.X(static_cast<long long>(x) + widths[i])) - bx;
     if (!(format & DT_PREFIXONLY)) {
       if (dc->s.bkMode == OPAQUE && widths[i] > 0) {
-        RECT cell{bx, by, bx + widths[i], by + f->height};
+        RECT cell{bx, by, bx + dw, by + df->height};
         if (plat::base::Intersect(&cell, cell, clip)) FillColor(c, cell, dc->s.bkColor);
       }
-      DrawGlyphs(c, f, fg, bx, by, l.text.data(), l.text.size(), nullptr, clip);
-      Decorations(c, f, dc->s.textColor, bx, by, widths[i], clip);
+      DrawGlyphs(c, df, fg, bx, by, l.text.data(), l.text.size(), dx, clip);
+      Decorations(c, df, dc->s.textColor, bx, by, dw, clip);
     }
     if (!(format & DT_HIDEPREFIX)) {
       for (int m : l.marks) {
         if (m >= static_cast<int>(l.text.size())) continue;
-        int mx = bx + Extent(f, l.text.data(), static_cast<size_t>(m));
-        int mw = Advance(f, l.text[static_cast<size_t>(m)]);
-        RECT u{mx, by + f->ascent + 1, mx + mw, by + f->ascent + 2};
+        long long lx = static_cast<long long>(x) + Extent(f, l.text.data(), static_cast<size_t>(m));
+        int mx = Canvas::Clamp(c.X(lx));
+        int mw = Canvas::Clamp(c.X(lx + Advance(f, l.text[static_cast<size_t>(m)]))) - mx;
+        RECT u{mx, by + df->ascent + thick, mx + mw, by + df->ascent + 2 * thick};
         if (plat::base::Intersect(&u, u, clip)) FillColor(c, u, dc->s.textColor);
       }
     }
@@ -629,7 +705,9 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
   std::vector<int> widths;
   for (const Line& l : lines) {
     widths.push_back(Extent(f, l.text.data(), l.text.size()));
-    maxW = std::max(maxW, widths.back());
+    // A wrapped line is measured with the blanks it broke after, as Wine measures it (a message
+    // box's text stands that wide), but drawn without them.
+    maxW = std::max(maxW, widths.back() + l.trailing);
   }
   int top = TopOfText(*rect, lineH, format);
   if (format & DT_CALCRECT) {

@@ -70,7 +70,7 @@ BOOL WINAPI DrawFocusRect(HDC h, const RECT* rect) {
   RECT b = p.ToBuffer(*rect);
   if (b.right <= b.left || b.bottom <= b.top) return TRUE;
   auto dot = [&](int x, int y) {
-    if (((x - p.c.devX) + (y - p.c.devY)) & 1) return;
+    if (((x - p.c.Map(p.c.devX)) + (y - p.c.Map(p.c.devY))) & 1) return;
     if (!p.c.Contains(x, y)) return;
     uint32_t* px = p.c.t.Pixel(x, y);
     *px = ~*px & 0xFFFFFFu;

@@ -1,6 +1,7 @@
 // GIF through giflib: the first frame on its logical screen, with its transparent colour. Canvas
 // pixels the frame does not cover are transparent; frame rows and columns outside the screen are
-// dropped, and frame rows are read no further than the last one a region needs.
+// dropped. A region reads every frame row that lands on the screen, whatever rows it needs, so a
+// file cut short or corrupt there fails (rows below the screen are never read: see GifHeader).
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -161,12 +162,14 @@ Status GifRows(const FileData& file, RowSink& sink) {
       paint();
       sink.Row(y, row.data());
     }
+    for (; next < f.landing; ++next)
+      if (!read()) return GenericError;
     return Ok;
   }
   for (int y = sink.y0; y < sink.y1; ++y)
     if (y - f.top < r0 || y - f.top >= r1) sink.Spread(y, sink.x0, 1, clear.data(), n);
   uint64_t need = 0;
-  for (int r = r0; r < r1; ++r) need = std::max(need, FileOrder(f, r) + 1);
+  for (int r = 0; r < f.landing; ++r) need = std::max(need, FileOrder(f, r) + 1);
   uint64_t done = 0;
   for (int pass = 0; pass < 4 && done < need; ++pass) {
     for (int r = kStart[pass]; r < f.height && done < need; r += kStep[pass], ++done) {

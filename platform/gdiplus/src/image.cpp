@@ -145,16 +145,21 @@ Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
 // off that fails to decode reports its failure here, once.
 Status Ready(ImageObject* img) {
   if (img->pixels) return Settle(*img->pixels);
+  if (img->undecodable != Ok) return img->undecodable;
   if (!img->file) return GenericError;
   std::shared_ptr<Pixels> px;
   if (Status s = AllocPixels(img->width, img->height, &px)) return s;
   DrawRows all(StoreDest(*px, false), 0, 0, img->opaque, DrawRows::Mode::Copy);
   all.x0 = 0, all.x1 = img->width, all.y0 = 0, all.y1 = img->height;
   Status s = DecodeRows(img->fileFormat, *img->file, all);
-  // A file that fails part-way keeps what decoded (the rest transparent black) and says so once.
+  // A file that fails part-way has no pixels at all: every later look fails the same way.
+  if (s != Ok) {
+    img->undecodable = s;
+    return s;
+  }
   img->pixels = std::move(px);
   img->file.reset();  // drawings still put off keep their share
-  return s;
+  return Ok;
 }
 
 ImageObject* Obj(GpImage* image) { return static_cast<ImageObject*>(image); }
@@ -475,9 +480,18 @@ GpStatus WINAPI GdipSaveImageToFile(GpImage* image, const WCHAR* filename,
   std::string name;
   int fd = plat::kernel::CreateTemporaryFile(path.substr(0, slash == 0 ? 1 : slash), "save", &name);
   if (fd < 0) return ErrnoStatus(errno);
-  mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // Written over an existing file, the save keeps that file's permissions and group, as a file
+  // rewritten in place keeps its security on the platform; a new file gets the process's usual
+  // mode.
+  struct stat target;
+  if (existed && ::lstat(path.c_str(), &target) == 0) {
+    target.st_uid = uid_t(-1);
+    plat::kernel::KeepOwnerAndMode(fd, target);
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
   FILE* f = fdopen(fd, "wb");
   if (!f) {
     ::close(fd);

@@ -80,8 +80,11 @@ class RowSink {
 
 // Each format: the header (which also checks the size, with the codec's working memory, against
 // the pixel cap), and the rows of a region (clipped to the image by the caller): Ok with every
-// region row handed over, or a failure status with the rows decoded until then handed over. A
-// truncated JPEG still decodes, as libjpeg fills what is missing.
+// region row handed over, or a failure status with the rows decoded until then handed over.
+// Ok only for a file whose pixel data is whole: a decode reads (without converting it) what lies
+// before and after its region as far as the codec can tell that data apart, so a file cut short
+// or corrupt anywhere in it, above, inside or below the region, fails every region's decode, as
+// it fails the platform's; no decoder fills in rows the file does not have.
 Gdiplus::Status ReadHeader(Format format, const FileData& file, Header* out);
 Gdiplus::Status DecodeRows(Format format, const FileData& file, RowSink& sink);
 Gdiplus::Status JpegHeader(const FileData& file, Header* out);
@@ -210,6 +213,7 @@ struct ImageObject : GpBitmap {
   std::shared_ptr<plat::gdiplus::Pixels> pixels;  // null while a file waits to be decoded
   plat::gdiplus::File file;                       // that file
   plat::gdiplus::Format fileFormat = plat::gdiplus::Format::Unknown;
+  Status undecodable = Ok;  // the failure of that file's decode, once it was tried and failed
   int width = 0, height = 0;
   float dpiX = 96.0f, dpiY = 96.0f;
   PixelFormat format = PixelFormat32bppARGB;

@@ -1,7 +1,8 @@
 // JPEG through libjpeg-turbo: the header, the rows of a region (baseline, progressive, grayscale,
 // CMYK/YCCK) decoded straight into BGRA rows wherever they land, and the encoder (quality 75
 // unless asked, 4:2:0, JFIF density in dots per inch).
-// Errors leave through longjmp from our error manager, never through exit().
+// Errors leave through longjmp from our error manager, never through exit(); so do the warnings
+// by which libjpeg makes up pixels a file does not have (MadeUpPixels).
 #include <algorithm>
 #include <cmath>
 #include <csetjmp>
@@ -26,7 +27,18 @@ struct ErrorManager {
 };
 
 void OnError(j_common_ptr cinfo) { longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
-void OnMessage(j_common_ptr, int) {}  // warnings (a truncated file among them) stay silent
+
+// The warnings by which libjpeg says it made pixels up: the file ended (it then feeds itself an
+// end marker), or its entropy-coded data is missing or wrong (it then fills in zeros, a flat grey).
+// A picture the platform cannot decode whole is not decoded in part, so these are errors. Other
+// warnings (bytes between segments, an unknown JFIF version) leave every pixel the file's own.
+bool MadeUpPixels(int code) {
+  return code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE ||
+         code == JWRN_ARITH_BAD_CODE || code == JWRN_MUST_RESYNC;
+}
+void OnMessage(j_common_ptr cinfo, int level) {
+  if (level < 0 && MadeUpPixels(cinfo->err->msg_code)) cinfo->err->error_exit(cinfo);
+}
 void OnOutput(j_common_ptr) {}
 
 // libjpeg's own handlers print and exit(); ours jump back to the caller's setjmp and stay quiet.
@@ -95,7 +107,7 @@ void CmykToBgra(const JSAMPLE* c, uint32_t* o, JDIMENSION n, bool inverted) {
 }
 
 // A file too big to hold whole is read a piece at a time, as libjpeg's own file source does,
-// and a file that ends early ends in an EOI marker, with libjpeg's warning.
+// and a file that ends early ends in an EOI marker, with libjpeg's warning (which fails it).
 struct FileSource {
   jpeg_source_mgr pub;
   FileCursor cursor;
@@ -274,7 +286,15 @@ Status RunRows(RowsState& st, const FileData& file, RowSink& sink) {
       sink.Row(int(y), row + before);
     }
   }
-  jpeg_abort_decompress(&cinfo);  // the rows below the region are not needed
+  // The rows below the region are not needed, but the file must hold them: they are read to the
+  // end marker, without their transform, so a file cut short or corrupt below the region fails.
+  // (A skip to the very end would not read them: libjpeg then just takes the end as reached.)
+  if (cinfo.output_scanline < H) {
+    if (cinfo.output_scanline + 1 < H) jpeg_skip_scanlines(&cinfo, H - 1 - cinfo.output_scanline);
+    JSAMPROW last = st.buf.data();
+    jpeg_read_scanlines(&cinfo, &last, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return Ok;
 }

@@ -1,7 +1,7 @@
 // PNG through libpng: palette, gray, 16-bit, alpha, tRNS and interlaced files, all to BGRA.
 // Resolution from pHYs when it is in metres. No gamma or colour chunk is applied. A region's rows
-// are read from the top, one at a time, and no further than its last row (an interlaced file's
-// passes each cover the whole image, so all of them are read).
+// are read from the top, one at a time, and then the rest of the file to its end chunk: the data
+// is checked whole (its length, every chunk's CRC), so a file cut short or corrupt fails.
 #include <csetjmp>
 #include <cstring>
 #include <memory>
@@ -94,6 +94,9 @@ Status RunRows(PngState& st, RowSink& sink) {
       png_read_row(st.png, reinterpret_cast<png_bytep>(row), nullptr);
       if (y >= sink.y0) sink.Row(y, row + sink.x0);
     }
+    for (int y = sink.y1; y < int(info.h); ++y)
+      png_read_row(st.png, reinterpret_cast<png_bytep>(st.row.data()), nullptr);
+    png_read_end(st.png, nullptr);
     return Ok;
   }
   // Adam7, each pass read as the small image it is, its pixels spread to where they belong.
@@ -108,12 +111,12 @@ Status RunRows(PngState& st, RowSink& sink) {
     int last = sink.x1 <= xStart ? -1 : (sink.x1 - 1 - xStart) / xStep;
     for (png_uint_32 r = 0; r < rows; ++r) {
       int y = int(PNG_ROW_FROM_PASS_ROW(r, pass));
-      if (pass == 6 && y >= sink.y1) break;  // nothing later in the file is needed
       png_read_row(st.png, reinterpret_cast<png_bytep>(st.row.data()), nullptr);
       if (y < sink.y0 || y >= sink.y1 || last < first) continue;
       sink.Spread(y, xStart + first * xStep, xStep, st.row.data() + first, last - first + 1);
     }
   }
+  png_read_end(st.png, nullptr);
   sink.Finished(sink.y1);
   return Ok;
 }

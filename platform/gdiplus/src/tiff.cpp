@@ -1,7 +1,8 @@
 // TIFF through libtiff: the first page, through its RGBA interface, rows in their stored order
 // (the Orientation tag is not applied). Resolution from XResolution/YResolution/ResolutionUnit.
-// A region is read a band of strips (or tiles) at a time, down to its last row; a strip or tile
-// that fails to decode fails it: the reader stops at the first error.
+// A region is read a band of strips (or tiles) at a time; every band of the page is read, those
+// outside the region too, and a strip or tile that fails to decode (cut short, corrupt) fails
+// it: the reader stops at the first error.
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
@@ -134,8 +135,7 @@ Status TiffRows(const FileData& file, RowSink& sink) {
   uint32_t band = BandRows(t.tif, h);
   Status result = Ok;
   std::vector<uint32_t> raster;
-  // From the band that holds the region's first row.
-  for (uint32_t top = uint32_t(sink.y0) / band * band; top < uint32_t(sink.y1); top += band) {
+  for (uint32_t top = 0; top < h; top += band) {
     uint32_t rows = std::min(band, h - top);
     raster.resize(size_t(w) * rows);
     img.row_offset = int(top);

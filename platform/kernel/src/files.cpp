@@ -1,8 +1,7 @@
-// Files and folders: CreateDirectoryW, MoveFileW, GetFullPathNameW and GetFileAttributesW over the
-// layer's path model, each failure leaving the platform's error code for GetLastError.
-#include <dirent.h>
+// Files and folders: CreateDirectoryW, MoveFileW, MoveFileExW, DeleteFileW, GetFullPathNameW and
+// GetFileAttributesW over the layer's path model, each failure leaving the platform's error code
+// for GetLastError.
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,10 +14,10 @@
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/layer/files.h"
 #include "platform/kernel/layer/paths.h"
+#include "platform/kernel/src/files_internal.h"
 #include "platform/kernel/src/paths_internal.h"
 
 namespace plat::kernel {
-namespace {
 
 DWORD ErrorOf(int e) {
   switch (e) {
@@ -36,10 +35,29 @@ DWORD ErrorOf(int e) {
     case EDQUOT: return ERROR_DISK_FULL;
     case ENAMETOOLONG: return ERROR_FILENAME_EXCED_RANGE;
     case EXDEV: return ERROR_NOT_SAME_DEVICE;
+    case ENOTSUP:
+    case ENOSYS: return ERROR_NOT_SUPPORTED;
     case EINVAL: return ERROR_INVALID_PARAMETER;
     default: return ERROR_GEN_FAILURE;
   }
 }
+
+DWORD AttributesOf(const std::string& name, const struct stat& own, const struct stat* target) {
+  DWORD attributes = S_ISLNK(own.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (target && S_ISDIR(target->st_mode)) {
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    // The owner's write permission stands for the read-only attribute.
+    if (target && !(target->st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+  }
+  // As an independent implementation of the platform does: names that begin with a period are
+  // hidden here.
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  return attributes;
+}
+
+namespace {
 
 std::string Parent(const std::string& path) {
   std::string p = path;
@@ -97,6 +115,18 @@ bool WriteAll(int fd, const char* data, size_t n) {
   return true;
 }
 
+}  // namespace
+
+// As mv keeps them: owner and group where this process may give them (a refused owner still
+// leaves the group when the process is in it), then the mode, which a change of owner may clear.
+// A file system with no owners or modes (FAT) refuses both, and keeps what it has.
+void KeepOwnerAndMode(int fd, const struct stat& st) {
+  if (fchown(fd, st.st_uid, st.st_gid) != 0 && fchown(fd, uid_t(-1), st.st_gid) != 0) errno = 0;
+  fchmod(fd, st.st_mode & 07777);
+}
+
+namespace {
+
 // A regular file moved to another file system: copied to a temporary name beside the target,
 // flushed to the disk, linked in under the target's name (which never replaces anything), and
 // only then is the source removed. Interrupted at any point, the source is whole and the target
@@ -134,15 +164,17 @@ DWORD CopyAcross(const std::string& from, const std::string& to) {
   }
   ::close(in);
   if (error == ERROR_SUCCESS) {
-    fchmod(out, st.st_mode & 07777);
+    KeepOwnerAndMode(out, st);
     struct timespec times[2] = {st.st_atim, st.st_mtim};
     futimens(out, times);
     if (fsync(out) != 0) error = ErrorOf(errno);
   }
   if (::close(out) != 0 && error == ERROR_SUCCESS) error = ErrorOf(errno);
-  if (error == ERROR_SUCCESS && ::link(name.c_str(), to.c_str()) != 0) error = ErrorOf(errno);
-  ::unlink(name.c_str());
-  if (error != ERROR_SUCCESS) return error;
+  if (error == ERROR_SUCCESS && RenameNoReplace(name, to) != 0) error = ErrorOf(errno);
+  if (error != ERROR_SUCCESS) {
+    ::unlink(name.c_str());
+    return error;
+  }
   SyncFolder(Parent(to));
   if (::unlink(from.c_str()) != 0) {
     // The source stays where it was, so the move did not happen: the copy goes again.
@@ -156,6 +188,9 @@ DWORD CopyAcross(const std::string& from, const std::string& to) {
 
 }  // namespace
 
+// No hard links here (FAT, exFAT, most FUSE file systems), as link(2) says it.
+static bool NoHardLinks(int e) { return e == EPERM || e == ENOTSUP || e == ENOSYS || e == EMLINK; }
+
 int RenameNoReplace(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL && errno != ENOSYS) return -1;
@@ -164,8 +199,18 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   struct stat st;
   if (lstat(from.c_str(), &st) != 0) return -1;
   if (!S_ISDIR(st.st_mode)) {
-    if (::link(from.c_str(), to.c_str()) != 0) return -1;
-    return ::unlink(from.c_str());
+    if (::link(from.c_str(), to.c_str()) == 0) return ::unlink(from.c_str());
+    if (!NoHardLinks(errno)) return -1;
+    // Nor hard links: the name is taken first by an exclusive create, which refuses an existing
+    // target, and the file is renamed over that reservation of its own.
+    int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return -1;
+    ::close(fd);
+    if (::rename(from.c_str(), to.c_str()) == 0) return 0;
+    int e = errno;
+    ::unlink(to.c_str());
+    errno = e;
+    return -1;
   }
   if (lstat(to.c_str(), &st) == 0) {
     errno = EEXIST;
@@ -174,30 +219,8 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str());
 }
 
-// Temporaries of a process that is gone, found by the process id in their names. A process that
-// may still run (one of another user's, say) keeps its own.
-static void RemoveLeftTemporaries(const std::string& folder, const std::string& prefix) {
-  DIR* d = opendir(folder.c_str());
-  if (!d) return;
-  const pid_t self = getpid();
-  while (dirent* e = readdir(d)) {
-    const char* n = e->d_name;
-    if (std::strncmp(n, prefix.c_str(), prefix.size()) != 0) continue;
-    if (n[prefix.size()] < '0' || n[prefix.size()] > '9') continue;
-    char* end = nullptr;
-    long pid = std::strtol(n + prefix.size(), &end, 10);
-    if (end == n + prefix.size() || *end != '-' || pid <= 0 || pid == self) continue;
-    if (kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;
-    struct stat st;
-    if (fstatat(dirfd(d), n, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
-      unlinkat(dirfd(d), n, 0);
-  }
-  closedir(d);
-}
-
 int CreateTemporaryFile(const std::string& folder, const char* kind, std::string* name) {
   const std::string prefix = std::string(".tavrin-") + kind + "-";
-  RemoveLeftTemporaries(folder, prefix);
   std::string tmpl = folder + (folder.empty() || folder.back() != '/' ? "/" : "") + prefix +
                      std::to_string(getpid()) + "-XXXXXX";
   std::vector<char> buf(tmpl.begin(), tmpl.end());
@@ -236,7 +259,13 @@ BOOL WINAPI CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
   return FALSE;
 }
 
-BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target) {
+BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target) { return MoveFileExW(existing, target, 0); }
+
+BOOL WINAPI MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+  if (flags & ~DWORD(MOVEFILE_WRITE_THROUGH)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
   if (!existing || !target) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
@@ -256,7 +285,14 @@ BOOL WINAPI MoveFileW(LPCWSTR existing, LPCWSTR target) {
     return FALSE;
   }
   if (SameEntry(from, to)) return TRUE;
-  if (RenameNoReplace(from, to) == 0) return TRUE;
+  if (RenameNoReplace(from, to) == 0) {
+    // On the disk before the call returns: both folders' entries.
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+      SyncFolder(Parent(to));
+      if (Parent(to) != Parent(from)) SyncFolder(Parent(from));
+    }
+    return TRUE;
+  }
   int e = errno;
   if (e == ENOENT) {
     SetLastError(ERROR_PATH_NOT_FOUND);  // the source is there, so the target's folder is not
@@ -300,6 +336,26 @@ DWORD WINAPI GetFullPathNameW(LPCWSTR path, DWORD size, LPWSTR buffer, LPWSTR* f
   return static_cast<DWORD>(full.size());
 }
 
+BOOL WINAPI DeleteFileW(LPCWSTR path) {
+  std::string native = HostPath(path);
+  if (native.empty()) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return FALSE;
+  }
+  struct stat st;
+  if (lstat(native.c_str(), &st) != 0) {
+    SetLastError(errno == ENOENT ? MissingError(native) : ErrorOf(errno));
+    return FALSE;
+  }
+  // A read-only file goes too, though the platform refuses it: a stopped move across file systems
+  // leaves a temporary with the read-only original's mode, which the next run's sweep must remove.
+  if (S_ISDIR(st.st_mode) || ::unlink(native.c_str()) != 0) {
+    SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ErrorOf(errno));
+    return FALSE;
+  }
+  return TRUE;
+}
+
 DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
   std::string native = HostPath(path);
   if (native.empty()) {
@@ -307,15 +363,13 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat st;
-  if (stat(native.c_str(), &st) != 0 && lstat(native.c_str(), &st) != 0) {
+  if (lstat(native.c_str(), &st) != 0) {
     SetLastError(errno == ENOENT ? MissingError(native) : ErrorOf(errno));
     return INVALID_FILE_ATTRIBUTES;
   }
-  DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-  if (!S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-  // As an independent implementation of the platform does: names that begin with a period are
-  // hidden here.
-  std::string name = LastName(native);
-  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  return attributes;
+  // The platform does not follow a link here: it answers for the link, with the type of what it
+  // leads to.
+  struct stat target;
+  bool leads = !S_ISLNK(st.st_mode) || stat(native.c_str(), &target) == 0;
+  return AttributesOf(LastName(native), st, !leads ? nullptr : S_ISLNK(st.st_mode) ? &target : &st);
 }

@@ -72,21 +72,38 @@ static bool DriveCurrentFolder(const std::string& driveFolder, std::string* belo
   return true;
 }
 
-// Host bytes as wide text. A backslash is U+F05C only inside a host name (hostNames); bytes that
-// are not well-formed UTF-8 are lone surrogates either way, and so is each byte of U+F05C's own
-// encoding in a host name, which would otherwise read as a backslash.
+// The characters besides '/' that a Windows name cannot hold: the control characters and
+// <>:"\|?*. Inside a host name each is the private-use character U+F000 + its code, as POSIX
+// layers on Windows map them, so no host name is ever split (a ':' would read as a drive, a '\'
+// as a separator) and every name reaches the program whole.
+static bool WindowsForbids(uint32_t c) {
+  return (c >= 0x01 && c <= 0x1F) || c == '<' || c == '>' || c == ':' || c == '"' || c == '\\' ||
+         c == '|' || c == '?' || c == '*';
+}
+static bool IsStandIn(uint32_t c) { return c >= 0xF000 && c <= 0xF07F && WindowsForbids(c - 0xF000); }
+
+uint32_t HeldCharacter(wchar_t c) {
+  uint32_t u = static_cast<uint32_t>(c);
+  return IsStandIn(u) ? u - 0xF000 : u;
+}
+
+// Host bytes as wide text. A character a Windows name cannot hold is its stand-in only inside a
+// host name (hostNames); bytes that are not well-formed UTF-8 are lone surrogates either way, and
+// so is each byte of a stand-in's own encoding in a host name, which would otherwise read as the
+// character it stands for.
 static std::wstring Decode(const std::string& s, bool hostNames) {
   std::wstring out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    if (hostNames && s[i] == '\\') {
-      out.push_back(wchar_t(0xF05C));
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    if (hostNames && WindowsForbids(b)) {
+      out.push_back(wchar_t(0xF000 + b));
       ++i;
       continue;
     }
     size_t at = i;
     uint32_t c;
-    if (base::NextUtf8(s, &i, &c) && !(hostNames && c == 0xF05C)) {
+    if (base::NextUtf8(s, &i, &c) && !(hostNames && IsStandIn(c))) {
       out.push_back(wchar_t(c));
       continue;
     }
@@ -101,7 +118,7 @@ std::wstring WidePath(const std::string& hostPath) { return Decode(hostPath, tru
 static bool HostName(const std::wstring& name, std::string* out) {
   for (wchar_t ch : name) {
     uint32_t c = static_cast<uint32_t>(ch);
-    if (c == 0xF05C) out->push_back('\\');
+    if (IsStandIn(c)) out->push_back(static_cast<char>(c - 0xF000));
     else if (c >= 0xDC80 && c <= 0xDCFF) out->push_back(static_cast<char>(c - 0xDC00));
     else if (c == 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
     else base::AppendUtf8(out, c);
@@ -240,6 +257,23 @@ std::wstring FullPathName(const wchar_t* path, size_t* filePart) {
   }
   if (r.trailing) out.push_back(sep);
   return out;
+}
+
+Asked TakeOptions(const std::vector<std::string>& argv, std::vector<std::string>* args) {
+  args->clear();
+  bool options = true;
+  for (const std::string& a : argv) {
+    if (options && a == "--") {
+      options = false;
+    } else if (options && a == "--help") {
+      return Asked::kHelp;
+    } else if (options && a == "--version") {
+      return Asked::kVersion;
+    } else {
+      args->push_back(a);
+    }
+  }
+  return Asked::kRun;
 }
 
 std::wstring BuildCommandLine(const std::vector<std::string>& args) {

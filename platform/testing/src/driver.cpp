@@ -5,8 +5,11 @@
 #include <deque>
 
 #include "platform/backend/testing.h"
+#include "platform/base/layer/scale.h"
 #include "platform/kernel/layer/dpi.h"
+#include "platform/shell/testing.h"
 #include "platform/user/layer/input.h"
+#include "platform/user/layer/scale.h"
 #include "platform/user/testing.h"
 
 namespace plat::testing {
@@ -31,14 +34,9 @@ bool NextStep() {
 
 HWND Root(HWND w) { return GetAncestor(w, GA_ROOT); }
 
-// Client point of w in the coordinates of its top-level window (frame included).
-POINT InTop(HWND w, int x, int y) {
-  POINT p{x, y};
-  ClientToScreen(w, &p);
-  RECT r{};
-  GetWindowRect(Root(w), &r);
-  return {p.x - r.left, p.y - r.top};
-}
+// Client point of w in the pixels of its top-level window (frame included), where a display
+// would report it: a GDI-scaled window's device pixel of that point.
+POINT InTop(HWND w, int x, int y) { return user::ClientToPixels(w, POINT{x, y}); }
 
 // A click is a click of its own: it never joins an earlier one into a double-click.
 void SeparateClick() { headless::AdvanceClock(GetDoubleClickTime() + 100); }
@@ -49,6 +47,7 @@ RunResult Run(const std::function<int()>& body, std::vector<Step> steps) {
   backend::Select("headless");
   headless::SetStepHook(nullptr);
   user::ResetForTest();
+  shell::ResetForTest();
   headless::Reset();
   // A new session: the display's DPI is also the system DPI the program starts with.
   headless::SetDpi(startDpi);
@@ -127,7 +126,9 @@ void Wheel(HWND w, int delta, int x, int y) {
 void ClickCloseBox(HWND top) {
   if (!IsWindow(top)) return;
   RECT b = user::CaptionButtonRect(top, HTCLOSE);
-  int x = (b.left + b.right) / 2, y = (b.top + b.bottom) / 2;
+  int dpi = user::PixelDpi(top);
+  int x = static_cast<int>(base::ToDevice((b.left + b.right) / 2, dpi));
+  int y = static_cast<int>(base::ToDevice((b.top + b.bottom) / 2, dpi));
   SeparateClick();
   input::MouseMove(top, x, y);
   input::MouseButton(top, input::Button::Left, true, x, y);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/testing.h"
+#include "platform/shell/testing.h"
 
 namespace plat::testing {
 namespace {

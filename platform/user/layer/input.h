@@ -14,7 +14,8 @@ namespace plat::input {
 
 using Button = backend::Button;
 
-// Window coordinates of the top-level HWND that owns a backend window.
+// Points are in the pixels of the top-level HWND that owns a backend window: its window
+// coordinates, or for a GDI-scaled window the device pixels it is drawn in (see scale.h).
 void MouseMove(HWND top, int x, int y);
 void MouseButton(HWND top, Button b, bool down, int x, int y);
 void Wheel(HWND top, int delta, int x, int y);  // WHEEL_DELTA per notch

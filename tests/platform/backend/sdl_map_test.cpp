@@ -7,8 +7,10 @@
 
 namespace {
 
+using plat::backend::sdl::DesktopDpi;
 using plat::backend::sdl::EffectiveDpi;
 using plat::backend::sdl::VirtualKeyFor;
+using plat::backend::sdl::XftDpiOf;
 
 struct KeyCase {
   SDL_Keycode key;
@@ -92,20 +94,59 @@ TEST(SdlClipboard, NewlinesConvertAtTheBoundary) {
   EXPECT_EQ(ToSystemNewlines(L"x\ry\r"), L"x\ry\r");
 }
 
-// Physical densities of common displays and the scale the platform recommends for them.
-TEST(SdlDpi, PhysicalDensityBecomesTheStepBelowIt) {
+// Physical densities of common displays and the step of 25 % nearest to each.
+TEST(SdlDpi, PhysicalDensityBecomesTheNearestStep) {
   struct Case { float physical; int effective; };
   const Case cases[] = {
-      {0.0f, 96},   {-1.0f, 96},  {72.0f, 96},   // none known, or less than the platform's least
-      {92.0f, 96},                               // 24" 1920 x 1080: 100 %
-      {109.0f, 96},                              // 27" 2560 x 1440: 100 %
-      {141.2f, 120},                             // 15.6" 1920 x 1080: 125 %
-      {163.2f, 144},                             // 27" 3840 x 2160: 150 %
-      {192.0f, 192},                             // exactly 200 %
-      {282.4f, 264},                             // 15.6" 3840 x 2160: 275 %
-      {1e9f, 96},                                // nonsense
+      {0.0f, 96},    {-1.0f, 96}, {72.0f, 96},  // none known, or less than the platform's least
+      {92.0f, 96},                              // 24" 1920 x 1080: 100 %
+      {109.0f, 120},                            // 27" 2560 x 1440: 125 %
+      {143.8f, 144},                            // a 144-dpi X screen as RandR-less SDL measures it
+      {163.2f, 168},                            // 27" 3840 x 2160: 175 %
+      {192.0f, 192},                            // exactly 200 %
+      {282.4f, 288},                            // 15.6" 3840 x 2160: 300 %
+      {1e9f, 96},                               // nonsense
   };
   for (const Case& c : cases) EXPECT_EQ(EffectiveDpi(c.physical), c.effective) << c.physical;
+}
+
+// The resource database as desktops write it: Xft.dpi among other resources, the last one that
+// names it counting; anything else names no scale.
+TEST(SdlDpi, XftDpiIsReadFromTheResourceDatabase) {
+  struct Case {
+    const char* resources;
+    int dpi;
+  };
+  const Case cases[] = {
+      {"Xft.antialias:\t1\nXft.dpi:\t144\nXft.hinting:\t1\n", 144},  // GNOME's gsd-xsettings
+      {"Xft.dpi: 120", 120},                                         // ~/.Xresources by hand
+      {"  Xft.dpi :\t98.4\n", 98},                                   // blanks, a fraction
+      {"Xft.dpi:\t96\nXft.dpi:\t192\n", 192},
+      {"Xft.antialias:\t1\n", 0},
+      {"Xcursor.size: 24\nXft.dpix: 144\n", 0},
+      {"Xft.dpi: big\n", 0},
+      {"Xft.dpi: -5\n", 0},
+      {"", 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(XftDpiOf(c.resources), c.dpi) << c.resources;
+}
+
+// Which scale wins: the resource database, then GDK_SCALE, then the monitor; never below 96.
+TEST(SdlDpi, TheDesktopsSettingComesBeforeTheMonitor) {
+  struct Case {
+    int xft;
+    const char* gdkScale;
+    float physical;
+    int dpi;
+  };
+  const Case cases[] = {
+      {144, nullptr, 96.0f, 144}, {144, "2", 300.0f, 144}, {72, nullptr, 192.0f, 96},
+      {0, "2", 96.0f, 192},       {0, "1", 192.0f, 96},    {0, "1.5", 96.0f, 96},
+      {0, "", 143.8f, 144},       {0, nullptr, 0.0f, 96},  {0, "x", 96.0f, 96},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DesktopDpi(c.xft, c.gdkScale, c.physical), c.dpi)
+        << c.xft << " " << (c.gdkScale ? c.gdkScale : "(unset)") << " " << c.physical;
 }
 
 }  // namespace

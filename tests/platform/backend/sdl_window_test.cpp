@@ -23,7 +23,9 @@
 #include "platform/backend/layer/backend.h"
 #include "platform/backend/src/table.h"
 #include "platform/backend/src/sdl/sdl_audio.h"
+#include "platform/kernel/layer/dpi.h"
 #include "platform/user/layer/loop.h"
+#include "platform/user/layer/scale.h"
 #include "platform/user/testing.h"
 #include "platform/win32.h"
 #include "tests/support/drops.h"
@@ -316,6 +318,16 @@ TEST_F(SdlDisplay, ScreenShowsTheLayersPixels) {
   EXPECT_NE(screen_.Pixel(wr.left, wr.top), AsPixel(kRed));
 }
 
+// The screen the program sees is the display's (the test's Xvfb: 1280 x 800 at 96 DPI, no
+// panels), so a message box centred on the screen is centred on the display, not on a 1920 x 1080
+// that is not there.
+TEST_F(SdlDisplay, TheScreenIsTheDisplays) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 800);
+  EXPECT_EQ(MonitorFromPoint(POINT{1300, 10}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_NE(MonitorFromPoint(POINT{1270, 790}, MONITOR_DEFAULTTONULL), nullptr);
+}
+
 TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
   // Rows are padded (stride 69 pixels for 64), the padding magenta: it must never show.
   const int w = 64, h = 48, x0 = 700, y0 = 300, stride = w + 5;
@@ -526,6 +538,63 @@ TEST_F(SdlDisplay, AWindowDrawnAtAnotherDpiIsShownStretched) {
   backend_->SetWindowDpi(plat::user::SurfaceOf(w), 96, true);
   EXPECT_TRUE(PumpUntil([&] { return ShowsRedAt(w, client.right / 3 - 1, client.bottom / 4 - 1) &&
                                      !ShowsRedAt(w, client.right / 3, 1); }));
+}
+
+// The desktop's scale is the one its settings wrote into the X server's resource database
+// (Xft.dpi), read when a window is made and followed while it runs. A GDI-scaled window is then
+// drawn at that DPI, its pixels shown as they are, a click on the screen comes back in its 96-DPI
+// coordinates, and a new setting draws it again at the new scale.
+TEST_F(SdlDisplay, AGdiScaledWindowIsDrawnAtTheDesktopsScaleAndFollowsIt) {
+  struct Restore {
+    ~Restore() {
+      server->SetResources("");
+      plat::dpi::ResetAwareness();
+    }
+  } restore;
+  server->SetResources("Xft.antialias:\t1\nXft.dpi:\t144\n");
+  EXPECT_TRUE(PumpUntil([&] { return backend_->Dpi(nullptr) == 144; }));
+  plat::dpi::SetThreadContext(DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED);
+  HWND w = MakeProbe(100, 80, 200, 160);
+  plat::dpi::ResetAwareness();  // the window keeps the awareness it was made with
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(plat::user::PixelDpi(w), 144);
+  RECT client{};
+  GetClientRect(w, &client);
+  // Where client point (x, y) of the window is on the screen now.
+  auto onScreen = [&](int x, int y) {
+    RECT window = plat::user::ScreenPixelRect(w);
+    POINT p = plat::user::ClientToPixels(w, POINT{x, y});
+    return POINT{window.left + p.x, window.top + p.y};
+  };
+  auto drawn = [&] {
+    for (auto& [pt, colour] : ProbeSamples(client.right, client.bottom)) {
+      POINT at = onScreen(pt.x, pt.y);
+      if (screen_.Pixel(at.x, at.y) != AsPixel(colour)) return false;
+    }
+    // The red block ends at the device pixel its 96-DPI edge scales to.
+    POINT edge = onScreen(client.right / 3, 0);
+    return screen_.Pixel(edge.x - 1, edge.y) == 0xFF0000 &&
+           screen_.Pixel(edge.x, edge.y) != 0xFF0000;
+  };
+  EXPECT_TRUE(PumpUntil(drawn));
+  RECT window = plat::user::ScreenPixelRect(w);
+  EXPECT_EQ(window.right - window.left, 300);
+  EXPECT_EQ(window.bottom - window.top, 240);
+
+  POINT click = onScreen(61, 45);
+  ASSERT_EQ(Xdotool(MoveTo(click) + " click 1"), 0);
+  ASSERT_TRUE(PumpUntil([&] { return !seen.ups.empty(); }));
+  ASSERT_FALSE(seen.downs.empty());
+  EXPECT_EQ(seen.downs.back().x, 61);
+  EXPECT_EQ(seen.downs.back().y, 45);
+
+  // The setting changes while the window is open: it is drawn again at 200 %, then, with no
+  // setting left, at the display's own 96.
+  server->SetResources("Xft.dpi: 192\n");
+  EXPECT_TRUE(PumpUntil([&] { return plat::user::PixelDpi(w) == 192 && drawn(); }));
+  EXPECT_EQ(plat::user::ScreenPixelRect(w).right - plat::user::ScreenPixelRect(w).left, 400);
+  server->SetResources("");
+  EXPECT_TRUE(PumpUntil([&] { return plat::user::PixelDpi(w) == 96 && drawn(); }));
 }
 
 // The first SDL window whose title is 'title' (the layer's windows are the only ones).

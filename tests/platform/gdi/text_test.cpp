@@ -1,8 +1,12 @@
 // Fonts and text through FreeType and fontconfig.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
+#include <memory>
+#include <string>
 
+#include "platform/base/layer/utf8.h"
 #include "platform/gdi/gdi.h"
 #include "tests/support/surface.h"
 #include "tests/support/memory_limit.h"
@@ -186,6 +190,30 @@ TEST_F(DrawTextTest, CalcRectMeasuresLinesAndWrapsWords) {
   EXPECT_EQ(single.right, Width(L"ab"));
 }
 
+// With DT_WORDBREAK a line is measured with the blank it broke after (or ends with), as Wine
+// measures it (tools/wine/dialog-probe.cpp, "wrap"): the message box's text is as wide as that.
+TEST_F(DrawTextTest, CalcRectCountsTheBlankAWrappedLineBrokeAfter) {
+  struct Case {
+    const wchar_t* text;
+    int width;
+    const wchar_t* widest;
+    int lines;
+  } cases[] = {
+      {L"abcdefgh abcdefgh", 1000, L"abcdefgh abcdefgh", 1},
+      {L"abcdefgh abcdefgh", 0, L"abcdefgh ", 2},
+      {L"abcdefgh ", 1000, L"abcdefgh ", 1},
+  };
+  for (const Case& c : cases) {
+    int width = c.width ? c.width : Width(L"abcdefgh a");
+    RECT r{0, 0, width, 0};
+    EXPECT_EQ(DrawTextW(s.dc, c.text, -1, &r, DT_CALCRECT | DT_WORDBREAK), c.lines * lineH);
+    EXPECT_EQ(r.right, Width(c.widest)) << static_cast<int>(std::wcslen(c.text)) << " at " << width;
+  }
+  RECT plain{0, 0, 1000, 0};
+  DrawTextW(s.dc, L"abcdefgh ", -1, &plain, DT_CALCRECT);
+  EXPECT_EQ(plain.right, Width(L"abcdefgh ")) << "a line's own blanks count without wrapping too";
+}
+
 TEST_F(DrawTextTest, PrefixUnderlinesTheNextCharacterUnlessHidden) {
   RECT calc{0, 0, 1000, 0};
   DrawTextW(s.dc, L"&Trim && go", -1, &calc, DT_CALCRECT | DT_SINGLELINE);
@@ -252,6 +280,50 @@ TEST(Text, HugeFontsKeepBoundedGlyphCaches) {
     }
     return true;
   }));
+}
+
+// A host name's stand-ins (see plat::kernel::WidePath) draw as what the name holds: a character
+// a Windows name cannot hold as that character, a byte that is not UTF-8 as its Latin-1
+// character, and what has no glyph of its own as 〓; never as the '?' of a missing glyph. The
+// drawn pixels and the extent are those of the shown text; a private-use character that stands
+// for nothing stays a missing glyph.
+TEST(Text, StandInsOfHostNamesDrawAsWhatTheNameHolds) {
+  struct Row {
+    std::wstring text, shown;
+  } rows[] = {
+      {L"a\xF03A" L"b.jpg", L"a:b.jpg"},
+      {L"\xF03C\xF03E\xF022\xF05C\xF07C\xF03F\xF02A", L"<>\"\\|?*"},
+      {L"caf\xDCE9", L"caf\xE9"},
+      {L"x\xDC85\xF00A\xF001", L"x\x3013\x3013\x3013"},
+      {L"\xF041\xF000", L"??"},
+  };
+  HFONT f = DialogFont(-16);
+  auto draw = [&](const std::wstring& text, SIZE* extent) {
+    auto s = std::make_unique<Surface>(200, 30, 0xFFFFFF);
+    HGDIOBJ old = SelectObject(s->dc, f);
+    SetBkMode(s->dc, TRANSPARENT);
+    RECT r{2, 2, 198, 28};
+    DrawTextW(s->dc, text.c_str(), -1, &r, DT_SINGLELINE | DT_NOPREFIX);
+    GetTextExtentPoint32W(s->dc, text.c_str(), int(text.size()), extent);
+    SelectObject(s->dc, old);
+    return s;
+  };
+  SIZE questionExtent{};
+  auto question = draw(L"?", &questionExtent);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(plat::base::ToUtf8(row.shown));
+    SIZE a{}, b{};
+    auto drawn = draw(row.text, &a);
+    auto shown = draw(row.shown, &b);
+    EXPECT_EQ(a.cx, b.cx);
+    EXPECT_GT(Inked(*drawn, 0, 0, 200, 30), 0);
+    EXPECT_TRUE(std::equal(drawn->bits, drawn->bits + 200 * 30, shown->bits));
+  }
+  // The colon is not the missing glyph's question mark.
+  SIZE a{};
+  auto colon = draw(L"\xF03A", &a);
+  EXPECT_FALSE(std::equal(colon->bits, colon->bits + 200 * 30, question->bits));
+  DeleteObject(f);
 }
 
 }  // namespace

@@ -271,23 +271,6 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
   EXPECT_EQ(0u, wrapped.GetHeight());
 }
 
-TEST_F(GdiplusDecodeTest, TruncatedJpegGivesWhatLibjpegRecovers) {
-  WriteJpeg(Path("a.jpg"), 480, 320, Distinct);
-  std::vector<uint8_t> b = ReadBytes(Path("a.jpg"));
-  size_t sos = 0;
-  for (size_t i = 0; i + 1 < b.size() && !sos; ++i)
-    if (b[i] == 0xff && b[i + 1] == 0xda) sos = i;
-  ASSERT_GT(sos, 0u);
-  b.resize(sos + (b.size() - sos) / 2);  // half of the image data
-  WriteBytes(Path("cut.jpg"), b);
-  Opened o = Open(Path("cut.jpg"));
-  ASSERT_EQ(Ok, o.status);
-  EXPECT_EQ(480u, o.w);
-  EXPECT_EQ(320u, o.h);
-  EXPECT_TRUE(Near(Distinct(3, 2), PixelAt(o.bitmap, 3, 2), 16));  // the first rows survive
-  GdipDisposeImage(o.bitmap);
-}
-
 TEST_F(GdiplusDecodeTest, ResolutionFromTheFile) {
   auto jpegWith = [](int unit, int x, int y, std::vector<uint8_t> exif = {}, bool jfif = true) {
     return [=](const std::string& p) {

@@ -11,6 +11,7 @@
 #include "platform/win32.h"
 #include "tests/support/bytes.h"
 #include "tests/support/image_files.h"
+#include "tests/support/near.h"
 #include "tests/support/temp_folder.h"
 
 namespace gdiplus_test {

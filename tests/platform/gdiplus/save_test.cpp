@@ -257,7 +257,9 @@ TEST_F(GdiplusSaveTest, AFileThatAppearsAtAMissingTargetMeanwhileStays) {
 // A save killed on its way leaves its whole temporary file, named with its process id; the next
 // save into that folder removes it once that process is gone. What may still be in use stays: a
 // live process's temporary, and anything that is not a regular file.
-TEST_F(GdiplusSaveTest, ATemporaryAKilledSaveLeftGoesWithTheNextSave) {
+// A save killed on its way leaves only its temporary, named after its process so that a later
+// trim run can tell it from a running one's and remove it; the target's name holds nothing.
+TEST_F(GdiplusSaveTest, AKilledSaveLeavesOnlyItsNamedTemporary) {
   pid_t child = fork();
   if (child == 0) {
     plat::gdiplus::testing::SetBeforeSaveRename([](const std::string&) { raise(SIGKILL); });
@@ -272,16 +274,23 @@ TEST_F(GdiplusSaveTest, ATemporaryAKilledSaveLeftGoesWithTheNextSave) {
   ASSERT_EQ(1u, left.size());
   const std::string prefix = ".tavrin-save-" + std::to_string(child) + "-";
   EXPECT_EQ(prefix, left[0].substr(0, prefix.size()));
-  const std::string alive = ".tavrin-save-" + std::to_string(getppid()) + "-abcdef";
-  WriteBytes(Path(alive), "in use");
-  ASSERT_EQ(0, mkdir(Path(prefix + "folder").c_str(), 0755));
-  WriteBytes(Path(".tavrin-move-" + std::to_string(child) + "-abcdef"), "another kind");
+}
+
+// Written over a file that is there, the save keeps that file's permissions and group, as a file
+// rewritten in place keeps its security on the platform; a new file gets the usual mode.
+TEST_F(GdiplusSaveTest, ASaveOverAFileKeepsItsPermissions) {
+  WriteBytes(Path("private.jpg"), "reserved");
+  ASSERT_EQ(0, chmod(Path("private.jpg").c_str(), 0640));
   Bitmap b(16, 16, PixelFormat32bppRGB);
-  EXPECT_EQ(Ok, b.Save(WPath("next.jpg").c_str(), &kJpeg));
-  std::vector<std::string> expected = {".tavrin-move-" + std::to_string(child) + "-abcdef", alive,
-                                       prefix + "folder", "next.jpg"};
-  std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(expected, Entries());
+  ASSERT_EQ(Ok, b.Save(WPath("private.jpg").c_str(), &kJpeg));
+  struct stat st;
+  ASSERT_EQ(0, stat(Path("private.jpg").c_str(), &st));
+  EXPECT_EQ(0640u, st.st_mode & 07777u);
+  mode_t mask = umask(022);
+  ASSERT_EQ(Ok, b.Save(WPath("new.jpg").c_str(), &kJpeg));
+  umask(mask);
+  ASSERT_EQ(0, stat(Path("new.jpg").c_str(), &st));
+  EXPECT_EQ(0644u, st.st_mode & 07777u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 namespace {
 
+using plat::kernel::Asked;
 using plat::kernel::BuildCommandLine;
 using plat::kernel::HostPath;
 using plat::kernel::WidePath;
@@ -40,9 +41,13 @@ TEST(BuildCommandLine, QuotesArgumentsWithBlanksOrNothing) {
       {{"/photos/a b.jpg"}, L"\"/photos/a b.jpg\""},
       {{"a", "b c", "d"}, L"a \"b c\" d"},
       {{""}, L"\"\""},
-      {{"x\ty"}, L"\"x\ty\""},
+      {{"C:\\a\tb"}, L"\"C:\\a\tb\""},
       {{"写真.jpg"}, L"写真.jpg"},
-      {{"a\"b"}, L"a\"b"},
+      {{"C:\\a\"b"}, L"C:\\a\"b"},
+      // A host name's tab or double quote is its stand-in: nothing to quote, nothing to strip.
+      {{"x\ty"}, L"x\xF009y"},
+      {{"a\"b"}, L"a\xF022" L"b"},
+      {{"\"a b\""}, L"\"\xF022" L"a b\xF022\""},
       // A file manager's or a shell's path is a host path; a drive path is Windows text.
       {{"/photos/x\\b.jpg"}, L"/photos/x\xF05C" L"b.jpg"},
       {{"x\\b.jpg"}, L"x\xF05C" L"b.jpg"},
@@ -50,6 +55,38 @@ TEST(BuildCommandLine, QuotesArgumentsWithBlanksOrNothing) {
       {{"C:\\photos\\\xFF.jpg"}, L"C:\\photos\\\xDCFF.jpg"},
   };
   for (const Row& r : rows) EXPECT_EQ(BuildCommandLine(r.args), r.expected);
+}
+
+// GNU's conventions for a command's options: --help and --version before "--" are main's own,
+// "--" ends the options, and every other argument is the program's, a file named "--help" too.
+TEST(TakeOptions, HelpAndVersionBeforeTheEndOfOptionsEverythingElseIsTheProgramsOwn) {
+  struct Row {
+    std::vector<std::string> argv;
+    Asked asked;
+    std::vector<std::string> args;
+  };
+  const Row rows[] = {
+      {{}, Asked::kRun, {}},
+      {{"a.jpg"}, Asked::kRun, {"a.jpg"}},
+      {{"--help"}, Asked::kHelp, {}},
+      {{"--version"}, Asked::kVersion, {}},
+      {{"a.jpg", "--help"}, Asked::kHelp, {}},
+      {{"--version", "--help"}, Asked::kVersion, {}},
+      {{"--", "--help"}, Asked::kRun, {"--help"}},
+      {{"--", "--version", "--"}, Asked::kRun, {"--version", "--"}},
+      {{"a b.jpg", "--", "-x"}, Asked::kRun, {"a b.jpg", "-x"}},
+      {{"-h"}, Asked::kRun, {"-h"}},
+      {{"--helpful"}, Asked::kRun, {"--helpful"}},
+      {{"-"}, Asked::kRun, {"-"}},
+  };
+  for (const Row& r : rows) {
+    std::vector<std::string> args = {"left over"};
+    Asked asked = plat::kernel::TakeOptions(r.argv, &args);
+    EXPECT_EQ(asked, r.asked) << ::testing::PrintToString(r.argv);
+    if (asked == Asked::kRun) {
+      EXPECT_EQ(args, r.args) << ::testing::PrintToString(r.argv);
+    }
+  }
 }
 
 class HostPaths : public ::testing::Test {
@@ -100,6 +137,12 @@ TEST_F(HostPaths, DrivePathsNormaliseAndHostPathsKeepEveryName) {
       {L"/x\xF05C" L"b.jpg", "/x\\b.jpg"},
       {L"C:\\x\xF05C" L"b.jpg", "/home/tester/x\\b.jpg"},
       {L"/\xDCFF\xDC80.jpg", "/\xFF\x80.jpg"},
+      {L"/p/a\xF03A" L"b.jpg", "/p/a:b.jpg"},
+      {L"C:\\p\\a\xF03A" L"b.jpg", "/home/tester/p/a:b.jpg"},
+      {L"/p/x\xF03F\xF02A\xF022\xF07C\xF03C\xF03E\xF001\xF01F", "/p/x?*\"|<>\x01\x1F"},
+      // Other private-use characters are themselves; a colon typed into a name is one too.
+      {L"/p/\xF041\xF000\xF080", "/p/\xEF\x81\x81\xEF\x80\x80\xEF\x82\x80"},
+      {L"/p/a:b.jpg", "/p/a:b.jpg"},
       // No host name holds these.
       {L"/a\xD800", ""},
       {L"/a\xDC7F", ""},
@@ -140,12 +183,42 @@ TEST(WidePath, MapsWhatAWindowsNameCannotHoldAndNothingElse) {
   for (const Row& r : rows) EXPECT_EQ(WidePath(r.in), r.expected) << r.in;
 }
 
+// Each character a Windows name cannot hold is U+F000 + its code inside a host name, and back;
+// the encoding of that stand-in in a host name is its bytes, so it cannot pass for the character.
+// A drive's colon, outside any name, is no name's.
+TEST_F(HostPaths, EveryCharacterAWindowsNameCannotHoldHasItsStandIn) {
+  std::string forbidden = "<>:\"|?*\\";
+  for (char c = 1; c < 0x20; ++c) forbidden.push_back(c);
+  for (char c : forbidden) {
+    SCOPED_TRACE(int(c));
+    std::string host = std::string("/p/a") + c + "b.jpg";
+    std::wstring wide = std::wstring(L"/p/a") + wchar_t(0xF000 + c) + L"b.jpg";
+    EXPECT_EQ(WidePath(host), wide);
+    EXPECT_EQ(HostPath(wide.c_str()), host);
+    EXPECT_EQ(plat::kernel::HeldCharacter(wchar_t(0xF000 + c)), uint32_t(c));
+    std::string encoded;
+    plat::base::AppendUtf8(&encoded, 0xF000 + uint32_t(c));
+    std::wstring bytes = L"/p/";
+    for (unsigned char b : encoded) bytes.push_back(wchar_t(0xDC00 + b));
+    EXPECT_EQ(WidePath("/p/" + encoded), bytes);
+    EXPECT_EQ(HostPath(bytes.c_str()), "/p/" + encoded);
+  }
+  for (uint32_t other : {0xF000u, 0xF041u, 0xF07Fu, 0xF080u, 0xDC85u, uint32_t(':')})
+    EXPECT_EQ(plat::kernel::HeldCharacter(wchar_t(other)), other);
+  EXPECT_EQ(WidePath("C:"), L"C\xF03A");  // a host name, not a drive
+  EXPECT_EQ(HostPath(L"C:\\a\xF03A" L"b"), "/home/tester/a:b");
+  EXPECT_EQ(HostPath(L"C:a\xF03A" L"b"), "/home/tester/a:b");
+  EXPECT_EQ(HostPath(L"Z:\\p\\a:b"), "/p/a:b");
+}
+
 // For any bytes a host name may hold, host -> wide -> host is the identity, and no two host paths
 // share a wide path.
 TEST(WidePath, EveryHostNameComesBackByteForByte) {
   std::mt19937 random(16);
-  const std::string pieces[] = {"\\", "\xEF\x81\x9C", "\xEF\x81", "\xED\xB2\x80", "\xC3\xA9",
-                                "\xF0\x9F\x98\x80", ".", " ", "a", "C:"};
+  // Stand-ins' encodings (U+F05C, U+F03A, U+F001) and others' (U+F041), cut ones, a surrogate's.
+  const std::string pieces[] = {"\\",           "\xEF\x81\x9C", "\xEF\x80\xBA", "\xEF\x80\x81",
+                                "\xEF\x81\x81", "\xEF\x81",     "\xED\xB2\x80", "\xC3\xA9",
+                                "\xF0\x9F\x98\x80", ".", " ", "a", "C:", "?", "\"", "\x01"};
   std::map<std::wstring, std::string> seen;
   for (int i = 0; i < 20000; ++i) {
     std::string host;

@@ -13,10 +13,13 @@
 // Input: mouse motion, buttons and wheel, capture (follows the layer's capture), keys, text (IME
 // text included), file drops (one DropFiles per drop), close, minimise/restore, display DPI
 // changes, window moves made by the window manager.
-// Also: cursors, beep and the system sound, DPI, clipboard, tick count, a wake from any thread.
+// Also: cursors, beep and the system sound, DPI (the desktop's scale setting, and its changes),
+// clipboard, tick count, a wake from any thread.
 // Scaling: a window the layer draws at another DPI than its display's (one that is not per-monitor
 // aware) is shown stretched to the display's DPI, as the system shows such windows; its input
-// comes back in the layer's pixels. Positions on the screen are not scaled.
+// comes back in the layer's pixels; its position on the screen is not scaled. A GDI-scaled
+// window's pixels (and its place) are the display's already: the layer maps them, and they are
+// shown as they are.
 #include <SDL.h>
 
 #include <algorithm>
@@ -135,13 +138,16 @@ void Raise(SdlWindow* w) {
   if (!w->managed) SDL_SetWindowInputFocus(w->sdl);
 }
 
-// SDL reports the display's physical density; the program asks for the effective DPI, the scale
-// the platform would give that display.
+// The scale the user set on the desktop (Xft.dpi, then GDK_SCALE); only where neither says it,
+// the display's physical density as SDL reports it (or the X screen's, when SDL knows none).
 int DisplayDpi(int display) {
   float hdpi = 0;
   if (display < 0) display = 0;
-  if (SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) != 0) return 96;
-  return EffectiveDpi(hdpi);
+  int resources = ResourceDpi();
+  const char* gdkScale = SDL_getenv("GDK_SCALE");
+  if (resources <= 0 && (SDL_GetDisplayDPI(display, nullptr, &hdpi, nullptr) != 0 || hdpi <= 0))
+    hdpi = CoreScreenDpi();
+  return DesktopDpi(resources, gdkScale, hdpi);
 }
 
 SDL_HitTestResult HitTest(SDL_Window*, const SDL_Point* area, void* data) {
@@ -396,6 +402,8 @@ bool Deliver(const SDL_Event& e) {
     case SDL_DROPCOMPLETE: return DeliverDrop(e.drop);
     case SDL_WINDOWEVENT: return DeliverWindowEvent(e.window);
     case SDL_DISPLAYEVENT: return DeliverDisplayEvent();
+    // The desktop's scale setting changed (the resource database was written again).
+    case SDL_SYSWMEVENT: return ResourcesChanged(e.syswm.msg) && DeliverDisplayEvent();
     default: return false;
   }
 }
@@ -459,6 +467,7 @@ void Quit() {
   dropOpen = false;
   dropPaths.clear();
   wakeEvent = 0;
+  ForgetResources();
   SDL_Quit();
   started = false;
 }
@@ -486,6 +495,7 @@ SdlWindow* Create(HWND top, int x, int y, int width, int height, const wchar_t* 
   w->h = height;
   w->dpi = DisplayDpi(SDL_GetWindowDisplayIndex(s));
   w->managed = WindowManagerRuns(s);
+  WatchResources(s);
   SDL_SetWindowHitTest(s, HitTest, w);  // unsupported systems keep a plain borderless window
   windows.push_back(w);
   if (windows.size() == 1) SDL_StartTextInput();
@@ -756,6 +766,13 @@ const Backend sdlBackend = {
     sdl::SetClipboard,
     sdl::GetClipboard,
     sdl::TickCount,
+    [](int* width, int* height) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+      *width = r.w;
+      *height = r.h;
+      return true;
+    },
     sdl::Wake,
 };
 

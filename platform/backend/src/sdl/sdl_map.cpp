@@ -125,7 +125,42 @@ std::wstring ToSystemNewlines(const std::wstring& text) {
 
 int EffectiveDpi(float physicalDpi) {
   if (!(physicalDpi >= 96.0f && physicalDpi < 10000.0f)) return 96;
-  return static_cast<int>(physicalDpi) / 24 * 24;
+  return static_cast<int>(physicalDpi / 24.0f + 0.5f) * 24;
+}
+
+int XftDpiOf(const std::string& resources) {
+  // One resource a line: "name:<blanks>value". The last line that names it counts, as the
+  // resource manager merges a database line by line.
+  int dpi = 0;
+  size_t at = 0;
+  while (at < resources.size()) {
+    size_t end = resources.find('\n', at);
+    if (end == std::string::npos) end = resources.size();
+    std::string line = resources.substr(at, end - at);
+    at = end + 1;
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = line.substr(0, colon);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.pop_back();
+    size_t first = name.find_first_not_of(" \t");
+    if (first == std::string::npos || name.substr(first) != "Xft.dpi") continue;
+    std::string value = line.substr(colon + 1);
+    char* stop = nullptr;
+    double v = SDL_strtod(value.c_str(), &stop);
+    if (stop == value.c_str()) continue;
+    dpi = v >= 24 && v <= 2400 ? static_cast<int>(v + 0.5) : 0;
+  }
+  return dpi;
+}
+
+int DesktopDpi(int xftDpi, const char* gdkScale, float physicalDpi) {
+  if (xftDpi > 0) return xftDpi < 96 ? 96 : xftDpi;
+  if (gdkScale && *gdkScale) {
+    char* stop = nullptr;
+    long factor = SDL_strtol(gdkScale, &stop, 10);
+    if (*stop == '\0' && factor >= 1 && factor <= 16) return static_cast<int>(factor) * 96;
+  }
+  return EffectiveDpi(physicalDpi);
 }
 
 }  // namespace plat::backend::sdl

@@ -1,4 +1,4 @@
-// The two questions the SDL backend asks X directly (see sdl_x11.h).
+// What the SDL backend asks X directly (see sdl_x11.h).
 #include "platform/backend/src/sdl/sdl_x11.h"
 
 #include <SDL.h>
@@ -7,6 +7,10 @@
 #include <X11/Xlib.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/backend/src/sdl/sdl_map.h"
 
 namespace plat::backend::sdl {
 namespace {
@@ -38,7 +42,81 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
   return named;
 }
 
+// The resource database as last read (-1: to be read again), and SDL's display once a window
+// shows that it is X's: there the root window's property changes are watched.
+int resourceDpi = -1;
+Display* watched = nullptr;
+
+int ReadResourceDpi(Display* dpy) {
+  Atom type = None;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string text;
+  if (XGetWindowProperty(dpy, RootWindow(dpy, 0), XA_RESOURCE_MANAGER, 0, 1 << 20, False, XA_STRING,
+                         &type, &format, &items, &after, &data) == Success &&
+      type == XA_STRING && format == 8 && data)
+    text.assign(reinterpret_cast<const char*>(data), items);
+  if (data) XFree(data);
+  return XftDpiOf(text);
+}
+
 }  // namespace
+
+int ResourceDpi() {
+  if (resourceDpi >= 0) return resourceDpi;
+  if (watched) {
+    resourceDpi = ReadResourceDpi(watched);
+    return resourceDpi;
+  }
+  // Before any window (or under Wayland through XWayland): a connection of its own, for the read.
+  const char* name = std::getenv("DISPLAY");
+  if (!name || !*name) return 0;
+  Display* dpy = XOpenDisplay(name);
+  if (!dpy) return 0;
+  int dpi = ReadResourceDpi(dpy);
+  XCloseDisplay(dpy);
+  return dpi;
+}
+
+void WatchResources(SDL_Window* w) {
+  Display* dpy = nullptr;
+  ::Window xid = None;
+  if (watched || !X11Of(w, &dpy, &xid)) return;
+  ::Window root = RootWindow(dpy, 0);
+  XWindowAttributes attributes;
+  long mask = XGetWindowAttributes(dpy, root, &attributes) ? attributes.your_event_mask : 0;
+  XSelectInput(dpy, root, mask | PropertyChangeMask);
+  XFlush(dpy);
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  watched = dpy;
+  resourceDpi = -1;  // what it says from now on
+}
+
+bool ResourcesChanged(const SDL_SysWMmsg* msg) {
+  if (!msg || !watched || msg->subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = msg->msg.x11.event;
+  if (e.type != PropertyNotify || e.xproperty.atom != XA_RESOURCE_MANAGER ||
+      e.xproperty.window != RootWindow(watched, 0))
+    return false;
+  resourceDpi = -1;
+  return true;
+}
+
+float CoreScreenDpi() {
+  Display* dpy = watched;
+  const char* name = std::getenv("DISPLAY");
+  if (!dpy && name && *name) dpy = XOpenDisplay(name);
+  if (!dpy) return 0;
+  int mm = DisplayWidthMM(dpy, 0), px = DisplayWidth(dpy, 0);
+  if (dpy != watched) XCloseDisplay(dpy);
+  return mm > 0 ? static_cast<float>(px * 25.4 / mm) : 0.0f;
+}
+
+void ForgetResources() {
+  watched = nullptr;
+  resourceDpi = -1;
+}
 
 bool WindowManagerRuns(SDL_Window* w) {
   Display* dpy = nullptr;

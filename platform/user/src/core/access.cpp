@@ -9,6 +9,7 @@
 #include "platform/kernel/layer/dpi.h"
 #include "platform/user/controls.h"
 #include "platform/user/layer/access.h"
+#include "platform/user/layer/scale.h"
 #include "platform/user/src/core/core.h"
 
 namespace plat::user {
@@ -236,6 +237,39 @@ bool Act(HWND h, const Request& r) {
 }
 
 void Listen(void (*l)(HWND, Event)) { listener = l; }
+
+std::vector<HWND> TopLevelWindows() {
+  std::vector<HWND> out;
+  for (Wnd* t : TopLevels())
+    if (!t->dead) out.push_back(t->hwnd);
+  return out;
+}
+
+RECT ScreenRect(HWND h, const RECT* client) {
+  Wnd* w = FromHandle(h);
+  if (!w) return RECT{0, 0, 0, 0};
+  Wnd* top = TopOf(w);
+  RECT at = ScreenPixelRect(top->hwnd);
+  RECT r = ScreenPixelRect(h);
+  if (client) {
+    POINT a = ClientToPixels(h, POINT{client->left, client->top});
+    POINT b = ClientToPixels(h, POINT{client->right, client->bottom});
+    r = RECT{at.left + a.x, at.top + a.y, at.left + b.x, at.top + b.y};
+  }
+  // A window that neither follows its display's DPI nor is GDI-scaled is shown stretched from its
+  // corner, as the system scales it.
+  auto* b = Display();
+  if (!top->surface || !b || !b->Dpi || dpi::IsPerMonitor(top->awareness) ||
+      top->awareness == dpi::Awareness::GdiScaled)
+    return r;
+  int shown = b->Dpi(top->surface), drawn = top->dpi > 0 ? top->dpi : 96;
+  if (shown <= 0 || shown == drawn) return r;
+  auto scale = [&](LONG v, LONG origin) {
+    return origin + static_cast<LONG>(MulDiv(v - origin, shown, drawn));
+  };
+  return RECT{scale(r.left, at.left), scale(r.top, at.top), scale(r.right, at.left),
+              scale(r.bottom, at.top)};
+}
 
 std::vector<HWND> TopLevelWindows() {
   std::vector<HWND> out;

@@ -12,9 +12,11 @@
 
 #include "platform/backend/layer/backend.h"
 #include "platform/base/layer/rect.h"
+#include "platform/base/layer/scale.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
 #include "platform/kernel/layer/dpi.h"
+#include "platform/user/layer/dialogs.h"
 #include "platform/user/testing.h"
 #include "platform/user/user.h"
 
@@ -68,19 +70,32 @@ struct Wnd {
   // a top-level window) the DPI it lives at: the one it was made at, or last told of.
   dpi::Awareness awareness = dpi::Awareness::Unaware;
   int dpi = 96;
+  // A top-level window of a GDI-scaled thread keeps its 96-DPI layout and has its pixels drawn at
+  // its display's DPI (base/layer/scale.h): pixels, width and height are then device pixels, and
+  // every coordinate of the window falls on them through ToPixels. 96 for every other window.
+  int pixelDpi = 96;
 };
 
 Class* FindClass(LPCWSTR nameOrAtom);
-// A class of the room's own (a control class, the dialog class), registered once: true when it is
-// there now.
-bool RegisterLayerClass(const wchar_t* name, WNDPROC proc, UINT style, int extraBytes,
-                        LPCWSTR cursor);
+// RegisterLayerClass: platform/user/layer/dialogs.h.
 
 // Handle table.
 Wnd* FromHandle(HWND h);
 std::vector<Wnd*>& TopLevels();  // creation order
 Wnd* TopOf(Wnd* w);
-bool IsVisibleTree(Wnd* w);      // w and every ancestor visible
+bool IsVisibleTree(Wnd* w);  // w and every ancestor visible
+
+// GDI scaling: a rectangle or point in top's window coordinates onto its pixels, and back; the
+// window's size in its own coordinates (the pixels' bounds before scaling). Its place on the screen
+// scales the same way (the screen a GDI-scaled program sees is the display's at 96 DPI), so what it
+// centres over its windows is centred on the display too.
+RECT ToPixels(Wnd* top, const RECT& r);
+POINT FromPixels(Wnd* top, POINT p);
+POINT ScreenToDisplay(Wnd* top, POINT screen);
+POINT ScreenFromDisplay(Wnd* top, POINT display);
+RECT LayoutBounds(Wnd* top);
+// The display's DPI changed: a GDI-scaled window's pixels are made again at it and repainted.
+void RescalePixels(Wnd* top, int dpi);
 
 // Coordinates. Screen position of the window rectangle's and client area's top-left corners.
 POINT WindowOrigin(Wnd* w);

@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "platform/kernel/layer/paths.h"
+#include "platform/user/layer/drop.h"
 #include "platform/user/layer/input.h"
-#include "platform/user/src/shell/drop.h"
 #include "platform/user/src/core/core.h"
 
 namespace plat::user {
@@ -289,7 +289,10 @@ void CookDrop(const Raw& r) {
   }
   while (w && !(w->exStyle & WS_EX_ACCEPTFILES)) w = w->parent;
   if (!w) return;
-  HDROP d = plat::shell::MakeDrop(r.paths);
+  POINT co = ClientOrigin(w);
+  POINT at{screen.x - co.x, screen.y - co.y};
+  RECT cr = ClientRectOf(w);
+  HDROP d = MakeDrop(r.paths, at, !PtInRect(&cr, at));
   if (!d) return;
   cooked.push_back(MSG{w->hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(d), 0, r.time, screen});
 }
@@ -325,10 +328,16 @@ void Cook(const Raw& r) {
       break;
     }
     case Kind::Dpi: {
-      // Only a per-monitor-aware window hears of the change; the system scales the others, and
-      // the system DPI stays what the session began with.
+      // Only a per-monitor-aware window hears of the change; the system scales the others (a
+      // GDI-scaled one is drawn again at the new resolution), and the system DPI stays what the
+      // session began with.
       Wnd* t = FromHandle(r.top);
-      if (!t || t->parent || r.dpi <= 0 || !plat::dpi::IsPerMonitor(t->awareness) || r.dpi == t->dpi)
+      if (t && !t->parent && r.dpi > 0 && t->awareness == plat::dpi::Awareness::GdiScaled) {
+        RescalePixels(t, r.dpi);
+        break;
+      }
+      if (!t || t->parent || r.dpi <= 0 || !plat::dpi::IsPerMonitor(t->awareness) ||
+          r.dpi == t->dpi)
         break;
       int old = t->dpi;
       t->dpi = r.dpi;
@@ -373,13 +382,24 @@ void BeginNcTracking(Wnd* w) { ncTrack = w->hwnd; }
 
 namespace {
 
-// What a backend may ask of the windows it shows.
+// What a backend may ask of the windows it shows. The point is the window's place on the display
+// plus a point of its pixels.
 bool IsCaption(HWND top, int x, int y) {
-  return SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)x, (WORD)(short)y)) == HTCAPTION;
+  if (Wnd* t = FromHandle(top)) {
+    POINT at = ScreenToDisplay(t, POINT{t->rect.left, t->rect.top});
+    POINT p = FromPixels(t, POINT{x - at.x, y - at.y});
+    x = t->rect.left + p.x, y = t->rect.top + p.y;
+  }
+  return SendMessageW(top, WM_NCHITTEST, 0, MAKELPARAM((WORD)(short)x, (WORD)(short)y)) ==
+         HTCAPTION;
 }
 // The window manager moved a window: its rectangle, and what is placed from it (a message box over
 // the dialog), stay true.
 void Moved(HWND top, int x, int y) {
+  if (Wnd* t = FromHandle(top)) {
+    POINT p = ScreenFromDisplay(t, POINT{x, y});
+    x = p.x, y = p.y;
+  }
   SetWindowPos(top, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 // A drop from the display: each host path becomes the one wide path that names it.
@@ -416,21 +436,35 @@ using plat::user::Kind;
 using plat::user::Push;
 using plat::user::Raw;
 
+namespace {
+// Input comes in the window's pixels; the program hears of it in the window's coordinates (for a
+// GDI-scaled window its 96-DPI ones, each pixel in the coordinate it was drawn for).
+void InLayout(HWND top, Raw* r) {
+  if (plat::user::Wnd* t = plat::user::FromHandle(top)) {
+    POINT p = plat::user::FromPixels(t, POINT{r->x, r->y});
+    r->x = p.x, r->y = p.y;
+  }
+}
+}  // namespace
+
 void MouseMove(HWND top, int x, int y) {
   Raw r{Kind::Move, top};
   r.x = x, r.y = y;
+  InLayout(top, &r);
   Push(std::move(r));
 }
 
 void MouseButton(HWND top, Button b, bool down, int x, int y) {
   Raw r{Kind::Button, top};
   r.button = b, r.down = down, r.x = x, r.y = y;
+  InLayout(top, &r);
   Push(std::move(r));
 }
 
 void Wheel(HWND top, int delta, int x, int y) {
   Raw r{Kind::Wheel, top};
   r.delta = delta, r.x = x, r.y = y;
+  InLayout(top, &r);
   Push(std::move(r));
 }
 
@@ -449,6 +483,7 @@ void Char(HWND top, wchar_t ch) {
 void DropFiles(HWND top, const std::vector<std::wstring>& paths, int x, int y) {
   Raw r{Kind::Drop, top};
   r.paths = paths, r.x = x, r.y = y;
+  InLayout(top, &r);
   Push(std::move(r));
 }
 

@@ -78,7 +78,8 @@ HDC MakeDC(Wnd* w, bool client, const RECT* localClip, bool paint) {
     plat::base::Intersect(&clip, clip, lc);
   }
   if (top->pixels.empty()) clip = {0, 0, 0, 0};
-  t.clip = clip;
+  t.clip = ToPixels(top, clip);
+  t.dpi = top->pixelDpi;
   HDC dc = plat::gdi::CreateTargetDC(t);
   if (dc) {
     Dcs()[dc] = DcInfo{top->hwnd, w->hwnd, clip, paint};
@@ -114,6 +115,7 @@ LRESULT EraseUpdate(Wnd* w, HDC dc, const std::vector<RECT>& region) {
     for (RECT r : holes) {
       OffsetRect(&r, o.x - to.x, o.y - to.y);
       if (!plat::base::Intersect(&r, r, info->second.clip)) continue;
+      r = ToPixels(top, r);
       Kept k{r, {}};
       for (LONG y = r.top; y < r.bottom; ++y) {
         const uint32_t* row = &top->pixels[(size_t)y * top->width];
@@ -236,17 +238,41 @@ void InvalidateFrame(Wnd* w) {
     w->ncPaint = true;
 }
 
+// dirty is kept in pixels, what the display is handed.
 void MarkDirty(Wnd* top, const RECT& rc) {
   if (plat::base::IsEmpty(rc)) return;
-  UnionRect(&top->dirty, &top->dirty, &rc);
+  RECT px = ToPixels(top, rc);
+  UnionRect(&top->dirty, &top->dirty, &px);
 }
 
 void FillPixels(Wnd* top, const RECT& rc, COLORREF color) {
   RECT r;
-  if (!plat::base::Intersect(&r, rc, RECT{0, 0, top->width, top->height})) return;
-  uint32_t px = ((uint32_t)GetRValue(color) << 16) | ((uint32_t)GetGValue(color) << 8) | GetBValue(color);
-  for (LONG y = r.top; y < r.bottom; ++y) std::fill_n(&top->pixels[(size_t)y * top->width + r.left], r.right - r.left, px);
-  MarkDirty(top, r);
+  if (!plat::base::Intersect(&r, ToPixels(top, rc), RECT{0, 0, top->width, top->height})) return;
+  uint32_t px =
+      ((uint32_t)GetRValue(color) << 16) | ((uint32_t)GetGValue(color) << 8) | GetBValue(color);
+  for (LONG y = r.top; y < r.bottom; ++y)
+    std::fill_n(&top->pixels[(size_t)y * top->width + r.left], r.right - r.left, px);
+  UnionRect(&top->dirty, &top->dirty, &r);
+}
+
+void RescalePixels(Wnd* top, int dpi) {
+  dpi = std::max(96, dpi);
+  if (top->parent || top->awareness != plat::dpi::Awareness::GdiScaled || dpi == top->pixelDpi)
+    return;
+  top->pixelDpi = dpi;
+  ResizeSurface(top);
+  if (top->surface)
+    if (auto* b = plat::user::Display()) {
+      RECT px = ToPixels(top, LayoutBounds(top));
+      if (b->SetWindowDpi) b->SetWindowDpi(top->surface, dpi, true);
+      POINT at = ScreenToDisplay(top, POINT{top->rect.left, top->rect.top});
+      b->SetBounds(top->surface, at.x, at.y, px.right, px.bottom);
+      b->SetClientArea(top->surface, ToPixels(top, top->client),
+                       {HasCaption(top->style), (top->style & WS_MINIMIZEBOX) != 0,
+                        (top->style & WS_MAXIMIZEBOX) != 0});
+    }
+  // Everything is drawn again at the new resolution, the frame included.
+  InvalidateAllNow(top);
 }
 
 bool FindPaintWindow(HWND filter, MSG* msg) {

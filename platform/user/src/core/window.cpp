@@ -145,7 +145,7 @@ static RECT InTop(Wnd* w, const RECT& local, bool clientCoords) {
     OffsetRect(&ac, ao.x - t.x, ao.y - t.y);
     base::Intersect(&r, r, ac);
   }
-  base::Intersect(&r, r, RECT{0, 0, top->width, top->height});
+  base::Intersect(&r, r, LayoutBounds(top));
   return r;
 }
 
@@ -167,13 +167,33 @@ void RecalcClient(Wnd* w) {
   w->client = {c.left - r.left, c.top - r.top, c.right - r.left, c.bottom - r.top};
   if (w->surface)
     if (auto* b = plat::user::Display())
-      b->SetClientArea(w->surface, w->client,
-                       {HasCaption(w->style), (w->style & WS_MINIMIZEBOX) != 0, (w->style & WS_MAXIMIZEBOX) != 0});
+      b->SetClientArea(w->surface, ToPixels(w, w->client),
+                       {HasCaption(w->style), (w->style & WS_MINIMIZEBOX) != 0,
+                        (w->style & WS_MAXIMIZEBOX) != 0});
+}
+
+RECT ToPixels(Wnd* top, const RECT& r) { return base::RectToDevice(r, top->pixelDpi); }
+
+POINT FromPixels(Wnd* top, POINT p) {
+  return POINT{static_cast<LONG>(base::FromDevice(p.x, top->pixelDpi)),
+               static_cast<LONG>(base::FromDevice(p.y, top->pixelDpi))};
+}
+
+POINT ScreenToDisplay(Wnd* top, POINT p) {
+  return POINT{static_cast<LONG>(base::ToDevice(p.x, top->pixelDpi)),
+               static_cast<LONG>(base::ToDevice(p.y, top->pixelDpi))};
+}
+
+POINT ScreenFromDisplay(Wnd* top, POINT p) { return FromPixels(top, p); }
+
+RECT LayoutBounds(Wnd* top) {
+  return RECT{0, 0, std::max<LONG>(0, top->rect.right - top->rect.left),
+              std::max<LONG>(0, top->rect.bottom - top->rect.top)};
 }
 
 void ResizeSurface(Wnd* top) {
-  int wdt = std::max<LONG>(0, top->rect.right - top->rect.left);
-  int hgt = std::max<LONG>(0, top->rect.bottom - top->rect.top);
+  RECT px = ToPixels(top, LayoutBounds(top));
+  int wdt = px.right, hgt = px.bottom;
   if (wdt == top->width && hgt == top->height) return;
   top->width = wdt;
   top->height = hgt;
@@ -277,6 +297,9 @@ static Wnd* AddWindow(Class* cls, Wnd* parent, bool child, DWORD style, DWORD ex
   // A top-level window keeps the awareness of the thread that made it; its children share it.
   w->awareness = child ? parent->awareness : plat::dpi::ThreadAwareness();
   if (!child) w->dpi = plat::dpi::DpiFor(w->awareness);
+  // GDI scaling, as the platform applies it to such a window on a display above 96 DPI.
+  if (!child && w->awareness == plat::dpi::Awareness::GdiScaled)
+    w->pixelDpi = std::max(96, plat::dpi::DisplayDpi());
   if (child) {
     w->parent = parent;
     parent->children.push_back(w);
@@ -303,10 +326,15 @@ static void Discard(Wnd* w, const plat::backend::Backend* b) {
 static bool AttachSurface(Wnd* w, const plat::backend::Backend* b, LPCWSTR name) {
   std::wstring title = name && !IS_INTRESOURCE(name) ? name : L"";
   const RECT& r = w->rect;
-  w->surface = b->CreateWindow(w->hwnd, r.left, r.top, r.right - r.left, r.bottom - r.top,
-                               title.c_str());
+  RECT px = ToPixels(w, LayoutBounds(w));
+  POINT at = ScreenToDisplay(w, POINT{r.left, r.top});
+  w->surface = b->CreateWindow(w->hwnd, at.x, at.y, px.right, px.bottom, title.c_str());
   if (!w->surface) return false;
-  if (b->SetWindowDpi) b->SetWindowDpi(w->surface, w->dpi, plat::dpi::IsPerMonitor(w->awareness));
+  // GDI-scaled pixels are the display's already: shown as they are, like a per-monitor window's.
+  if (b->SetWindowDpi)
+    b->SetWindowDpi(w->surface, w->pixelDpi != 96 ? w->pixelDpi : w->dpi,
+                    plat::dpi::IsPerMonitor(w->awareness) ||
+                        w->awareness == plat::dpi::Awareness::GdiScaled);
   ResizeSurface(w);
   return true;
 }
@@ -672,7 +700,9 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   if (!FromHandle(h)) return FALSE;
   if (w->surface) {
     auto* b = plat::user::Display();
-    if (moved || sized) b->SetBounds(w->surface, nr.left, nr.top, nr.right - nr.left, nr.bottom - nr.top);
+    RECT px = ToPixels(w, LayoutBounds(w));
+    POINT at = ScreenToDisplay(w, POINT{nr.left, nr.top});
+    if (moved || sized) b->SetBounds(w->surface, at.x, at.y, px.right, px.bottom);
     ResizeSurface(w);
   }
   if (!(flags & SWP_NOZORDER) && w->parent) {

@@ -13,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
+#include "platform/user/layer/dialogs.h"
 
 namespace plat::dialog {
 
@@ -23,32 +24,8 @@ using base::ParseTemplate;
 using base::PredefinedClassName;
 using base::WriteTemplate;
 
-// The layer's own dialogs (message boxes, the folder picker): the dialog class, no menu, the
-// "MS Shell Dlg" font at 9 points (the style carries DS_SETFONT).
-inline DialogTemplate LayerDialog(DWORD style, short cx, short cy, const std::wstring& title) {
-  DialogTemplate t;
-  t.style = style;
-  t.cx = cx;
-  t.cy = cy;
-  t.title = title;
-  t.hasFont = true;
-  t.pointSize = 9;
-  t.faceName = L"MS Shell Dlg";
-  return t;
-}
-// A control of a predefined class (0x80 button, 0x82 static, 0x83 list box ...), at (x, y, cx, cy)
-// in dialog units; all zero when the caller places it later.
-inline ItemTemplate PredefinedItem(DWORD style, WORD classOrdinal, WORD id, const std::wstring& text,
-                                   short x = 0, short y = 0, short cx = 0, short cy = 0) {
-  ItemTemplate it;
-  it.style = style;
-  it.x = x, it.y = y, it.cx = cx, it.cy = cy;
-  it.id = id;
-  it.windowClass.isOrdinal = true;
-  it.windowClass.ordinal = classOrdinal;
-  it.title.name = text;
-  return it;
-}
+using user::LayerDialog;
+using user::PredefinedItem;
 
 // Dialog base units as the platform derives them from a font: x from the average width of the 52
 // Latin letters, y the font's height. The system font's values when font is null.

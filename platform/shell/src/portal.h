@@ -4,8 +4,7 @@
 
 #include <string>
 
-#include "platform/user/shell.h"
-
+#include "platform/shell/shell.h"
 
 namespace plat::shell {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/testing/driver.h"
-#include "platform/user/src/shell/drop.h"
+#include "platform/user/layer/drop.h"
 #include "tests/support/drops.h"
 #include "tests/platform/user/dialog/dialog_fixture.h"
 
@@ -12,7 +12,7 @@ namespace t = plat::testing;
 namespace {
 
 TEST(Drop, QueriesCountAndNames) {
-  HDROP h = plat::shell::MakeDrop({L"/photos/a.jpg", L"/photos/long name.png", L""});
+  HDROP h = plat::user::MakeDrop({L"/photos/a.jpg", L"/photos/long name.png", L""});
   EXPECT_EQ(DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0), 3u);
 
   struct Case { UINT index; UINT cch; bool buffer; UINT ret; std::wstring text; };

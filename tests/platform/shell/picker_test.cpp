@@ -18,8 +18,9 @@
 #include "platform/base/layer/utf8.h"
 #include "platform/kernel/layer/paths.h"
 #include "platform/testing/driver.h"
-#include "platform/user/testing.h"
+#include "platform/shell/testing.h"
 #include "platform/win32.h"
+#include "tests/support/browse_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -98,43 +99,17 @@ class Picker : public ::testing::Test {
   // when the picker opens (none when empty). Returns the chosen path, or "(none)" for no item.
   std::wstring Pick(const std::wstring& start, std::vector<driver::Step> steps,
                     UINT flags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE) {
-    start_ = start;
-    initialized_ = 0;
+    browse_ = support::BrowseForFolder{};
+    browse_.start = start;
+    browse_.flags = flags;
     std::wstring chosen = L"(none)";
     driver::Run(
         [&] {
-          owner_ = CreateWindowExW(0, L"STATIC", L"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 50,
-                                   50, 600, 500, nullptr, nullptr, nullptr, nullptr);
-          wchar_t name[MAX_PATH] = L"untouched";
-          BROWSEINFOW bi = {};
-          bi.hwndOwner = owner_;
-          bi.pszDisplayName = name;
-          bi.lpszTitle = L"保存するフォルダの選択";
-          bi.ulFlags = flags;
-          bi.lpfn = Callback;
-          bi.lParam = reinterpret_cast<LPARAM>(this);
-          PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&bi);
-          if (item) {
-            wchar_t path[MAX_PATH] = L"#";
-            chosen = SHGetPathFromIDListW(item, path) ? std::wstring(path) : L"(no path)";
-            displayName_ = name;
-            CoTaskMemFree(item);
-          }
-          DestroyWindow(owner_);
+          chosen = browse_.Call();
           return 0;
         },
         std::move(steps));
     return chosen;
-  }
-
-  static int CALLBACK Callback(HWND picker, UINT msg, LPARAM, LPARAM data) {
-    auto* self = reinterpret_cast<Picker*>(data);
-    if (msg == BFFM_INITIALIZED) {
-      ++self->initialized_;
-      if (!self->start_.empty())
-        SendMessageW(picker, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(self->start_.c_str()));
-    }
-    return 0;
   }
 
   static HWND Tree() { return GetDlgItem(driver::FolderPicker(), plat::shell::kFolderPickerTree); }
@@ -157,9 +132,7 @@ class Picker : public ::testing::Test {
   const std::string& c_ = folder_.path();
   support::DriveC drive_{c_};
   std::vector<std::pair<std::string, std::optional<std::string>>> language_;
-  std::wstring start_, displayName_;
-  int initialized_ = 0;
-  HWND owner_ = nullptr;
+  support::BrowseForFolder browse_;
 };
 
 // The lines of C: opened, as the fixture holds them.
@@ -175,12 +148,12 @@ TEST_F(Picker, OpensOnThePreselectedFolderAndChoosesWhatIsClicked) {
     selected = driver::FolderPickerSelection();
     title = driver::Text(GetDlgItem(driver::FolderPicker(), plat::shell::kFolderPickerTitle));
     caption = driver::Text(driver::FolderPicker());
-    ownerEnabled = IsWindowEnabled(owner_);
+    ownerEnabled = IsWindowEnabled(browse_.owner);
   }};
   for (auto& s : driver::PickFolderSteps(L"C:\\photos\\trip")) steps.push_back(s);
   steps.push_back([] { Press(IDOK); });
   EXPECT_EQ(Pick(L"C:\\photos", steps), L"C:\\photos\\trip");
-  EXPECT_EQ(initialized_, 1);
+  EXPECT_EQ(browse_.initialized, 1);
   // The way to the folder is open, every folder beside it still there, the folder itself open.
   EXPECT_EQ(lines, (std::vector<std::wstring>{L"- C:\\", L"       Alpha", L"       Backup",
                                               L"       beta", L"    - photos", L"        + trip",
@@ -189,7 +162,7 @@ TEST_F(Picker, OpensOnThePreselectedFolderAndChoosesWhatIsClicked) {
   EXPECT_EQ(title, L"保存するフォルダの選択");
   EXPECT_EQ(caption, L"Browse For Folder");
   EXPECT_FALSE(ownerEnabled);  // modal
-  EXPECT_EQ(displayName_, L"trip");
+  EXPECT_EQ(browse_.displayName, L"trip");
 }
 
 // Hidden folders and files are not shown; a folder that holds nothing else, or that the user
@@ -509,7 +482,7 @@ TEST_F(Picker, TheNewStyleRefusesAMultithreadedThread) {
   int shown = 0;
   EXPECT_EQ(Pick(L"C:\\", {[&] { shown = driver::FolderPicker() != nullptr; }}), L"(none)");
   EXPECT_EQ(shown, 0);
-  EXPECT_EQ(initialized_, 0);
+  EXPECT_EQ(browse_.initialized, 0);
   CoUninitialize();
   ASSERT_EQ(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED), S_OK);
 }

@@ -23,10 +23,12 @@
 
 #include "platform/base/layer/utf8.h"
 #include "platform/kernel/layer/paths.h"
-#include "platform/user/src/core/core.h"
-#include "platform/user/src/shell/folders.h"
-#include "platform/user/src/shell/portal.h"
-#include "platform/user/testing.h"
+#include "platform/shell/src/folders.h"
+#include "platform/shell/src/portal.h"
+#include "platform/shell/testing.h"
+#include "platform/user/layer/dialogs.h"
+#include "platform/user/layer/surface.h"
+#include "platform/user/user.h"
 
 namespace plat::shell {
 namespace {
@@ -306,12 +308,6 @@ std::string StartFolder(const BROWSEINFOW* bi) {
   return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? host : std::string();
 }
 
-std::string ParentOf(HWND owner) {
-  plat::user::Wnd* w = plat::user::TopOf(plat::user::FromHandle(owner));
-  const plat::backend::Backend* b = plat::user::Display();
-  return w && w->surface && b ? b->ParentWindowId(w->surface) : std::string();
-}
-
 // The owner waits, disabled and inactive, as under a modal window of another program; afterwards it
 // is as it was, active again with its focus where it had it.
 class OwnerWaits {
@@ -319,7 +315,7 @@ class OwnerWaits {
   explicit OwnerWaits(HWND owner) : owner_(IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr) {
     if (!owner_) return;
     wasActive_ = GetActiveWindow() == owner_;
-    if (wasActive_) plat::user::Activate(nullptr, WA_INACTIVE);
+    if (wasActive_) plat::user::DeactivateAll();
     wasEnabled_ = !EnableWindow(owner_, FALSE);
   }
   ~OwnerWaits() {
@@ -437,6 +433,11 @@ void UsePortalBusOfEnvironment() {
 }
 void SetPortalReplyTimeout(int ms) { replyTimeoutMs = ms; }
 
+void ResetForTest() {
+  UsePortalBus("");
+  SetPortalReplyTimeout(10000);
+}
+
 PortalAnswer ChooseFolderWithPortal(const BROWSEINFOW* bi, std::wstring* folder) {
   Connection bus;
   if (!Connect(&bus)) return PortalAnswer::Unavailable;
@@ -445,7 +446,8 @@ PortalAnswer ChooseFolderWithPortal(const BROWSEINFOW* bi, std::wstring* folder)
   Request request{bus.c};
   request.handle = RequestPath(bus.name, token);
   AddMatch(bus.c, ResponseRule(request.handle));
-  Message call(OpenFile(ParentOf(bi->hwndOwner), BusText(bi->lpszTitle ? bi->lpszTitle : L""), token, start));
+  Message call(OpenFile(plat::user::ParentWindowId(bi->hwndOwner),
+                        BusText(bi->lpszTitle ? bi->lpszTitle : L""), token, start));
   if (!call.m || !dbus_connection_send(bus.c, call.m, &request.serial)) return PortalAnswer::Unavailable;
   dbus_connection_flush(bus.c);
 

@@ -17,8 +17,9 @@
 #include "platform/base/layer/utf8.h"
 #include "platform/kernel/layer/paths.h"
 #include "platform/testing/driver.h"
-#include "platform/user/testing.h"
+#include "platform/shell/testing.h"
 #include "platform/win32.h"
+#include "tests/support/browse_folder.h"
 #include "tests/support/session_bus.h"
 #include "tests/support/temp_folder.h"
 
@@ -79,15 +80,18 @@ class Portal : public ::testing::Test {
   // Returns the chosen path, "(none)" for no item, "(no path)" for one without a path.
   std::wstring Pick(std::vector<driver::Step> steps, const std::string* address = nullptr) {
     std::wstring chosen = L"(none)";
-    returned_ = false;
+    browse_ = support::BrowseForFolder{};
+    browse_.ownerClass = L"PortalOwner";
+    browse_.ownerWidth = 400;
+    browse_.ownerHeight = 300;
+    browse_.start = L"C:\\";
     builtInShown_ = false;
-    initialized_ = 0;
     for (int i = 0; i < 1000; ++i)
       steps.push_back([this] {
         if (driver::FolderPicker()) {
           builtInShown_ = true;
           driver::Click(GetDlgItem(driver::FolderPicker(), IDCANCEL));
-        } else if (!returned_) {
+        } else if (!browse_.returned) {
           std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
       });
@@ -96,49 +100,19 @@ class Portal : public ::testing::Test {
         [&] {
           plat::shell::UsePortalBus(where);
           plat::shell::SetPortalReplyTimeout(replyTimeoutMs_);
-          owner_ = CreateWindowExW(0, L"PortalOwner", L"Owner", WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE, 50, 50,
-                                   400, 300, nullptr, nullptr, nullptr, nullptr);
-          wchar_t name[MAX_PATH] = L"untouched";
-          BROWSEINFOW bi = {};
-          bi.hwndOwner = owner_;
-          bi.pszDisplayName = name;
-          bi.lpszTitle = L"保存するフォルダの選択";
-          bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
-          bi.lpfn = Callback;
-          bi.lParam = reinterpret_cast<LPARAM>(this);
-          PIDLIST_ABSOLUTE item = SHBrowseForFolderW(&bi);
-          returned_ = true;
-          ownerEnabledAfter_ = IsWindowEnabled(owner_);
-          activeAfter_ = GetActiveWindow();
-          if (item) {
-            wchar_t path[MAX_PATH] = L"#";
-            chosen = SHGetPathFromIDListW(item, path) ? std::wstring(path) : L"(no path)";
-            displayName_ = name;
-            CoTaskMemFree(item);
-          }
-          DestroyWindow(owner_);
+          chosen = browse_.Call();
           return 0;
         },
         std::move(steps));
     return chosen;
   }
 
-  static int CALLBACK Callback(HWND w, UINT msg, LPARAM, LPARAM data) {
-    auto* self = reinterpret_cast<Portal*>(data);
-    if (msg == BFFM_INITIALIZED) {
-      ++self->initialized_;
-      SendMessageW(w, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(L"C:\\"));
-    }
-    return 0;
-  }
-
   support::TempFolder folder_;
   const std::string& c_ = folder_.path();
   support::DriveC drive_{c_};
-  HWND owner_ = nullptr, activeAfter_ = nullptr;
-  bool returned_ = false, builtInShown_ = false, ownerEnabledAfter_ = false;
-  int initialized_ = 0, replyTimeoutMs_ = 10000;
-  std::wstring displayName_;
+  support::BrowseForFolder browse_;
+  bool builtInShown_ = false;
+  int replyTimeoutMs_ = 10000;
 };
 
 TEST_F(Portal, TheChosenFolderComesBackAndTheRequestIsWhatThePlatformsPickerWouldShow) {
@@ -150,11 +124,11 @@ TEST_F(Portal, TheChosenFolderComesBackAndTheRequestIsWhatThePlatformsPickerWoul
   size_t callsBefore = portal->Calls().size();
   std::wstring chosen = Pick({});
   EXPECT_EQ(chosen, plat::base::FromUtf8(chosenFolder));
-  EXPECT_EQ(displayName_, L"夏 休み");
+  EXPECT_EQ(browse_.displayName, L"夏 休み");
   EXPECT_FALSE(builtInShown_);
-  EXPECT_EQ(initialized_, 1);
-  EXPECT_TRUE(ownerEnabledAfter_);
-  EXPECT_EQ(activeAfter_, owner_);  // active again, as after any modal window
+  EXPECT_EQ(browse_.initialized, 1);
+  EXPECT_TRUE(browse_.ownerEnabledAfter);
+  EXPECT_EQ(browse_.activeAfter, browse_.owner);  // active again, as after any modal window
 
   std::vector<support::PortalCall> calls = portal->Calls();
   ASSERT_EQ(calls.size(), callsBefore + 1);
@@ -198,7 +172,7 @@ TEST_F(Portal, CancelAndEveryOtherEndChooseNothing) {
     portal->Script(script);
     EXPECT_EQ(Pick({}), L"(none)");
     EXPECT_FALSE(builtInShown_);
-    EXPECT_TRUE(ownerEnabledAfter_);
+    EXPECT_TRUE(browse_.ownerEnabledAfter);
   }
 }
 
@@ -215,22 +189,22 @@ TEST_F(Portal, AWaitKeepsTheOwnerDisabledAndPainted) {
   BOOL stillInvalid = TRUE;
   std::wstring chosen = Pick(
       {[&] {
-         enabledDuring = IsWindowEnabled(owner_);
+         enabledDuring = IsWindowEnabled(browse_.owner);
          activeDuring = GetActiveWindow();
          paintsBefore = ownerSeen.paints;
-         InvalidateRect(owner_, nullptr, TRUE);
-         driver::Click(owner_, 30, 30);
+         InvalidateRect(browse_.owner, nullptr, TRUE);
+         driver::Click(browse_.owner, 30, 30);
        },
        [&] { driver::Key('X'); },
-       [&] { stillInvalid = GetUpdateRect(owner_, nullptr, FALSE); }});
+       [&] { stillInvalid = GetUpdateRect(browse_.owner, nullptr, FALSE); }});
   EXPECT_EQ(chosen, plat::base::FromUtf8(c_));
   EXPECT_FALSE(enabledDuring);
   EXPECT_EQ(activeDuring, nullptr);
   EXPECT_FALSE(stillInvalid);
   EXPECT_GT(ownerSeen.paints, paintsBefore);
   EXPECT_EQ(ownerSeen.presses, 0);
-  EXPECT_TRUE(ownerEnabledAfter_);
-  EXPECT_EQ(activeAfter_, owner_);
+  EXPECT_TRUE(browse_.ownerEnabledAfter);
+  EXPECT_EQ(browse_.activeAfter, browse_.owner);
 }
 
 // Nothing was shown: no bus, a bus without the portal, a portal that refuses the request, or one
@@ -262,7 +236,7 @@ TEST_F(Portal, WithoutAPortalThatTakesTheRequestTheBuiltInPickerIsShown) {
     auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(Pick({}, &r.address), L"(none)");
     EXPECT_TRUE(builtInShown_);
-    EXPECT_EQ(initialized_, r.initialized);
+    EXPECT_EQ(browse_.initialized, r.initialized);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   }
 }
@@ -310,7 +284,7 @@ TEST_F(Portal, AnswersThatCannotBeTrustedAreACancel) {
     portal->Script(r.script);
     EXPECT_EQ(Pick({}), L"(none)");
     EXPECT_FALSE(builtInShown_);
-    EXPECT_TRUE(ownerEnabledAfter_);
+    EXPECT_TRUE(browse_.ownerEnabledAfter);
   }
   // The portal, back on the bus for the next test.
   std::string why;

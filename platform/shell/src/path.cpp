@@ -1,5 +1,5 @@
 // PathFindFileNameW: the file-name part of a path as the shell's path functions find it.
-#include "platform/user/shell.h"
+#include "platform/shell/shell.h"
 
 LPWSTR WINAPI PathFindFileNameW(LPCWSTR path) {
   if (!path) return nullptr;

@@ -17,13 +17,16 @@
 #include <vector>
 
 #include "platform/base/layer/nocase.h"
+#include "platform/gdi/gdi.h"
 #include "platform/kernel/kernel.h"
+#include "platform/shell/shell.h"
+#include "platform/shell/src/folders.h"
+#include "platform/shell/src/portal.h"
+#include "platform/shell/testing.h"
+#include "platform/user/controls.h"
+#include "platform/user/dialog.h"
 #include "platform/user/layer/access.h"
-#include "platform/user/shell.h"
-#include "platform/user/src/dialog/dialog_internal.h"
-#include "platform/user/src/shell/folders.h"
-#include "platform/user/src/shell/portal.h"
-#include "platform/user/testing.h"
+#include "platform/user/layer/dialogs.h"
 
 namespace plat::shell {
 
@@ -588,9 +591,9 @@ INT_PTR CALLBACK PickerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
 
 PIDLIST_ABSOLUTE BuiltInPicker(LPBROWSEINFOW bi) {
   const Texts& texts = UserTexts();
-  using plat::dialog::PredefinedItem;
+  using plat::user::PredefinedItem;
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_CENTER;
-  plat::dialog::DialogTemplate t = plat::dialog::LayerDialog(style, 212, 232, texts.caption);
+  plat::base::DialogTemplate t = plat::user::LayerDialog(style, 212, 232, texts.caption);
   t.items.push_back(PredefinedItem(WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0x0082,
                                    kFolderPickerTitle, bi->lpszTitle ? bi->lpszTitle : L"", 7, 7,
                                    198, 24));
@@ -604,7 +607,7 @@ PIDLIST_ABSOLUTE BuiltInPicker(LPBROWSEINFOW bi) {
                                    IDOK, texts.ok, 101, 210, 50, 14));
   t.items.push_back(PredefinedItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0x0080,
                                    IDCANCEL, texts.cancel, 155, 210, 50, 14));
-  std::vector<BYTE> bytes = plat::dialog::WriteTemplate(t);
+  std::vector<BYTE> bytes = plat::base::WriteTemplate(t);
 
   Picker pk;
   pk.info = bi;

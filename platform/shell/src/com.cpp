@@ -2,8 +2,7 @@
 // model, and the task allocator whose blocks callers free with CoTaskMemFree.
 #include <cstdlib>
 
-#include "platform/user/shell.h"
-
+#include "platform/shell/shell.h"
 
 namespace plat::shell {
 namespace {

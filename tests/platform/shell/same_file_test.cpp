@@ -47,6 +47,7 @@ TEST_F(SameFile, TheCasesThatOnceReachedTwoFiles) {
       host + L"/./lnk/../a.jpg", host + L"/a.jpg/",          L"C:\\",
       L"C:",                     host,                       host + L"/..",
       L"C:\\\xDCEF\xDC81\xDC9C.jpg", L"C:\\\xF05C.jpg",
+      host + L"/x\xF03A" L"b.jpg",  L"C:\\x\xF03A" L"b.jpg",     L"C:\\\xDCEF\xDC80\xDCBA.jpg",
   };
   for (const std::wstring& folder : support::SameFileFolders(folder_.path()))
     for (const std::wstring& path : cases) {
