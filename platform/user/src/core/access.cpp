@@ -271,34 +271,4 @@ RECT ScreenRect(HWND h, const RECT* client) {
               scale(r.bottom, at.top)};
 }
 
-std::vector<HWND> TopLevelWindows() {
-  std::vector<HWND> out;
-  for (Wnd* t : TopLevels())
-    if (!t->dead) out.push_back(t->hwnd);
-  return out;
-}
-
-RECT ScreenRect(HWND h, const RECT* client) {
-  RECT r{0, 0, 0, 0};
-  Wnd* w = FromHandle(h);
-  if (!w) return r;
-  if (client) {
-    POINT o = ClientOrigin(w);
-    r = RECT{client->left + o.x, client->top + o.y, client->right + o.x, client->bottom + o.y};
-  } else {
-    GetWindowRect(h, &r);
-  }
-  // A window that does not follow its display's DPI is shown stretched from its top-left corner.
-  Wnd* top = TopOf(w);
-  auto* b = Display();
-  if (!top->surface || !b || !b->Dpi || dpi::IsPerMonitor(top->awareness)) return r;
-  int shown = b->Dpi(top->surface), drawn = top->dpi > 0 ? top->dpi : 96;
-  if (shown <= 0 || shown == drawn) return r;
-  POINT o{top->rect.left, top->rect.top};
-  auto scale = [&](LONG v, LONG origin) {
-    return origin + static_cast<LONG>(MulDiv(v - origin, shown, drawn));
-  };
-  return RECT{scale(r.left, o.x), scale(r.top, o.y), scale(r.right, o.x), scale(r.bottom, o.y)};
-}
-
 }  // namespace plat::access
