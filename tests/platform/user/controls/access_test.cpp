@@ -8,6 +8,8 @@
 #include "platform/user/layer/access.h"
 
 #include "platform/backend/testing.h"
+#include "platform/kernel/layer/dpi.h"
+#include "platform/user/layer/scale.h"
 #include "tests/platform/user/controls/fixture.h"
 
 namespace ctltest {
@@ -272,6 +274,21 @@ TEST_F(AccessTest, ScreenRectanglesAreWhereTheDisplayShowsTheWindow) {
   r = a::ScreenRect(child, &part);
   EXPECT_EQ(r.left, 40);
   EXPECT_EQ(r.right, 55);
+  DestroyWindow(top);
+  // A GDI-scaled window's pixels are the display's already: its place and size scale once.
+  plat::dpi::SetThreadContext(DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED);
+  top = CreateWindowExW(0, L"ControlTestParent", L"g", WS_POPUP | WS_VISIBLE, 50, 40, 200, 120,
+                        nullptr, nullptr, nullptr, nullptr);
+  parent_ = top;
+  child = Child(L"STATIC", L"x", SS_LEFT, 20, 10, 40, 12, -1);
+  plat::dpi::ResetAwareness();
+  RECT screen = plat::user::ScreenPixelRect(top);
+  r = a::ScreenRect(top);
+  EXPECT_EQ(r.left, screen.left);
+  EXPECT_EQ(r.right - r.left, 300);
+  r = a::ScreenRect(child);
+  EXPECT_EQ(r.left, screen.left + 30);
+  EXPECT_EQ(r.right - r.left, 60);
   plat::headless::SetDpi(96);
 }
 
