@@ -6,6 +6,7 @@
 // font (IPA Gothic), so Japanese text always renders.
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
 #include <fontconfig/fontconfig.h>
@@ -39,8 +40,21 @@ constexpr size_t kGlyphBytesKept = size_t(4) << 20;
 // Faces larger than this em (in pixels) are released with the last font that uses them.
 constexpr double kLargestKeptEm = 128;
 
-struct FontInstance {
+// One FreeType face per font file, shared by its instances at every size: the auto-hinter walks a
+// face's whole character map once, when it first hints a glyph of it, so a face opened per size
+// paid that walk again for each (a dialog's fonts are one file at two or three sizes).
+struct SharedFace {
   FT_Face face = nullptr;
+  std::mutex lock;  // the face's active size and glyph slot are one for all its instances
+  ~SharedFace() {
+    if (face) FT_Done_Face(face);
+  }
+};
+
+struct FontInstance {
+  std::shared_ptr<SharedFace> shared;
+  FT_Face face = nullptr;  // shared->face, made to this instance's size when used
+  FT_Size size = nullptr;
   bool emboldenSynth = false;
   bool italicSynth = false;
   bool underline = false, strikeOut = false;
@@ -53,7 +67,10 @@ struct FontInstance {
   size_t glyphBytes = 0;  // bitmaps held in glyphs
   Glyph scratch;          // the last glyph drawn past the budget
   ~FontInstance() {
-    if (face) FT_Done_Face(face);
+    if (size) {
+      std::lock_guard<std::mutex> g(shared->lock);
+      FT_Done_Size(size);
+    }
   }
   // The glyph with its bitmap; valid until the next call.
   const Glyph& Get(uint32_t ch);
@@ -75,11 +92,21 @@ FT_Library Library() {
 }
 
 bool IsDialogFace(const std::wstring& lower) {
-  static const wchar_t* const names[] = {L"",          L"ms shell dlg",         L"ms shell dlg 2",
-                                         L"ms ui gothic", L"tahoma",           L"microsoft sans serif",
-                                         L"ms sans serif", L"system",          L"segoe ui",
-                                         L"meiryo",    L"meiryo ui",            L"ms gothic",
-                                         L"ms pgothic", L"ｍｓ ｐゴシック",     L"ｍｓ ゴシック"};
+  static const wchar_t* const names[] = {L"",
+                                         L"ms shell dlg",
+                                         L"ms shell dlg 2",
+                                         L"ms ui gothic",
+                                         L"tahoma",
+                                         L"microsoft sans serif",
+                                         L"ms sans serif",
+                                         L"system",
+                                         L"segoe ui",
+                                         L"meiryo",
+                                         L"meiryo ui",
+                                         L"ms gothic",
+                                         L"ms pgothic",
+                                         L"ｍｓ ｐゴシック",
+                                         L"ｍｓ ゴシック"};
   for (const wchar_t* n : names)
     if (lower == n) return true;
   return false;
@@ -130,6 +157,17 @@ std::string EscapeFamily(const std::string& s) {
   return r;
 }
 
+// A pattern's answer, kept for the process: the layer never asks fontconfig to rescan, so it
+// would give the same file again, after a substitution and a match that cost more than the glyphs.
+FontFile MatchOnce(const std::string& pattern) {
+  static std::mutex lock;
+  static std::map<std::string, FontFile> answers;
+  std::lock_guard<std::mutex> g(lock);
+  auto it = answers.find(pattern);
+  if (it == answers.end()) it = answers.emplace(pattern, Match(pattern)).first;
+  return it->second;
+}
+
 FontFile Resolve(const LOGFONTW& lf) {
   std::wstring lower = plat::base::FoldCase(lf.lfFaceName);
   std::string style = lf.lfWeight >= FW_SEMIBOLD ? ":weight=bold" : "";
@@ -140,9 +178,9 @@ FontFile Resolve(const LOGFONTW& lf) {
   } else {
     families = EscapeFamily(plat::base::ToUtf8(lf.lfFaceName)) + ",IPAPGothic,IPAGothic";
   }
-  FontFile f = Match(families + ",sans\\-serif:lang=ja" + style);
-  if (!f.ok) f = Match("sans\\-serif:lang=ja");
-  if (!f.ok) f = Match("sans\\-serif");
+  FontFile f = MatchOnce(families + ",sans\\-serif:lang=ja" + style);
+  if (!f.ok) f = MatchOnce("sans\\-serif:lang=ja");
+  if (!f.ok) f = MatchOnce("sans\\-serif");
   return f;
 }
 
@@ -164,12 +202,23 @@ std::shared_ptr<FontInstance> Build(const LOGFONTW& lf) {
   if (!lib) return nullptr;
   FontFile file = Resolve(lf);
   if (!file.ok) return nullptr;
-  auto inst = std::make_shared<FontInstance>();
-  if (FT_New_Face(lib, file.path.c_str(), file.index, &inst->face) != 0) {
-    inst->face = nullptr;
-    return nullptr;
+  static std::map<std::pair<std::string, int>, std::weak_ptr<SharedFace>> faces;  // under Cache()
+  std::shared_ptr<SharedFace> shared = faces[{file.path, file.index}].lock();
+  if (!shared) {
+    shared = std::make_shared<SharedFace>();
+    if (FT_New_Face(lib, file.path.c_str(), file.index, &shared->face) != 0) {
+      shared->face = nullptr;
+      return nullptr;
+    }
+    faces[{file.path, file.index}] = shared;
   }
-  FT_Face face = inst->face;
+  auto inst = std::make_shared<FontInstance>();
+  std::unique_lock<std::mutex> g(shared->lock);
+  FT_Face face = shared->face;
+  if (FT_New_Size(face, &inst->size) != 0) return nullptr;
+  inst->shared = shared;
+  inst->face = face;
+  FT_Activate_Size(inst->size);
   double em = EmPixels(face, lf.lfHeight);
   em = std::max(1.0, std::min(em, 2000.0));
   inst->em = em;
@@ -180,7 +229,8 @@ std::shared_ptr<FontInstance> Build(const LOGFONTW& lf) {
   }
   double scale = em / face->units_per_EM;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-  const TT_HoriHeader* hhea = static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
+  const TT_HoriHeader* hhea =
+      static_cast<const TT_HoriHeader*>(FT_Get_Sfnt_Table(face, FT_SFNT_HHEA));
   double asc = os2 ? os2->usWinAscent : face->ascender;
   double desc = os2 ? os2->usWinDescent : -face->descender;
   inst->ascent = static_cast<int>(std::lround(asc * scale));
@@ -198,13 +248,15 @@ std::shared_ptr<FontInstance> Build(const LOGFONTW& lf) {
   inst->underline = lf.lfUnderline != 0;
   inst->strikeOut = lf.lfStrikeOut != 0;
   inst->fixedPitch = FT_IS_FIXED_WIDTH(face);
-  inst->underlinePos = std::max(1, static_cast<int>(std::lround(-face->underline_position * scale)));
+  inst->underlinePos =
+      std::max(1, static_cast<int>(std::lround(-face->underline_position * scale)));
   inst->underlineThickness =
       std::max(1, static_cast<int>(std::lround(face->underline_thickness * scale)));
+  g.unlock();
   // The platform defines the average width by the letter x.
   inst->aveCharWidth = inst->AdvanceOf(L'x');
-  inst->maxCharWidth = std::max(inst->aveCharWidth,
-                                static_cast<int>(std::lround(face->max_advance_width * scale)));
+  inst->maxCharWidth =
+      std::max(inst->aveCharWidth, static_cast<int>(std::lround(face->max_advance_width * scale)));
   return inst;
 }
 
@@ -268,13 +320,14 @@ uint32_t Shown(uint32_t ch) {
 
 Glyph FontInstance::Render(uint32_t ch) {
   Glyph g;
+  std::lock_guard<std::mutex> held(shared->lock);
+  FT_Activate_Size(size);
   // Control characters draw nothing; a character the face lacks draws as '?', a stand-in's as 〓.
   uint32_t shown = Shown(ch);
   FT_UInt index = shown < 0x20 ? 0 : FT_Get_Char_Index(face, shown);
   if (index == 0 && shown != ch) index = FT_Get_Char_Index(face, kNoGlyph);
   if (index == 0 && shown >= 0x20) index = FT_Get_Char_Index(face, L'?');
-  if (index &&
-      FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
+  if (index && FT_Load_Glyph(face, index, FT_LOAD_NO_BITMAP | FT_LOAD_TARGET_LIGHT) == 0) {
     FT_GlyphSlot slot = face->glyph;
     if (emboldenSynth) FT_GlyphSlot_Embolden(slot);
     if (italicSynth) FT_GlyphSlot_Oblique(slot);
@@ -519,7 +572,7 @@ namespace {
 struct Line {
   std::wstring text;
   std::vector<int> marks;  // indices of mnemonic characters in text
-  int trailing = 0;        // the blanks that fitted at the end of a wrapped line: measured, not drawn
+  int trailing = 0;  // the blanks that fitted at the end of a wrapped line: measured, not drawn
 };
 
 bool IsWide(wchar_t c) { return Shown(static_cast<uint32_t>(c)) >= 0x2E80; }
@@ -561,7 +614,8 @@ std::vector<Line> Wrap(FontInstance* f, const Line& in, int width, bool breakWor
     l.text = s.substr(start, trimEnd - start);
     for (size_t b = trimEnd; b < end; ++b) l.trailing += Advance(f, s[b]);
     for (int m : in.marks)
-      if (m >= static_cast<int>(start) && m < static_cast<int>(trimEnd)) l.marks.push_back(m - static_cast<int>(start));
+      if (m >= static_cast<int>(start) && m < static_cast<int>(trimEnd))
+        l.marks.push_back(m - static_cast<int>(start));
     out.push_back(std::move(l));
     start = end;
     while (start < s.size() && s[start] == L' ') ++start;
