@@ -17,7 +17,8 @@
 // JFIF header's density differs: Tavrin writes the source's resolution). Then the peak memory of
 // trim runs in fresh processes, also with a 12-megapixel preview loaded as a user has it. Every
 // process is started from the launcher (bench.h), forked before this one holds its buffers.
-// Usage: batch_bench [work folder [rounds]]
+// Usage: batch_bench [work folder [rounds [another build's batch_bench]]]; with another build, its
+// whole process runs beside this one's in every round, the two in turn first, to compare them.
 //   (children: batch_bench --batch <folder> <count> [--preview], what the memory figures measure;
 //    batch_bench --process <folder> <count> <width> <height>, a whole process of Tavrin.)
 #include <fcntl.h>
@@ -438,7 +439,7 @@ std::string FindMogrify() {
 }
 
 struct Figures {
-  std::vector<double> tavrin, process, floor, split, pipeline, vips, mogrify;
+  std::vector<double> tavrin, process, other, floor, split, pipeline, vips, mogrify;
 };
 
 }  // namespace
@@ -460,6 +461,7 @@ int main(int argc, char** argv) {
   bench::StartLauncher();  // before the benchmark holds any memory of its own
   std::string dir = argc > 1 ? argv[1] : "/tmp/tavrin-batch-bench";
   if (argc > 2) rounds = std::max(1, std::atoi(argv[2]));
+  std::string other = argc > 3 ? fs::absolute(argv[3]).string() : "";
   std::string work = dir + "/work", out = dir + "/out";
   Batch batches[] = {
       {"1 MP x 1", 1200, 900, 1, false, dir + "/1mp"},
@@ -504,10 +506,20 @@ int main(int argc, char** argv) {
       fs::remove_all(tavrinOut);
       fs::create_directories(out);
       fs::rename(work + "/src", tavrinOut);
-      Prepare(b, work);
-      f.process.push_back(RunTimed({self, "--process", work, std::to_string(b.count),
-                                    std::to_string(b.width), std::to_string(b.height)}) /
-                          b.count);
+      auto wholeProcess = [&](const std::string& exe) {
+        Prepare(b, work);
+        return RunTimed({exe, "--process", work, std::to_string(b.count), std::to_string(b.width),
+                         std::to_string(b.height)}) /
+               b.count;
+      };
+      // Round 0 runs the other build first, so this build's files are the ones checked below.
+      bool otherFirst = round % 2 == 0;
+      if (!other.empty() && otherFirst) {
+        f.other.push_back(wholeProcess(other));
+        if (round == 0) CheckOutputs(b, work + "/src", "the other build's process");
+      }
+      f.process.push_back(wholeProcess(self));
+      if (!other.empty() && !otherFirst) f.other.push_back(wholeProcess(other));
       f.floor.push_back(FloorRun(b, out + "/floor"));
       // The split pays only for a baseline file's region (the save splits no other).
       if (!b.progressive) f.split.push_back(SplitFloorRun(b, out + "/split", 3));
@@ -567,6 +579,18 @@ int main(int argc, char** argv) {
       " encode) + write and flush; process: a whole process of Tavrin, start-up included, per"
       " file; djpeg|: djpeg | exact crop | cjpeg -quality 75; every process started from the"
       " launcher)\n");
+  if (!other.empty()) {
+    std::printf("\nwhole process, this build against %s, run in turn first in each round:\n",
+                other.c_str());
+    std::printf("%-24s %10s %10s   %8s %8s   %s\n", "batch", "this", "other", "/djpeg|", "/djpeg|",
+                "this/other");
+    for (size_t k = 0; k < std::size(batches); ++k) {
+      const Figures& f = fig[k];
+      std::printf("%-24s %8.1fms %8.1fms   %8.2f %8.2f   %6.3f\n", batches[k].name, med(f.process),
+                  med(f.other), ratio(f.process, f.pipeline), ratio(f.other, f.pipeline),
+                  ratio(f.process, f.other));
+    }
+  }
 
   // Peak memory of trim runs, each in a fresh process.
   const Batch& twelve = batches[4];
