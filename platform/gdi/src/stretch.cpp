@@ -160,12 +160,13 @@ struct RowSums {
   int packedRows = 0;  // whole rows in rb and gg
 };
 
-// The packed lanes into the 64-bit sums, each whole row weighing `full`.
-void Flush(RowSums& s, uint64_t full) {
+// The packed lanes into the 64-bit sums, each whole row weighing `full` (32 bits, so that each
+// product is one 32 x 32-bit multiply).
+void Flush(RowSums& s, uint32_t full) {
   for (size_t k = 0; k < s.rb.size(); ++k) {
-    s.b[k] += (s.rb[k] & 0xFFFFu) * full;
-    s.r[k] += (s.rb[k] >> 16) * full;
-    s.g[k] += (s.gg[k] >> 8) * full;
+    s.b[k] += static_cast<uint64_t>(s.rb[k] & 0xFFFFu) * full;
+    s.r[k] += static_cast<uint64_t>(s.rb[k] >> 16) * full;
+    s.g[k] += static_cast<uint64_t>(s.gg[k] >> 8) * full;
   }
   std::fill(s.rb.begin(), s.rb.end(), 0);
   std::fill(s.gg.begin(), s.gg.end(), 0);
@@ -173,8 +174,8 @@ void Flush(RowSums& s, uint64_t full) {
   s.wide = true;
 }
 
-// Adds the source rows of one destination row (ty, of an axis whose whole pixels weigh `full`)
-// into sums that hold nothing.
+// The sums of one destination row's source rows (ty, of an axis whose whole pixels weigh `full`).
+// The packed lanes come empty from the row before; wide sums it left are cleared here, only then.
 void Accumulate(const Source& src, const Taps& ty, uint32_t full, const ColumnSpan& cols,
                 RowSums& s) {
   if (s.wide) {
@@ -268,7 +269,7 @@ void Emit(const Axis& ax, const Axis& ay, const Taps& ty, const Divisor& d, int 
   } else {
     // The usual case: only whole rows, still in the packed lanes.
     const uint32_t *rb = s.rb.data(), *gg = s.gg.data();
-    const uint64_t full = ay.full;
+    const uint32_t full = ay.full;
     EmitFrom(
         ax, d, wholeRow, ty.sum, sxFirst, out,
         [rb, full](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
