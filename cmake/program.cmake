@@ -26,3 +26,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/share/icons/hicolor/scalable/apps/tavrin.svg
 # program run headless through the test driver. Not part of the product, and not installed.
 add_executable(look ${PROJECT_SOURCE_DIR}/tools/wine/look.cpp)
 target_link_libraries(look PRIVATE tavrin_app plat_testing)
+
+# files-probe: the layer's side of the file functions' probe (tools/wine/files-probe.sh).
+add_executable(files-probe ${PROJECT_SOURCE_DIR}/tools/wine/files-probe.cpp)
+target_link_libraries(files-probe PRIVATE platform)

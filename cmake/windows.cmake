@@ -55,3 +55,11 @@ target_link_libraries(Tavrin PRIVATE gdiplus comctl32 shell32 shlwapi ole32 user
 add_executable(peek ${PROJECT_SOURCE_DIR}/tools/wine/peek.c)
 target_link_options(peek PRIVATE -static -static-libgcc -Wl,--no-insert-timestamp $<$<CONFIG:Release>:-s>)
 target_link_libraries(peek PRIVATE user32)
+
+# files-probe.exe: the file functions' probe run under Wine (tools/wine/files-probe.sh).
+add_executable(files-probe ${PROJECT_SOURCE_DIR}/tools/wine/files-probe.cpp)
+target_compile_definitions(files-probe PRIVATE UNICODE _UNICODE)
+target_include_directories(files-probe PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_options(files-probe PRIVATE -static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp
+                    $<$<CONFIG:Release>:-s>)
+target_link_libraries(files-probe PRIVATE shlwapi ole32)

@@ -6,18 +6,20 @@
 #
 # Needs (Debian): dpkg --add-architecture i386 && apt-get update &&
 #                 apt-get install wine wine32:i386 xvfb xdotool
+#                 for the trim and kill scenarios libjpeg-turbo-progs,
 #                 and for the compare scenario imagemagick, fontconfig and the Linux build
 # Usage: tools/wine-check.sh [path/to/Tavrin.exe] [scenario ...]
-#   Scenarios (all when none is named): open edit dpi trim compare
+#   Scenarios (all when none is named): open edit dpi trim kill compare
 # Settings: WINEPREFIX (default ~/.wine-tavrin), WINE_CHECK_DISPLAY (default 97);
 #   WINE_CHECK_NATIVE, the Linux build's folder with tavrin and look (default build/native);
 #   WINE_CHECK_SHOTS, where compare leaves its screenshots and their difference
-#   (default build/wine-check).
+#   (default build/wine-check); WINE_CHECK_KILLS, how many kills (default 5), and
+#   WINE_CHECK_SEED, what their moments are drawn from (default the time).
 set -u
 
 exe=build/windows/Tavrin.exe
 case "${1:-}" in *.exe) exe=$1; shift ;; esac
-all_scenarios="open edit dpi trim compare"
+all_scenarios="open edit dpi trim kill compare"
 scenarios=${*:-$all_scenarios}
 
 [ -f "$exe" ] || { echo "wine-check: no $exe (build it with: ./dev windows)" >&2; exit 2; }
@@ -284,7 +286,8 @@ click_control() {
 }
 
 # check_report: the box after the run is there, owned by the dialog, with the counts of a run
-# that trimmed one of three (one non-image, one name taken); Enter closes it.
+# that trimmed one of four (one non-image, one name taken, one whose path another program took);
+# Enter closes it.
 check_report() {
   i=0
   # (peek's own exit code is lost in its pipe: an empty answer is no box)
@@ -293,21 +296,27 @@ check_report() {
     i=$((i + 1))
   done
   expect "the report box" "$(sed -n 1,2p "$work/box" | tr '\n' ' ')" "owned トリム "
-  expect "the report's count" "$(sed -n 3p "$work/box")" "3 個のファイルのうち 1 個をトリムしました。"
-  expect "the files not trimmed" "$(grep -c '^・1 個: ' "$work/box")" 2
-  grep -q '^・1 個: 画像として読めません。元の場所に戻しました。$' "$work/box" || fail "no reason for the non-image"
-  grep -q '^・1 個: バックアップフォルダに同じ名前のファイルがあります。' "$work/box" || fail "no reason for the name taken"
+  expect "the report's count" "$(sed -n 3p "$work/box")" "4 個のファイルのうち 1 個をトリムしました。"
+  expect "the files not trimmed" "$(grep -c '^・1 個：' "$work/box")" 3
+  grep -q '^・1 個：画像として読めません。元の場所に戻しました。$' "$work/box" || fail "no reason for the non-image"
+  grep -q '^・1 個：バックアップフォルダに同じ名前のファイルがあります。' "$work/box" || fail "no reason for the name taken"
+  grep -A1 '^・1 個：トリムしている間に、元の場所にほかのファイルが置かれました。' "$work/box" | grep -qx '　　big.jpg' ||
+    fail "no reason for the file another program wrote at big.jpg's path"
   xdotool key Return
   sleep 1
   [ -z "$(peek box)" ] || fail "Enter did not close the report box"
 }
 
 # One image named on the command line, double-clicked, a left margin of 10 typed, the backup
-# folder typed, and two more entries added (a file that is no image, and one of the image's name
-# from another folder), Trim: the original must be in the backup folder byte for byte, and the
-# image's path must hold the JPEG crop, 10 pixels narrower. The box after the run, owned by the
-# dialog, counts one of three trimmed and gives each of the other two its reason; the non-image is
-# back at its path byte for byte, and the file of the same name is left as it was.
+# folder typed, and three more entries added (a file that is no image, one of the image's name
+# from another folder, and a photo of 24 megapixels at whose path another program writes a file
+# as soon as the photo has moved into the backup folder: its crop takes a second to make, so the
+# file is there long before the crop would be), Trim: the original must be in the backup folder
+# byte for byte, and the image's path must hold the JPEG crop, 10 pixels narrower. The box after
+# the run, owned by the dialog, counts one of four trimmed and gives each of the other three its
+# reason; the non-image is back at its path byte for byte, the file of the same name is left as it
+# was, the other program's file stays with the big photo's original in the backup folder, and no
+# temporary is left.
 scenario_trim() {
   command -v cjpeg >/dev/null 2>&1 || { fail "cjpeg and djpeg are missing (libjpeg-turbo-progs)"; return; }
   root="$WINEPREFIX/drive_c/tavrin-trim"
@@ -333,6 +342,8 @@ scenario_trim() {
   mkdir -p "$root/other"
   cjpeg -quality 50 -outfile "$root/other/photo.jpg" "$work/photo.ppm" || { fail "cjpeg failed"; return; }
   cp "$root/other/photo.jpg" "$work/other.jpg"
+  { printf 'P6 6000 4000 255\n'; head -c 72000000 /dev/urandom; } | cjpeg -quality 75 >"$root/src/big.jpg" || { fail "cjpeg failed"; return; }
+  cp "$root/src/big.jpg" "$work/big.jpg"
 
   start_tavrin 'C:\tavrin-trim\src\photo.jpg' || return
   expect "listed file" "$(peek lb-text 2001 0)" 'C:\tavrin-trim\src\photo.jpg'
@@ -346,15 +357,25 @@ scenario_trim() {
   expect "size label after the left margin" "$(peek text 2034)" "サイズ 0054*0048"
   click_control 2002 && xdotool key End && xdotool type --delay 20 'tavrin-trim\backup'
   expect "backup folder" "$(peek text 2002)" 'C:\tavrin-trim\backup'
-  peek lb-add 2001 'C:\tavrin-trim\src\notes.txt' && peek lb-add 2001 'C:\tavrin-trim\other\photo.jpg'
-  expect "entries listed" "$(peek lb-count 2001)" 3
+  peek lb-add 2001 'C:\tavrin-trim\src\notes.txt' && peek lb-add 2001 'C:\tavrin-trim\other\photo.jpg' &&
+    peek lb-add 2001 'C:\tavrin-trim\src\big.jpg'
+  expect "entries listed" "$(peek lb-count 2001)" 4
+  # The other program: it writes its file the moment the path is free (never over one that is
+  # there, so a crop that came first would stay and show), and gives up after 60 s.
+  (
+    i=0
+    while [ -e "$root/src/big.jpg" ] && [ $i -lt 6000 ]; do sleep 0.01; i=$((i + 1)); done
+    (set -C; printf 'another program\r\n' >"$root/src/big.jpg") 2>/dev/null
+  ) &
+  writer=$!
   xdotool key alt+t
   i=0
-  while [ "$(peek text 2011)" != "ファイル数 3/3" ] && [ $i -lt 30 ]; do
+  while [ "$(peek text 2011)" != "ファイル数 4/4" ] && [ $i -lt 60 ]; do
     sleep 1
     i=$((i + 1))
   done
-  expect "status after the run" "$(peek text 2011)" "ファイル数 3/3"
+  expect "status after the run" "$(peek text 2011)" "ファイル数 4/4"
+  wait "$writer"
   check_report
   if cmp -s "$work/original.jpg" "$root/backup/photo.jpg"; then
     echo "wine-check: ok, the original is in the backup folder"
@@ -374,8 +395,181 @@ scenario_trim() {
   else
     fail "the file of the same name was changed"
   fi
+  if [ "$(cat "$root/src/big.jpg")" = "$(printf 'another program\r\n')" ] && cmp -s "$work/big.jpg" "$root/backup/big.jpg"; then
+    echo "wine-check: ok, the file another program wrote at the big photo's path stays, its original is in the backup folder"
+  else
+    fail "the file another program wrote at big.jpg's path did not stay, or the original is not in the backup folder"
+  fi
+  expect "temporaries left" "$(ls -A "$root/src" "$root/backup" | grep -c '^\.tavrin-')" 0
   expect "dialog still open" "$(peek text 0)" "Tavrin"
   close_tavrin
+  rm -rf "$root"
+}
+
+# The kill check's tree: six photos of 6000 x 4000 (noise, so each is a JPEG of many megabytes
+# that takes its time to decode and encode), an unlisted file beside them, and a reference photo
+# of that size in a folder of its own, which the rerun shows to set the same crop.
+kill_photos() {
+  master="$work/kill-master"
+  mkdir -p "$master/photos" "$master/ref"
+  for n in 1 2 3 4 5 6 ref; do
+    { printf 'P6 6000 4000 255\n'; head -c 72000000 /dev/urandom; } | cjpeg -quality 75 >"$master/photos/p$n.jpg" || return 1
+  done
+  mv "$master/photos/pref.jpg" "$master/ref/ref.jpg"
+  cjpeg -quality 90 -outfile "$master/photos/unlisted.jpg" "$work/photo.ppm" 2>/dev/null ||
+    printf 'unlisted\n' >"$master/photos/unlisted.jpg"
+}
+
+# kill_start FIRST: Tavrin on the tree with FIRST listed and shown, the left margin 100 (a crop of
+# 5900 x 4000), the backup folder C:\tavrin-kill\backup named, and the six photos listed after
+# FIRST (or FIRST and the five others). Returns 1 when a step did not take.
+kill_start() {
+  start_tavrin "$1" || return 1
+  set -- $(peek lb-point 2001 0)
+  [ $# -eq 2 ] && xdotool mousemove --sync "$1" "$2" click --repeat 2 --delay 80 1
+  i=0
+  while [ "$(peek text 2034)" != "サイズ 6000*4000" ] && [ $i -lt 60 ]; do sleep 1; i=$((i + 1)); done
+  click_control 2021 && xdotool key End BackSpace && xdotool type --delay 50 100
+  sleep 1
+  click_control 2002 && xdotool key End && xdotool type --delay 20 'tavrin-kill\backup'
+  for n in 1 2 3 4 5 6; do
+    [ "$(peek lb-text 2001 0)" = "C:\\tavrin-kill\\photos\\p$n.jpg" ] || peek lb-add 2001 "C:\\tavrin-kill\\photos\\p$n.jpg"
+  done
+  size=$(peek text 2034)
+  folder=$(peek text 2002)
+  listed=$(peek lb-count 2001)
+  [ "$size" = "サイズ 5900*4000" ] && [ "$folder" = 'C:\tavrin-kill\backup' ] && [ "$listed" -ge 6 ] && return 0
+  fail "the kill run's start did not take (size '$size', backup folder '$folder', $listed listed)"
+  return 1
+}
+
+# kill_wait COUNT: waits until the status line counts COUNT files (at most 300 s); 1 if it never does.
+kill_wait() {
+  i=0
+  while [ "$(peek text 2011)" != "ファイル数 $1/$1" ]; do
+    [ $i -lt 300 ] || return 1
+    sleep 1
+    i=$((i + 1))
+  done
+}
+
+# kill_state PATH ORIGINAL: "orig" when PATH holds ORIGINAL byte for byte, "crop" when it is a
+# whole JPEG of the crop's size (djpeg decodes it without a warning), "none" when nothing is
+# there, "broken" otherwise.
+kill_state() {
+  [ -e "$1" ] || [ -L "$1" ] || { echo none; return; }
+  cmp -s "$1" "$2" && { echo orig; return; }
+  # Decoded to its end, where a picture cut short would warn.
+  head=$(djpeg -pnm "$1" 2>"$work/djpeg.err" | { head -n 2 | tail -n 1; cat >/dev/null; })
+  [ "$head" = "5900 4000" ] && [ ! -s "$work/djpeg.err" ] && { echo crop; return; }
+  echo broken
+}
+
+# kill_look WHEN: every listed path holds its original, a whole crop or nothing; every original
+# is whole at its path or in the backup folder; the unlisted file is as it was; nothing else is
+# in either folder but the run's hidden temporaries. Leaves each path's state in $work/state.
+kill_look() {
+  : >"$work/state"
+  bad=0
+  for n in 1 2 3 4 5 6; do
+    at=$(kill_state "$root/photos/p$n.jpg" "$master/photos/p$n.jpg")
+    kept=$(kill_state "$root/backup/p$n.jpg" "$master/photos/p$n.jpg")
+    echo "p$n $at $kept" >>"$work/state"
+    case "$at" in orig | crop | none) ;; *) fail "$1: p$n.jpg is neither its original nor a whole crop"; bad=1 ;; esac
+    case "$kept" in orig | none) ;; *) fail "$1: the backup folder's p$n.jpg is not the original"; bad=1 ;; esac
+    [ "$at" = orig ] || [ "$kept" = orig ] || { fail "$1: the original of p$n.jpg is whole nowhere"; bad=1; }
+  done
+  cmp -s "$root/photos/unlisted.jpg" "$master/photos/unlisted.jpg" && [ ! -e "$root/backup/unlisted.jpg" ] ||
+    { fail "$1: the unlisted file was touched"; bad=1; }
+  others=$(ls -A "$root/photos" "$root/backup" 2>/dev/null | grep -v -e '^p[1-6]\.jpg$' -e '^unlisted\.jpg$' -e '^ref\.jpg$' -e '^\.tavrin-' -e ':$' -e '^$')
+  [ -z "$others" ] || { fail "$1: files nobody made: $others"; bad=1; }
+  temporaries=$(ls -A "$root/photos" "$root/backup" "$root/ref" 2>/dev/null | grep -c '^\.tavrin-')
+  [ $bad -eq 0 ] && echo "wine-check: ok, $1: $(cut -d' ' -f2 "$work/state" | sort | uniq -c | awk '{ printf "%s%d %s", (NR > 1 ? ", " : ""), $1, $2 }') at the listed paths, every original whole, the unlisted file untouched, $temporaries temporaries left"
+}
+
+# Trim pressed on six photos of 24 megapixels and Tavrin.exe killed (SIGKILL) at a random moment
+# of the run, WINE_CHECK_KILLS times (default 5), each on a fresh copy of the tree; the moments are
+# drawn from WINE_CHECK_SEED (printed). After each kill, every listed path holds its original or a
+# whole crop or nothing, every original is whole at its path or in the backup folder, and the
+# unlisted file is as it was. Then a run over the same tree, not killed, with a reference photo
+# shown first: it removes every temporary the killed run left, trims what was still untrimmed and
+# reports the rest by name.
+scenario_kill() {
+  for tool in cjpeg djpeg cmp; do command -v "$tool" >/dev/null 2>&1 || { fail "$tool is missing (libjpeg-turbo-progs)"; return; }; done
+  root="$WINEPREFIX/drive_c/tavrin-kill"
+  [ -f "$work/photo.ppm" ] || { echo "P3 2 2 255"; echo "0 0 0 255 0 0 0 255 0 0 0 255"; } >"$work/photo.ppm"
+  kill_photos || { fail "the photos could not be made"; return; }
+  kills=${WINE_CHECK_KILLS:-5}
+  seed=${WINE_CHECK_SEED:-$(date +%s)}
+  echo "wine-check: kill: $kills kills, seed $seed"
+
+  # The run's length, from a run that is not killed; it must trim all six.
+  rm -rf "$root" && mkdir -p "$root" && cp -r "$master/photos" "$master/ref" "$root/"
+  kill_start 'C:\tavrin-kill\photos\p1.jpg' || return
+  start=$(date +%s.%N)
+  xdotool key alt+t
+  kill_wait 6 || { fail "the run did not end within 300 s"; close_tavrin; return; }
+  length=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { printf "%.1f", e - s }')
+  echo "wine-check: kill: a whole run takes $length s"
+  [ -z "$(peek box)" ] || { fail "a run that trimmed every photo showed a box"; xdotool key Return; }
+  close_tavrin
+  kill_look "the whole run"
+  [ "$(cut -d' ' -f2 "$work/state" | sort -u)" = crop ] || fail "the whole run did not trim every photo"
+
+  k=1
+  while [ $k -le "$kills" ]; do
+    at=$(awk -v seed="$seed" -v k="$k" -v l="$length" 'BEGIN { srand(seed + k); printf "%.2f", rand() * l }')
+    rm -rf "$root" && mkdir -p "$root" && cp -r "$master/photos" "$master/ref" "$root/"
+    kill_start 'C:\tavrin-kill\photos\p1.jpg' || { [ -n "$tavrin" ] && kill -9 "$tavrin"; tavrin=""; return; }
+    xdotool key alt+t
+    sleep "$at"
+    # $tavrin is the process of Tavrin.exe itself: the wine script and its loader exec into it.
+    tr '\0' ' ' <"/proc/$tavrin/cmdline" 2>/dev/null | grep -q 'Tavrin\.exe' || fail "kill $k: process $tavrin is not Tavrin.exe"
+    kill -9 "$tavrin" 2>/dev/null
+    wait "$tavrin" 2>/dev/null
+    tavrin=""
+    sleep 1
+    echo "wine-check: kill $k: killed $at s after Trim"
+    kill_look "kill $k"
+    cp "$work/state" "$work/before"
+
+    # The rerun: the reference shown first sets the same crop; the temporaries go, the photos
+    # still whole at their paths are trimmed, and the others are reported by name.
+    kill_start 'C:\tavrin-kill\ref\ref.jpg' || { [ -n "$tavrin" ] && kill -9 "$tavrin"; tavrin=""; return; }
+    xdotool key alt+t
+    kill_wait 7 || { fail "kill $k: the rerun did not end within 300 s"; close_tavrin; return; }
+    j=0
+    while [ $j -lt 5 ]; do
+      peek box >"$work/box"
+      [ -s "$work/box" ] && break
+      sleep 1
+      j=$((j + 1))
+    done
+    [ -s "$work/box" ] && xdotool key Return
+    close_tavrin
+    kill_look "kill $k, the rerun"
+    left=$(ls -A "$root/photos" "$root/backup" "$root/ref" 2>/dev/null | grep '^\.tavrin-')
+    [ -z "$left" ] || fail "kill $k: the rerun left temporaries: $left"
+    while read -r name was kept; do
+      now=$(awk -v n="$name" '$1 == n { print $2 }' "$work/state")
+      if [ "$was" = orig ]; then
+        [ "$now" = crop ] || fail "kill $k: $name.jpg, whole at its path, was not trimmed by the rerun"
+      elif ! grep -qx "　　$name.jpg" "$work/box" && ! grep -q '^　　ほか [0-9]* 個$' "$work/box"; then
+        # (the box names five of each reason, and counts the rest)
+        fail "kill $k: $name.jpg ($was at its path) was neither trimmed nor reported by the rerun"
+      fi
+    done <"$work/before"
+    # The reference and the photos whole at their paths are trimmed; the box counts the others.
+    trimmed=$(($(grep -c ' orig ' "$work/before") + 1))
+    if [ "$trimmed" -lt 7 ]; then
+      expect "kill $k: the rerun's count" "$(sed -n 3p "$work/box")" "7 個のファイルのうち $trimmed 個をトリムしました。"
+    else
+      [ ! -s "$work/box" ] || fail "kill $k: a rerun that trimmed every entry showed a box"
+    fi
+    [ "$(kill_state "$root/ref/ref.jpg" "$master/ref/ref.jpg")" = crop ] || fail "kill $k: the reference was not trimmed"
+    echo "wine-check: kill $k: the rerun trimmed $(grep -c ' orig ' "$work/before") photos and reported $((7 - trimmed)), no temporary left"
+    k=$((k + 1))
+  done
   rm -rf "$root"
 }
 
@@ -418,9 +612,9 @@ where_linux() {
 # picture listed and loaded, margins 40/30/20/10, the zoom view at 2x. Wine runs a copy of
 # Tavrin.exe that it tells Windows 10, the release the layer reports, so that both builds take
 # the same way through the program (below 1703 the program settles its dialog on the dialog-unit
-# grid itself). Every control's rectangle must be equal, but for the list box's height, which
-# keeps to whole rows of its font on purpose; the client areas are compared pixel by pixel, and the
-# two screenshots and their difference are left in $WINE_CHECK_SHOTS.
+# grid itself). Every control's rectangle must be equal, the list box's height too (both trim it
+# to whole rows at creation, in the system font's rows); the client areas are compared pixel by
+# pixel, and the two screenshots and their difference are left in $WINE_CHECK_SHOTS.
 scenario_compare() {
   need=""
   for tool in convert import compare; do command -v "$tool" >/dev/null 2>&1 || need="$need $tool"; done
@@ -494,10 +688,7 @@ scenario_compare() {
   kill "$tavrin" 2>/dev/null
   tavrin=""
 
-  # The list box's heights (window and client) left out: see above.
-  for side in wine linux; do
-    awk '$1 == 2001 { $5 = "-"; $9 = "-" } { print }' "$work/$side.layout" >"$work/$side.compared"
-  done
+  for side in wine linux; do cp "$work/$side.layout" "$work/$side.compared"; done
   bad=$(diff "$work/wine.compared" "$work/linux.compared")
   if [ -n "$bad" ]; then
     fail "the controls' rectangles differ (< Windows build under Wine, > Linux build):"

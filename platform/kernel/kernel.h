@@ -157,16 +157,19 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR lpFileName);
 BOOL WINAPI MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlags);
 // Files only: CREATE_NEW (ERROR_FILE_EXISTS when anything is at the name) and OPEN_EXISTING of a
 // regular file, never through a symbolic link. A security descriptor from GetFileSecurityW gives
-// a new file its permissions and, where the process may, its group.
+// a new file its permissions and, where the process may, its group; the owner may write it (the
+// read-only attribute is not part of a descriptor). The share mode is not kept: nothing here
+// opens one file twice at once.
 HANDLE WINAPI CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                           LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
                           DWORD dwFlagsAndAttributes, HANDLE hTemplateFile);
 BOOL WINAPI FlushFileBuffers(HANDLE hFile);
 BOOL WINAPI CloseHandle(HANDLE hObject);
-// A file or a link, never a folder (ERROR_ACCESS_DENIED).
+// A file or a link, never a folder (ERROR_ACCESS_DENIED); a read-only file too (the platform
+// refuses it), so that a sweep removes what a stopped move of a read-only file left.
 BOOL WINAPI DeleteFileW(LPCWSTR lpFileName);
 // The entries of one folder whose names match the last component's '*' and '?' (case-insensitive,
-// as the platform matches); "." and ".." are not reported.
+// as the platform matches), "." and ".." among them; ERROR_INVALID_NAME when the folder is a file.
 HANDLE WINAPI FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL WINAPI FindNextFileW(HANDLE hFindFile, LPWIN32_FIND_DATAW lpFindFileData);
 BOOL WINAPI FindClose(HANDLE hFindFile);

@@ -19,7 +19,8 @@
 // Up-down:   UDM_SETBUDDY UDM_GETBUDDY UDM_SETRANGE UDM_GETRANGE UDM_SETRANGE32 UDM_GETRANGE32
 //            UDM_SETPOS UDM_GETPOS UDM_SETPOS32 UDM_GETPOS32 UDM_GETBASE (always 10) UDM_SETACCEL
 //            UDM_GETACCEL; UDN_DELTAPOS, WM_VSCROLL (WM_HSCROLL with UDS_HORZ) SB_THUMBPOSITION then
-//            SB_ENDSCROLL to the parent; arrows that focus the buddy and repeat while held
+//            SB_ENDSCROLL to the parent; arrows that focus the buddy and repeat while held;
+//            WM_MOUSEWHEEL over it or its buddy, a step a notch
 // Progress:  PBM_SETRANGE PBM_SETRANGE32 PBM_GETRANGE PBM_SETPOS PBM_GETPOS PBM_DELTAPOS PBM_SETSTEP
 //            PBM_STEPIT
 // Every control: WM_SETFONT/WM_GETFONT, WM_GETDLGCODE, colours from WM_CTLCOLOR* to the parent.

@@ -203,6 +203,38 @@ TEST_F(Margins, SpinArrowsWrapAndTypingAppliesEachDigit) {
   EXPECT_TRUE(driver::Beeps().empty());
 }
 
+// The wheel over a margin box or its spinner steps the margin a notch at a time, and the crop edge
+// and the label follow as they do for the arrows.
+TEST_F(Margins, TheWheelOverABoxOrItsSpinnerMovesTheMargin) {
+  std::vector<Crop> crops;
+  std::vector<std::wstring> labels;
+  auto record = [&] {
+    crops.push_back(CropNow());
+    labels.push_back(ItemText(Dialog(), IDC_SIZE));
+  };
+  driver::RunWinMain(Photo(),
+                     {[&] { Open(0); }, [&] { driver::Wheel(Item(IDC_LEFTSPIN), 240, 4, 4); },
+                      [&] {
+                        record();
+                        driver::Wheel(Item(IDC_TOP), 120, 4, 4);
+                      },
+                      [&] {
+                        record();
+                        driver::Wheel(Item(IDC_LEFT), -120, 4, 4);
+                      },
+                      [&] {
+                        record();
+                        driver::Key(VK_ESCAPE);
+                      }});
+  ASSERT_EQ(crops.size(), 3u);
+  EXPECT_EQ(crops[0], (Crop{2, 0, 1920, 1080}));
+  EXPECT_EQ(labels[0], L"サイズ 1918*1080");
+  EXPECT_EQ(crops[1], (Crop{2, 1, 1920, 1080}));
+  EXPECT_EQ(labels[1], L"サイズ 1918*1079");
+  EXPECT_EQ(crops[2], (Crop{1, 1, 1920, 1080}));
+  EXPECT_TRUE(driver::Beeps().empty());
+}
+
 // A probe point the mapping refuses (possible only when the range no longer describes the image)
 // keeps the previous view edge; the crop edge, the focus and the label still follow.
 TEST_F(Margins, ARefusedMappingKeepsThePreviousViewEdge) {

@@ -101,10 +101,12 @@ INT_PTR DpiChangedResult(HWND dialog, WPARAM dpi) {
 }
 
 // The client height a scaled control ends with: the list box keeps to whole items (it has no
-// LBS_NOINTEGRALHEIGHT), so it is cut to the last whole item of the scaled height.
-LONG ScaledHeight(const Control& scaled, LONG height) {
+// LBS_NOINTEGRALHEIGHT), so it is cut to the last whole item of the scaled height, in rows of the
+// font it had when it was moved; the new font it is given next changes its rows, not its height,
+// as under Wine.
+LONG ScaledHeight(const Control& unscaled, LONG height) {
   LONG h = MulDiv(height, 150, 100);
-  return scaled.itemHeight > 0 ? h / scaled.itemHeight * scaled.itemHeight : h;
+  return unscaled.itemHeight > 0 ? h / unscaled.itemHeight * unscaled.itemHeight : h;
 }
 
 // While the dialog runs: whether Shcore is loaded. After the run every module is freed again.
@@ -260,7 +262,7 @@ TEST_F(Rescale, EveryControlScalesItsSizeAndItsPositionThroughDialogUnits) {
     const Control &a = before.controls[i], &b = after.controls[i];
     SCOPED_TRACE(a.id);
     EXPECT_EQ(b.client.cx, MulDiv(a.client.cx, 150, 100));
-    EXPECT_EQ(b.client.cy, ScaledHeight(b, a.client.cy));
+    EXPECT_EQ(b.client.cy, ScaledHeight(a, a.client.cy));
     EXPECT_LE(std::abs(b.origin.x - a.origin.x * 3 / 2), 3);
     EXPECT_LE(std::abs(b.origin.y - a.origin.y * 3 / 2), 3);
     if (a.keepsFont) {
@@ -410,7 +412,7 @@ TEST_F(Rescale, WithoutBaseUnitsControlsKeepTheirPlaces) {
     EXPECT_EQ(b.corner.x, a.corner.x);
     EXPECT_EQ(b.corner.y, a.corner.y);
     EXPECT_EQ(b.client.cx, MulDiv(a.client.cx, 150, 100));
-    EXPECT_EQ(b.client.cy, ScaledHeight(b, a.client.cy));
+    EXPECT_EQ(b.client.cy, ScaledHeight(a, a.client.cy));
     if (a.keepsFont) {
       EXPECT_EQ(b.fontHeight, -18);
     }

@@ -659,6 +659,29 @@ TEST_F(Trim, AnEmptyCropIsRefusedBeforeAnythingMoves) {
   }
 }
 
+// Alt+T presses トリム as a click would: the box the run ends in (here the refusal of a listed file
+// never shown), closed with Enter, gives the focus back to トリム, not to the margin box that had it.
+TEST_F(Trim, AfterTheBoxOfARunStartedWithAltTTheFocusIsOnTrim) {
+  int focusBefore = 0, focusAfter = 0;
+  std::wstring boxText;
+  driver::RunWinMain(L"C:\\src\\a.jpg", {[&] {
+                             focusBefore = GetDlgCtrlID(GetFocus());
+                             driver::Chord({VK_MENU}, 'T');
+                           },
+                           [&] {
+                             HWND box = driver::ActiveWindow();
+                             if (box && box != MainDialog()) boxText = driver::Text(GetDlgItem(box, 0xFFFF));
+                             driver::Key(VK_RETURN);
+                           },
+                           [&] {
+                             focusAfter = GetDlgCtrlID(GetFocus());
+                             driver::Key(VK_ESCAPE);
+                           }});
+  EXPECT_EQ(focusBefore, IDC_TOP);
+  EXPECT_EQ(boxText, kNoPicture);
+  EXPECT_EQ(focusAfter, IDOK);
+}
+
 // A margin typed after the list was emptied counts: the label follows it and the run cuts with
 // it. With no picture ever shown there is no edge to set, and the margin boxes change nothing.
 TEST_F(Trim, AMarginTypedAfterTheListIsEmptiedIsTheOneTheRunCuts) {

@@ -519,6 +519,7 @@ namespace {
 struct Line {
   std::wstring text;
   std::vector<int> marks;  // indices of mnemonic characters in text
+  int trailing = 0;        // the blanks that fitted at the end of a wrapped line: measured, not drawn
 };
 
 bool IsWide(wchar_t c) { return Shown(static_cast<uint32_t>(c)) >= 0x2E80; }
@@ -558,6 +559,7 @@ std::vector<Line> Wrap(FontInstance* f, const Line& in, int width, bool breakWor
     size_t trimEnd = end;
     while (trimEnd > start && s[trimEnd - 1] == L' ') --trimEnd;
     l.text = s.substr(start, trimEnd - start);
+    for (size_t b = trimEnd; b < end; ++b) l.trailing += Advance(f, s[b]);
     for (int m : in.marks)
       if (m >= static_cast<int>(start) && m < static_cast<int>(trimEnd)) l.marks.push_back(m - static_cast<int>(start));
     out.push_back(std::move(l));
@@ -703,7 +705,9 @@ int WINAPI DrawTextW(HDC h, LPCWSTR text, int count, LPRECT rect, UINT format) {
   std::vector<int> widths;
   for (const Line& l : lines) {
     widths.push_back(Extent(f, l.text.data(), l.text.size()));
-    maxW = std::max(maxW, widths.back());
+    // A wrapped line is measured with the blanks it broke after, as Wine measures it (a message
+    // box's text stands that wide), but drawn without them.
+    maxW = std::max(maxW, widths.back() + l.trailing);
   }
   int top = TopOfText(*rect, lineH, format);
   if (format & DT_CALCRECT) {

@@ -42,6 +42,21 @@ DWORD ErrorOf(int e) {
   }
 }
 
+DWORD AttributesOf(const std::string& name, const struct stat& own, const struct stat* target) {
+  DWORD attributes = S_ISLNK(own.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (target && S_ISDIR(target->st_mode)) {
+    attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  } else {
+    attributes |= FILE_ATTRIBUTE_ARCHIVE;
+    // The owner's write permission stands for the read-only attribute.
+    if (target && !(target->st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+  }
+  // As an independent implementation of the platform does: names that begin with a period are
+  // hidden here.
+  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
+  return attributes;
+}
+
 namespace {
 
 std::string Parent(const std::string& path) {
@@ -332,6 +347,8 @@ BOOL WINAPI DeleteFileW(LPCWSTR path) {
     SetLastError(errno == ENOENT ? MissingError(native) : ErrorOf(errno));
     return FALSE;
   }
+  // A read-only file goes too, though the platform refuses it: a stopped move across file systems
+  // leaves a temporary with the read-only original's mode, which the next run's sweep must remove.
   if (S_ISDIR(st.st_mode) || ::unlink(native.c_str()) != 0) {
     SetLastError(S_ISDIR(st.st_mode) ? ERROR_ACCESS_DENIED : ErrorOf(errno));
     return FALSE;
@@ -352,16 +369,7 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR path) {
   }
   // The platform does not follow a link here: it answers for the link, with the type of what it
   // leads to.
-  DWORD link = 0;
-  if (S_ISLNK(st.st_mode)) {
-    link = FILE_ATTRIBUTE_REPARSE_POINT;
-    if (stat(native.c_str(), &st) != 0) return FILE_ATTRIBUTE_ARCHIVE | link;
-  }
-  DWORD attributes = link | (S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE);
-  if (!S_ISDIR(st.st_mode) && !(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
-  // As an independent implementation of the platform does: names that begin with a period are
-  // hidden here.
-  std::string name = LastName(native);
-  if (name.size() > 1 && name[0] == '.' && name != "..") attributes |= FILE_ATTRIBUTE_HIDDEN;
-  return attributes;
+  struct stat target;
+  bool leads = !S_ISLNK(st.st_mode) || stat(native.c_str(), &target) == 0;
+  return AttributesOf(LastName(native), st, !leads ? nullptr : S_ISLNK(st.st_mode) ? &target : &st);
 }

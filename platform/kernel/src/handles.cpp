@@ -60,7 +60,7 @@ DWORD MissingFileError(const std::string& path) {
   std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   struct stat st;
   return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
-                                                                 : ERROR_PATH_NOT_FOUND;
+                                                               : ERROR_PATH_NOT_FOUND;
 }
 
 wchar_t Lower(wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); }
@@ -97,16 +97,18 @@ FILETIME FileTimeOf(const struct timespec& t) {
 // The next entry of the search that matches its pattern, or false when there is none.
 bool NextMatch(KernelObject* o, LPWIN32_FIND_DATAW data) {
   while (dirent* e = readdir(o->dir)) {
-    if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+    // "." and ".." are entries like any other, as an independent implementation of the
+    // platform lists them.
     std::wstring name = WidePath(e->d_name);
     if (name.size() >= MAX_PATH || !Matches(o->pattern.c_str(), name.c_str())) continue;
-    struct stat st;
+    struct stat st, target;
     if (fstatat(dirfd(o->dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    bool leads = !S_ISLNK(st.st_mode) || fstatat(dirfd(o->dir), e->d_name, &target, 0) == 0;
     *data = WIN32_FIND_DATAW{};
-    DWORD attributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-    if (S_ISLNK(st.st_mode)) attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    if (e->d_name[0] == '.') attributes |= FILE_ATTRIBUTE_HIDDEN;
-    data->dwFileAttributes = attributes;
+    data->dwFileAttributes = AttributesOf(e->d_name, st,
+                                          !leads                ? nullptr
+                                          : S_ISLNK(st.st_mode) ? &target
+                                                                : &st);
     data->ftCreationTime = data->ftLastWriteTime = FileTimeOf(st.st_mtim);
     data->ftLastAccessTime = FileTimeOf(st.st_atim);
     data->nFileSizeHigh = DWORD(uint64_t(st.st_size) >> 32);
@@ -137,13 +139,18 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
     fd = ::open(native.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
     if (fd < 0) {
       int e = errno;
-      SetLastError(e == EEXIST ? ERROR_FILE_EXISTS : e == ENOENT ? ERROR_PATH_NOT_FOUND : ErrorOf(e));
+      SetLastError(e == EEXIST   ? ERROR_FILE_EXISTS
+                   : e == ENOENT ? ERROR_PATH_NOT_FOUND
+                                 : ErrorOf(e));
       return INVALID_HANDLE_VALUE;
     }
     if (const Descriptor* d = DescriptorOf(sa)) {
       struct stat st;
       if (fstat(fd, &st) == 0) {
-        if (d->information & DACL_SECURITY_INFORMATION) st.st_mode = (st.st_mode & ~07777u) | (d->mode & 07777u);
+        // The owner's write permission is the read-only attribute, which a new file takes from
+        // its attributes (none asked here), not from a security descriptor.
+        if (d->information & DACL_SECURITY_INFORMATION)
+          st.st_mode = (st.st_mode & ~07777u) | (d->mode & 07777u) | S_IWUSR;
         if (d->information & GROUP_SECURITY_INFORMATION) st.st_gid = d->gid;
         st.st_uid = uid_t(-1);  // the creator owns what it makes
         KeepOwnerAndMode(fd, st);
@@ -226,7 +233,16 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW data) {
   }
   DIR* dir = opendir(native.c_str());
   if (!dir) {
-    SetLastError(errno == ENOENT || errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ErrorOf(errno));
+    // A file where the folder should be is an invalid name to an independent implementation of
+    // the platform; a folder missing on the way, a path not found.
+    int e = errno;
+    std::string bare = native;
+    while (bare.size() > 1 && bare.back() == '/') bare.pop_back();
+    struct stat st;
+    bool file = e == ENOTDIR && stat(bare.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    SetLastError(file                          ? ERROR_INVALID_NAME
+                 : e == ENOENT || e == ENOTDIR ? ERROR_PATH_NOT_FOUND
+                                               : ErrorOf(e));
     return INVALID_HANDLE_VALUE;
   }
   auto* o = new (std::nothrow) KernelObject{KernelObject::Search};
@@ -280,7 +296,7 @@ BOOL WINAPI GetFileSecurityW(LPCWSTR path, SECURITY_INFORMATION information,
   std::string native = HostPath(path);
   struct stat st;
   if (native.empty() || stat(native.c_str(), &st) != 0) {
-    SetLastError(native.empty() ? ERROR_PATH_NOT_FOUND
+    SetLastError(native.empty()    ? ERROR_PATH_NOT_FOUND
                  : errno == ENOENT ? MissingFileError(native)
                                    : ErrorOf(errno));
     return FALSE;

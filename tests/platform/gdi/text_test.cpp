@@ -190,6 +190,30 @@ TEST_F(DrawTextTest, CalcRectMeasuresLinesAndWrapsWords) {
   EXPECT_EQ(single.right, Width(L"ab"));
 }
 
+// With DT_WORDBREAK a line is measured with the blank it broke after (or ends with), as Wine
+// measures it (tools/wine/dialog-probe.cpp, "wrap"): the message box's text is as wide as that.
+TEST_F(DrawTextTest, CalcRectCountsTheBlankAWrappedLineBrokeAfter) {
+  struct Case {
+    const wchar_t* text;
+    int width;
+    const wchar_t* widest;
+    int lines;
+  } cases[] = {
+      {L"abcdefgh abcdefgh", 1000, L"abcdefgh abcdefgh", 1},
+      {L"abcdefgh abcdefgh", 0, L"abcdefgh ", 2},
+      {L"abcdefgh ", 1000, L"abcdefgh ", 1},
+  };
+  for (const Case& c : cases) {
+    int width = c.width ? c.width : Width(L"abcdefgh a");
+    RECT r{0, 0, width, 0};
+    EXPECT_EQ(DrawTextW(s.dc, c.text, -1, &r, DT_CALCRECT | DT_WORDBREAK), c.lines * lineH);
+    EXPECT_EQ(r.right, Width(c.widest)) << static_cast<int>(std::wcslen(c.text)) << " at " << width;
+  }
+  RECT plain{0, 0, 1000, 0};
+  DrawTextW(s.dc, L"abcdefgh ", -1, &plain, DT_CALCRECT);
+  EXPECT_EQ(plain.right, Width(L"abcdefgh ")) << "a line's own blanks count without wrapping too";
+}
+
 TEST_F(DrawTextTest, PrefixUnderlinesTheNextCharacterUnlessHidden) {
   RECT calc{0, 0, 1000, 0};
   DrawTextW(s.dc, L"&Trim && go", -1, &calc, DT_CALCRECT | DT_SINGLELINE);

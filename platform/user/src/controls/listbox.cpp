@@ -75,7 +75,8 @@ void Wheel(HWND hwnd, ListBox* l, int delta) {
   if (!notches) return;
   UINT lines = 3;
   SystemParametersInfoW(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
-  int per = lines == WHEEL_PAGESCROLL ? Visible(hwnd, l) : static_cast<int>(std::min<UINT>(lines, 1000));
+  int per =
+      lines == WHEEL_PAGESCROLL ? Visible(hwnd, l) : static_cast<int>(std::min<UINT>(lines, 1000));
   SetTop(hwnd, l, l->top - notches * per);
 }
 
@@ -154,27 +155,14 @@ bool Navigate(HWND hwnd, ListBox* l, WPARAM vk, int from) {
   int count = Count(l), page = std::max(1, Visible(hwnd, l) - 1), to;
   switch (vk) {
     case VK_UP:
-    case VK_LEFT:
-      to = from - 1;
-      break;
+    case VK_LEFT: to = from - 1; break;
     case VK_DOWN:
-    case VK_RIGHT:
-      to = from + 1;
-      break;
-    case VK_PRIOR:
-      to = from - page;
-      break;
-    case VK_NEXT:
-      to = from + page;
-      break;
-    case VK_HOME:
-      to = 0;
-      break;
-    case VK_END:
-      to = count - 1;
-      break;
-    default:
-      return false;
+    case VK_RIGHT: to = from + 1; break;
+    case VK_PRIOR: to = from - page; break;
+    case VK_NEXT: to = from + page; break;
+    case VK_HOME: to = 0; break;
+    case VK_END: to = count - 1; break;
+    default: return false;
   }
   if (count == 0) return true;
   SelectByUser(hwnd, l, std::clamp(to, 0, count - 1));
@@ -233,10 +221,11 @@ void Paint(HWND hwnd, const ListBox* l) {
   EndPaint(hwnd, &ps);
 }
 
+// A new font changes the rows but not the height: under Wine a list made in a dialog keeps the
+// height it took at creation in rows of the system font; the next size set trims to the new rows.
 void SetFont(HWND hwnd, ListBox* l, HFONT font) {
   l->font = font;
   l->itemHeight = std::max<int>(1, MeasureFont(font).tmHeight);
-  ApplyIntegralHeight(hwnd, l);
   UpdateScroll(hwnd, l);
   InvalidateRect(hwnd, nullptr, TRUE);
 }
@@ -251,10 +240,21 @@ LRESULT OnNcCreate(HWND hwnd, ListBox* l, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
 }
 
+// The height is trimmed to whole rows each time a bar goes, with the bars that are left, as Wine
+// was seen to: with both bars, once the empty list's vertical bar goes (the horizontal one still
+// there), and again once the horizontal bar goes too (no horizontal extent is kept, so it never
+// shows). So a list made 208 pixels high with both bars ends 192 high in rows of 16.
 LRESULT OnCreate(HWND hwnd, ListBox* l) {
-  // No horizontal extent is kept, so the horizontal bar never shows.
-  if (StyleOf(hwnd) & WS_HSCROLL) ShowScrollBar(hwnd, SB_HORZ, FALSE);
-  ApplyIntegralHeight(hwnd, l);
+  DWORD style = StyleOf(hwnd);
+  UpdateScroll(hwnd, l);
+  if ((style & WS_VSCROLL) || !(style & WS_HSCROLL)) ApplyIntegralHeight(hwnd, l);
+  if (style & WS_HSCROLL) {
+    RECT wr;
+    GetWindowRect(hwnd, &wr);
+    l->requestedHeight = wr.bottom - wr.top;
+    ShowScrollBar(hwnd, SB_HORZ, FALSE);
+    ApplyIntegralHeight(hwnd, l);
+  }
   UpdateScroll(hwnd, l);
   return 0;
 }

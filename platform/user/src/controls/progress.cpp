@@ -1,6 +1,7 @@
 // The progress bar ("msctls_progress32"): a range, a position and a step, drawn as classic blue
-// chunks (or one smooth bar with PBS_SMOOTH) on the button face. Every change is painted at once,
-// so a bar moved by a long handler that takes no messages still shows its progress.
+// chunks (or one smooth bar with PBS_SMOOTH) on the button face inside a static edge. Every change
+// is painted at once, so a bar moved by a long handler that takes no messages still shows its
+// progress.
 #include <algorithm>
 
 #include "platform/user/src/controls/common.h"
@@ -56,9 +57,10 @@ void Paint(HWND hwnd, const Progress* p) {
       RECT r{in.left, in.top, in.left + filled, in.bottom};
       FillRect(dc, &r, bar);
     } else {
-      // Classic chunks are two thirds of the bar's height wide with a gap of two pixels; the last
-      // chunk is drawn whole once it is begun, as the platform draws it.
-      int chunk = std::max(2, height * 2 / 3);
+      // Classic chunks, as Wine draws them: two thirds of the inner height wide, rounded, with
+      // gaps of two pixels; every chunk that starts inside the filled width is drawn whole, and the
+      // last one of a full bar is cut at the inner edge, so a full bar is filled to its end.
+      int chunk = std::max(1, (height * 2 + 1) / 3);
       for (int x = in.left; x < in.left + filled; x += chunk + 2) {
         RECT r{x, in.top, std::min<int>(x + chunk, in.right), in.bottom};
         FillRect(dc, &r, bar);
@@ -107,8 +109,21 @@ LRESULT OnStepIt(HWND hwnd, Progress* p) {
   return old;
 }
 
+// A border asked for is drawn as a static edge (shadow above and left, highlight below and
+// right), as Wine shows the bar of a dialog template: WS_BORDER gives way to WS_EX_STATICEDGE, one
+// pixel wide like the border.
+LRESULT OnNcCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  DWORD style = StyleOf(hwnd);
+  if (style & WS_BORDER) {
+    SetWindowLongW(hwnd, GWL_STYLE, static_cast<LONG>(style & ~WS_BORDER));
+    SetWindowLongW(hwnd, GWL_EXSTYLE, GetWindowLongW(hwnd, GWL_EXSTYLE) | WS_EX_STATICEDGE);
+  }
+  return DefWindowProcW(hwnd, WM_NCCREATE, wParam, lParam);
+}
+
 LRESULT Dispatch(HWND hwnd, Progress* p, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
+    case WM_NCCREATE: return OnNcCreate(hwnd, wParam, lParam);
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(hwnd, p); return 0;
     case PBM_SETRANGE: return SetRange(hwnd, p, LOWORD(lParam), HIWORD(lParam));

@@ -1,7 +1,8 @@
 // The up-down control ("msctls_updown32"): a position within a range, two arrow buttons, a buddy
 // window whose text it writes (UDS_SETBUDDYINT) and reads back when asked for its position, the
-// buddy's Up/Down keys (UDS_ARROWKEYS, by subclassing the buddy), wrap-around (UDS_WRAP), and
-// UDN_DELTAPOS before each change and WM_VSCROLL (or WM_HSCROLL) to the parent after it.
+// buddy's Up/Down keys and the wheel over either (UDS_ARROWKEYS, by subclassing the buddy),
+// wrap-around (UDS_WRAP), and UDN_DELTAPOS before each change and WM_VSCROLL (or WM_HSCROLL) to the
+// parent after it.
 // A press of an arrow gives the buddy the focus and holds the mouse (capture); held, the arrow
 // repeats, its step growing with the time held (UDM_SETACCEL, UDM_GETACCEL); on release the
 // buddy's text is selected, so what the user types next replaces the number.
@@ -42,8 +43,8 @@ struct UpDown {
   int pos = 0;
   HWND buddy = nullptr;
   bool subclassed = false;
-  Part pressed = kNone;    // the arrow the mouse holds down
-  bool onArrow = false;    // the pointer is still on that arrow (it repeats only then)
+  Part pressed = kNone;  // the arrow the mouse holds down
+  bool onArrow = false;  // the pointer is still on that arrow (it repeats only then)
   DWORD pressedAt = 0;
   bool keyDown = false;
   DWORD keyDownAt = 0;
@@ -57,7 +58,8 @@ std::wstring Format(HWND hwnd, const UpDown* u) {
   long long v = u->pos;
   std::wstring digits = std::to_wstring(v < 0 ? -v : v);
   if (!(StyleOf(hwnd) & UDS_NOTHOUSANDS)) {
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<size_t>(i), L",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+      digits.insert(static_cast<size_t>(i), L",");
   }
   return v < 0 ? L"-" + digits : digits;
 }
@@ -65,11 +67,11 @@ std::wstring Format(HWND hwnd, const UpDown* u) {
 // The value of a decimal digit of any script (the full-width ones a Japanese input method types,
 // Arabic-Indic, Devanagari ...): the Unicode decimal digits of the basic plane, -1 for anything else.
 int DigitValue(wchar_t c) {
-  static const wchar_t zeros[] = {
-      0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6, 0x0B66, 0x0BE6, 0x0C66,
-      0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0, 0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946,
-      0x19D0, 0x1A80, 0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900, 0xA9D0,
-      0xA9F0, 0xAA50, 0xABF0, 0xFF10};
+  static const wchar_t zeros[] = {0x0030, 0x0660, 0x06F0, 0x07C0, 0x0966, 0x09E6, 0x0A66, 0x0AE6,
+                                  0x0B66, 0x0BE6, 0x0C66, 0x0CE6, 0x0D66, 0x0DE6, 0x0E50, 0x0ED0,
+                                  0x0F20, 0x1040, 0x1090, 0x17E0, 0x1810, 0x1946, 0x19D0, 0x1A80,
+                                  0x1A90, 0x1B50, 0x1BB0, 0x1C40, 0x1C50, 0xA620, 0xA8D0, 0xA900,
+                                  0xA9D0, 0xA9F0, 0xAA50, 0xABF0, 0xFF10};
   for (wchar_t z : zeros)
     if (c >= z && c < z + 10) return c - z;
   return -1;
@@ -148,7 +150,8 @@ void NotifyScroll(HWND hwnd, const UpDown* u, int code) {
   HWND parent = GetParent(hwnd);
   if (!parent) return;
   UINT msg = (StyleOf(hwnd) & UDS_HORZ) ? WM_HSCROLL : WM_VSCROLL;
-  SendMessageW(parent, msg, MAKEWPARAM(code, static_cast<WORD>(u->pos)), reinterpret_cast<LPARAM>(hwnd));
+  SendMessageW(parent, msg, MAKEWPARAM(code, static_cast<WORD>(u->pos)),
+               reinterpret_cast<LPARAM>(hwnd));
 }
 
 // The step for an arrow held since 'since': the increment of the last acceleration whose time has
@@ -175,7 +178,8 @@ void Step(HWND hwnd, UpDown* u, bool up, int increment) {
   nm.iPos = u->pos;
   nm.iDelta = delta;
   HWND parent = GetParent(hwnd);
-  if (parent && SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm))) return;
+  if (parent && SendMessageW(parent, WM_NOTIFY, nm.hdr.idFrom, reinterpret_cast<LPARAM>(&nm)))
+    return;
   if (!IsWindow(hwnd)) return;
   long long next = static_cast<long long>(u->pos) + nm.iDelta;
   bool wrap = (StyleOf(hwnd) & UDS_WRAP) != 0;
@@ -196,11 +200,25 @@ void KeyStep(HWND hwnd, UpDown* u, bool up) {
   Step(hwnd, u, up, Increment(u, u->keyDownAt));
 }
 
+// The wheel over the control or its buddy steps it as its arrows do, one step a notch (with the
+// same UDN_DELTAPOS, buddy text and WM_VSCROLL), as Wine was seen to: each message's delta counts
+// alone, in whole notches (a delta under 120 does nothing, and nothing is carried over to the
+// next), and a wheel turned with Ctrl or Shift held is ignored.
+void Wheel(HWND hwnd, UpDown* u, WPARAM wParam) {
+  if (LOWORD(wParam) & (MK_CONTROL | MK_SHIFT)) return;  // the keys held, in the low word
+  int notches = GET_WHEEL_DELTA_WPARAM(wParam) / WHEEL_DELTA;
+  if (notches != 0) Step(hwnd, u, notches > 0, notches > 0 ? notches : -notches);
+}
+
 LRESULT CALLBACK BuddyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   HWND owner = static_cast<HWND>(GetPropW(hwnd, kOwnerProp));
   WNDPROC old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kProcProp));
   if (!old) return DefWindowProcW(hwnd, msg, wParam, lParam);
   UpDown* u = owner && IsWindow(owner) ? StateOf<UpDown>(owner) : nullptr;
+  if (u && msg == WM_MOUSEWHEEL) {
+    Wheel(owner, u, wParam);
+    return 0;
+  }
   if (u && (wParam == VK_UP || wParam == VK_DOWN)) {
     if (msg == WM_KEYDOWN) {
       KeyStep(owner, u, wParam == VK_UP);
@@ -255,8 +273,8 @@ void Align(HWND hwnd, UpDown* u) {
     SetWindowPos(hwnd, nullptr, b.left + bw - kAlignedOverlap, b.top, kAlignedWidth, bh, flags);
   } else {
     SetWindowPos(u->buddy, nullptr, b.right - bw, b.top, bw, bh, flags);
-    SetWindowPos(hwnd, nullptr, b.right - bw - kAlignedWidth + kAlignedOverlap, b.top, kAlignedWidth, bh,
-                 flags);
+    SetWindowPos(hwnd, nullptr, b.right - bw - kAlignedWidth + kAlignedOverlap, b.top,
+                 kAlignedWidth, bh, flags);
   }
 }
 
@@ -331,23 +349,70 @@ void Release(HWND hwnd, UpDown* u, bool notify) {
     SendMessageW(buddy, EM_SETSEL, 0, -1);
 }
 
-// A solid triangle of rows one pixel high, pointing up, down, left or right.
+void Line(HDC dc, int l, int t, int r, int b, int color) {
+  if (r <= l || b <= t) return;
+  RECT x{l, t, r, b};
+  FillRect(dc, &x, GetSysColorBrush(color));
+}
+
+// An arrow button as Wine draws the classic up-down (tools/wine/dialog-probe.cpp, "spin"): an edge
+// of two pixels around the face, raised (light, then highlight, at the top and left; dark shadow,
+// then shadow, at the bottom and right) or, while pressed, the other way round (dark shadow, then
+// shadow, at the top and left; highlight, then light, at the bottom and right).
+void ArrowButton(HDC dc, const RECT& r, bool pressed) {
+  int outerTopLeft = pressed ? COLOR_3DDKSHADOW : COLOR_3DLIGHT;
+  int outerBottomRight = pressed ? COLOR_BTNHIGHLIGHT : COLOR_3DDKSHADOW;
+  int innerTopLeft = pressed ? COLOR_BTNSHADOW : COLOR_BTNHIGHLIGHT;
+  int innerBottomRight = pressed ? COLOR_3DLIGHT : COLOR_BTNSHADOW;
+  Line(dc, r.left, r.top, r.right, r.bottom, COLOR_BTNFACE);
+  Line(dc, r.left, r.bottom - 1, r.right, r.bottom, outerBottomRight);
+  Line(dc, r.right - 1, r.top, r.right, r.bottom, outerBottomRight);
+  Line(dc, r.left, r.top, r.right - 1, r.top + 1, outerTopLeft);
+  Line(dc, r.left, r.top, r.left + 1, r.bottom - 1, outerTopLeft);
+  Line(dc, r.left + 1, r.bottom - 2, r.right - 1, r.bottom - 1, innerBottomRight);
+  Line(dc, r.right - 2, r.top + 1, r.right - 1, r.bottom - 1, innerBottomRight);
+  Line(dc, r.left + 1, r.top + 1, r.right - 2, r.top + 2, innerTopLeft);
+  Line(dc, r.left + 1, r.top + 1, r.left + 2, r.bottom - 2, innerTopLeft);
+}
+
+// The arrow of a button, as measured under Wine: n rows (columns for a horizontal control) of 1, 3,
+// 5 ... pixels, n a quarter of the button's smaller side and at least 3, centred across; along,
+// an arrow pointing down or right starts at (size - n) / 2, one pointing up or left a half pixel
+// higher, at (size - n + 1) / 2 - 1.
 void Arrow(HDC dc, const RECT& r, int dir, HBRUSH brush) {
   int w = r.right - r.left, h = r.bottom - r.top;
-  int n = std::max(1, std::min(w, h) / 3);
-  int cx = r.left + w / 2, cy = r.top + h / 2;
+  int n = std::max(3, std::min(w, h) / 4);
+  bool vertical = dir <= 1, forward = dir == 1 || dir == 3;  // 0 up, 1 down, 2 left, 3 right
+  int along = vertical ? h : w, across = vertical ? w : h;
+  int start = forward ? (along - n) / 2 : (along - n + 1) / 2 - 1;
+  int base = (across - (2 * n - 1)) / 2;
   for (int i = 0; i < n; ++i) {
+    int half = forward ? n - 1 - i : i;
     RECT line;
-    int half = (dir == 0 || dir == 2) ? i : n - 1 - i;
-    if (dir <= 1) {  // 0 up, 1 down: rows
-      int y = cy - n / 2 + i;
-      line = RECT{cx - half, y, cx + half + 1, y + 1};
-    } else {  // 2 left, 3 right: columns
-      int x = cx - n / 2 + i;
-      line = RECT{x, cy - half, x + 1, cy + half + 1};
-    }
+    if (vertical)
+      line = RECT{r.left + base + (n - 1) - half, r.top + start + i, r.left + base + n + half,
+                  r.top + start + i + 1};
+    else
+      line = RECT{r.left + start + i, r.top + base + (n - 1) - half, r.left + start + i + 1,
+                  r.top + base + n + half};
     FillRect(dc, &line, brush);
   }
+}
+
+// Aligned at its buddy's right, the control carries on the buddy's sunken edge above, at the right
+// and below (shadow, then dark shadow, at the top; highlight, then light, at the right and the
+// bottom), and its buttons stand inside it, two pixels clear of the buddy: Wine's look for the
+// margin boxes' spinners. Returns the rectangle left for the buttons.
+RECT BuddyEdge(HDC dc, const RECT& rc) {
+  int w = rc.right, h = rc.bottom;
+  Line(dc, 0, 0, w, h, COLOR_BTNFACE);
+  Line(dc, 0, 0, w - 1, 1, COLOR_BTNSHADOW);
+  Line(dc, w - 1, 0, w, h, COLOR_BTNHIGHLIGHT);
+  Line(dc, 0, h - 1, w, h, COLOR_BTNHIGHLIGHT);
+  Line(dc, 0, 1, w - 2, 2, COLOR_3DDKSHADOW);
+  Line(dc, w - 2, 1, w - 1, h - 1, COLOR_3DLIGHT);
+  Line(dc, 0, h - 2, w - 1, h - 1, COLOR_3DLIGHT);
+  return RECT{2, 2, std::max(2, w - 2), std::max(2, h - 2)};
 }
 
 void Paint(HWND hwnd, const UpDown* u) {
@@ -355,20 +420,21 @@ void Paint(HWND hwnd, const UpDown* u) {
   HDC dc = BeginPaint(hwnd, &ps);
   RECT rc;
   GetClientRect(hwnd, &rc);
-  bool horz = (StyleOf(hwnd) & UDS_HORZ) != 0;
-  RECT first = rc, second = rc;  // up (or left) and down (or right) buttons
-  if (horz) first.right = second.left = rc.right / 2;
-  else first.bottom = second.top = rc.bottom / 2;
+  DWORD style = StyleOf(hwnd);
+  bool horz = (style & UDS_HORZ) != 0;
+  RECT area = rc;
+  if ((style & UDS_ALIGNRIGHT) && u->buddy) area = BuddyEdge(dc, rc);
+  RECT first = area, second = area;  // up (or left) and down (or right) buttons
+  if (horz) first.right = second.left = area.left + (area.right - area.left) / 2;
+  else first.bottom = second.top = area.top + (area.bottom - area.top) / 2;
   HBRUSH ink = GetSysColorBrush(IsWindowEnabled(hwnd) ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
   for (int i = 0; i < 2; ++i) {
     RECT r = i == 0 ? first : second;
-    bool pressed = u->onArrow && u->pressed == (horz ? (i == 0 ? kDown : kUp) : (i == 0 ? kUp : kDown));
-    FillRect(dc, &r, GetSysColorBrush(COLOR_BTNFACE));
-    if (pressed) FrameRect(dc, &r, GetSysColorBrush(COLOR_BTNSHADOW));
-    else DrawButtonEdge(dc, r);
+    bool pressed =
+        u->onArrow && u->pressed == (horz ? (i == 0 ? kDown : kUp) : (i == 0 ? kUp : kDown));
     RECT a = r;
-    InflateRect(&a, -2, -2);
-    if (pressed) OffsetRect(&a, 1, 1);
+    ArrowButton(dc, r, pressed);
+    if (pressed) OffsetRect(&a, 1, 1);  // the arrow goes down and right with the button
     Arrow(dc, a, horz ? (i == 0 ? 2 : 3) : (i == 0 ? 0 : 1), ink);
   }
   EndPaint(hwnd, &ps);
@@ -490,6 +556,7 @@ LRESULT Dispatch(HWND hwnd, UpDown* u, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CAPTURECHANGED: return OnCaptureChanged(hwnd, u, lParam);
     case WM_KEYDOWN: return OnKeyDown(hwnd, u, wParam, lParam);
     case WM_KEYUP: return OnKeyUp(hwnd, u, wParam, lParam);
+    case WM_MOUSEWHEEL: Wheel(hwnd, u, wParam); return 0;
     case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
     case WM_ERASEBKGND: return 1;
     case WM_PAINT: Paint(hwnd, u); return 0;

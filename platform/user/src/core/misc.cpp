@@ -23,7 +23,10 @@ int WINAPI GetSystemMetrics(int i) {
     case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED: case SM_CYMAXTRACK:
       return kScreenH;
     case SM_CYFULLSCREEN: return kScreenH - 19;
+    // Scroll bars are 17 pixels at 96 DPI, as Wine reports them (a list box made with both bars
+    // keeps to whole rows measured with them).
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
+      return 17;
     case SM_CYVTHUMB: case SM_CXHTHUMB: case SM_CXSMICON: case SM_CYSMICON:
       return 16;
     case SM_CYCAPTION: case SM_CYMENU: return 19;

@@ -1,6 +1,7 @@
 // MessageBoxW: a modal dialog built from an in-memory template, laid out from the measured text in
-// the message-box font, with a drawn icon, the buttons of the MB_ type, and the platform's answers
-// for Esc and the close box.
+// the message-box font as Wine lays its boxes out, with the icon in a static child, the buttons of
+// the MB_ type, the platform's answers for Esc and the close box, and the box centred on the
+// screen.
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -14,7 +15,10 @@ namespace plat::dialog {
 namespace {
 
 const int kTextId = 0xFFFF;
+const int kIconId = 1088;  // the icon's static, as the platform numbers it
 const wchar_t kFace[] = L"MS Shell Dlg";
+const wchar_t kIconProp[] = L"plat.box.icon";
+const wchar_t kIconProcProp[] = L"plat.box.iconproc";
 
 enum class Icon { None, Error, Question, Warning, Information };
 
@@ -24,7 +28,6 @@ struct Box {
   Icon icon = Icon::None;
   std::vector<int> ids;
   bool hasCancel = false;
-  RECT iconRect{0, 0, 0, 0};
 };
 
 const wchar_t* ButtonText(int id) {
@@ -68,7 +71,8 @@ uint32_t Blend(uint32_t dst, uint32_t src, float a) {
   if (a <= 0.f) return dst;
   if (a >= 1.f) return src;
   auto ch = [&](int shift) {
-    float d = static_cast<float>((dst >> shift) & 0xFF), s = static_cast<float>((src >> shift) & 0xFF);
+    float d = static_cast<float>((dst >> shift) & 0xFF),
+          s = static_cast<float>((src >> shift) & 0xFF);
     return static_cast<uint32_t>(std::lround(s * a + d * (1.f - a))) << shift;
   };
   return ch(16) | ch(8) | ch(0);
@@ -98,14 +102,17 @@ float Coverage(int x, int y, Inside inside, float scale = 1.f) {
 void DrawBoxIcon(HDC dc, const RECT& at, Icon icon) {
   gdi::Target t;
   if (icon == Icon::None || !gdi::GetTarget(dc, &t)) return;
-  auto disc = [](float x, float y) { return (x - 16) * (x - 16) + (y - 16) * (y - 16) <= 15.5f * 15.5f; };
+  auto disc = [](float x, float y) {
+    return (x - 16) * (x - 16) + (y - 16) * (y - 16) <= 15.5f * 15.5f;
+  };
   auto triangle = [](float x, float y) {
     if (y < 2 || y > 30) return false;
     float half = (y - 2) * 15.f / 28.f;
     return std::fabs(x - 16) <= half;
   };
   auto cross = [](float x, float y) {
-    return SegmentDistance(x, y, 10, 10, 22, 22) <= 2.2f || SegmentDistance(x, y, 22, 10, 10, 22) <= 2.2f;
+    return SegmentDistance(x, y, 10, 10, 22, 22) <= 2.2f ||
+           SegmentDistance(x, y, 22, 10, 10, 22) <= 2.2f;
   };
   uint32_t body = icon == Icon::Error ? 0xD42A2A : icon == Icon::Warning ? 0xF2C218 : 0x1E5FC8;
   // A GDI-scaled box has its pixels at the display's resolution: the icon is drawn at that size.
@@ -126,8 +133,9 @@ void DrawBoxIcon(HDC dc, const RECT& at, Icon icon) {
   }
   if (icon == Icon::Error) return;
   const wchar_t* glyph = icon == Icon::Question ? L"?" : icon == Icon::Warning ? L"!" : L"i";
-  HFONT f = CreateFontW(-22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
-                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFace);
+  HFONT f =
+      CreateFontW(-22, 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, kFace);
   HGDIOBJ old = f ? SelectObject(dc, f) : nullptr;
   int oldMode = SetBkMode(dc, TRANSPARENT);
   COLORREF oldColor = SetTextColor(dc, icon == Icon::Warning ? RGB(0, 0, 0) : RGB(255, 255, 255));
@@ -178,43 +186,102 @@ SIZE MeasureText(HWND dlg, const std::wstring& text, int maxWidth) {
   return out;
 }
 
+// The icon's static paints the icon the box asked for; everything else is the static's own.
+LRESULT CALLBACK IconProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  WNDPROC old = reinterpret_cast<WNDPROC>(GetPropW(hwnd, kIconProcProp));
+  Icon icon = static_cast<Icon>(reinterpret_cast<INT_PTR>(GetPropW(hwnd, kIconProp)));
+  if (!old) return DefWindowProcW(hwnd, msg, wp, lp);
+  switch (msg) {
+    case WM_ERASEBKGND: return 1;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      FillRect(dc, &rc, GetSysColorBrush(COLOR_BTNFACE));
+      DrawBoxIcon(dc, RECT{0, 0, 32, 32}, icon);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_NCDESTROY:
+      SetWindowLongPtrW(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(old));
+      RemovePropW(hwnd, kIconProp);
+      RemovePropW(hwnd, kIconProcProp);
+      break;
+    default: break;
+  }
+  return CallWindowProcW(old, hwnd, msg, wp, lp);
+}
+
+int ButtonTextWidth(HWND dlg, const std::vector<int>& ids) {
+  int widest = 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) return 0;
+  HFONT font = (HFONT)SendMessageW(dlg, WM_GETFONT, 0, 0);
+  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  for (int id : ids) {
+    const wchar_t* t = ButtonText(id);
+    SIZE sz{0, 0};
+    GetTextExtentPoint32W(dc, t, static_cast<int>(wcslen(t)), &sz);
+    widest = std::max<int>(widest, sz.cx);
+  }
+  if (old) SelectObject(dc, old);
+  DeleteDC(dc);
+  return widest;
+}
+
+// The layout Wine gives its boxes, measured by tools/wine/dialog-probe.cpp ("box") for texts of
+// many lengths, icons or none, one to three buttons, at 96 and 144 DPI: margins of two average
+// characters at the sides and 8 pixels above, between and below; the text wrapped at 44 average
+// characters (176 dialog units) and its static as wide as the box allows; a 32-pixel icon centred
+// on the text's height (or the text on the icon's); buttons two lines high and twice as wide as
+// their widest text, at least four lines, a third of a button apart, centred on the box's window
+// width; the box as wide as its text or its row of buttons (with a gap's room at each end).
 void Layout(HWND dlg, Box* box) {
   RECT u{0, 0, 4, 8};
   MapDialogRect(dlg, &u);  // one base unit each way
-  int ux = std::max<LONG>(u.right, 1), uy = std::max<LONG>(u.bottom, 1);
-  int margin = 2 * ux;
-  int iconSize = box->icon == Icon::None ? 0 : 32;
-  SIZE text = MeasureText(dlg, box->text, 70 * ux);
+  int ux = std::max<LONG>(u.right, 1);
+  TEXTMETRICW tm{};
+  {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HFONT font = (HFONT)SendMessageW(dlg, WM_GETFONT, 0, 0);
+    HGDIOBJ old = dc && font ? SelectObject(dc, font) : nullptr;
+    if (!dc || !GetTextMetricsW(dc, &tm)) tm.tmHeight = 12;
+    if (old) SelectObject(dc, old);
+    if (dc) DeleteDC(dc);
+  }
+  int line = std::max<int>(tm.tmHeight, 1);
+  const int margin = 2 * ux, gapY = 8, iconSize = box->icon == Icon::None ? 0 : 32;
+  SIZE text = MeasureText(dlg, box->text, 44 * ux);
   int textX = margin + (iconSize ? iconSize + margin : 0);
-  int textY = margin;
+  int textY = gapY, iconY = gapY;
   if (iconSize && text.cy < iconSize) textY += (iconSize - text.cy) / 2;
-  int contentBottom = std::max(textY + static_cast<int>(text.cy), iconSize ? margin + iconSize : 0);
+  if (iconSize && text.cy > iconSize) iconY += (text.cy - iconSize) / 2;
+  int contentBottom = std::max<int>(textY + text.cy, iconSize ? iconY + iconSize : 0);
 
   int n = static_cast<int>(box->ids.size());
-  int bw = MulDiv(50, ux, 4), bh = MulDiv(14, uy, 8), gap = MulDiv(4, ux, 4);
+  int bh = 2 * line, bw = std::max(4 * line, 2 * ButtonTextWidth(dlg, box->ids)), gap = bw / 3;
   int rowWidth = n * bw + (n - 1) * gap;
-  int buttonsY = contentBottom + margin;
-  int clientW = std::max(textX + static_cast<int>(text.cx) + 2 + margin, rowWidth + 2 * margin);
-  int clientH = buttonsY + bh + margin;
+  int buttonsY = contentBottom + gapY;
+  int clientW = std::max<int>(textX + text.cx + margin, rowWidth + 2 * gap + margin);
+  int clientH = buttonsY + bh + gapY;
 
-  box->iconRect = RECT{margin, margin, margin + iconSize, margin + iconSize};
-  if (HWND t = GetDlgItem(dlg, kTextId)) MoveWindow(t, textX, textY, text.cx + 2, text.cy, FALSE);
-  int x = (clientW - rowWidth) / 2;
+  RECT wr{0, 0, clientW, clientH};
+  AdjustWindowRectEx(&wr, GetWindowLongW(dlg, GWL_STYLE), FALSE, GetWindowLongW(dlg, GWL_EXSTYLE));
+  int w = wr.right - wr.left, h = wr.bottom - wr.top;
+
+  if (HWND i = GetDlgItem(dlg, kIconId)) MoveWindow(i, margin, iconY, iconSize, iconSize, FALSE);
+  if (HWND t = GetDlgItem(dlg, kTextId))
+    MoveWindow(t, textX, textY, clientW - textX - margin, text.cy, FALSE);
+  int x = (w - rowWidth) / 2;
   for (int id : box->ids) {
     if (HWND b = GetDlgItem(dlg, id)) MoveWindow(b, x, buttonsY, bw, bh, FALSE);
     x += bw + gap;
   }
 
-  RECT wr{0, 0, clientW, clientH};
-  AdjustWindowRectEx(&wr, GetWindowLongW(dlg, GWL_STYLE), FALSE, GetWindowLongW(dlg, GWL_EXSTYLE));
-  int w = wr.right - wr.left, h = wr.bottom - wr.top;
+  // Centred on the screen whatever the owner, as the platform has always placed message boxes.
   int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
-  RECT area{0, 0, sw, sh};
-  if (box->owner) GetWindowRect(box->owner, &area);
-  int px = area.left + ((area.right - area.left) - w) / 2;
-  int py = area.top + ((area.bottom - area.top) - h) / 2;
-  px = std::max(0, std::min(px, sw - w));
-  py = std::max(0, std::min(py, sh - h));
+  int px = std::max(0, (sw - w) / 2), py = std::max(0, (sh - h) / 2);
   SetWindowPos(dlg, nullptr, px, py, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
@@ -224,6 +291,12 @@ INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_INITDIALOG: {
       box = reinterpret_cast<Box*>(lp);
       SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      if (HWND icon = GetDlgItem(dlg, kIconId)) {
+        SetPropW(icon, kIconProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(box->icon)));
+        SetPropW(icon, kIconProcProp,
+                 reinterpret_cast<HANDLE>(GetWindowLongPtrW(icon, GWLP_WNDPROC)));
+        SetWindowLongPtrW(icon, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(IconProc));
+      }
       Layout(dlg, box);
       LRESULT def = SendMessageW(dlg, DM_GETDEFID, 0, 0);
       HWND first = GetDlgItem(dlg, HIWORD(def) == DC_HASDEFID ? LOWORD(def) : box->ids[0]);
@@ -242,16 +315,7 @@ INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       if (std::find(box->ids.begin(), box->ids.end(), id) != box->ids.end()) EndDialog(dlg, id);
       return TRUE;
     }
-    case WM_PAINT: {
-      if (!box || box->icon == Icon::None) return FALSE;
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(dlg, &ps);
-      if (dc) DrawBoxIcon(dc, box->iconRect, box->icon);
-      EndPaint(dlg, &ps);
-      return TRUE;
-    }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -282,15 +346,21 @@ int WINAPI MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
   if (closable) style |= WS_SYSMENU;
 
   DialogTemplate t = LayerDialog(style, 0, 0, caption ? caption : L"Error");
+  t.pointSize = 8;  // the message font: 8 points, where the layer's own dialogs have 9
+  if (box.icon != Icon::None)
+    t.items.push_back(
+        PredefinedItem(WS_CHILD | WS_VISIBLE | SS_ICON, 0x0082, static_cast<WORD>(kIconId), L""));
   t.items.push_back(PredefinedItem(WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT | SS_NOPREFIX, 0x0082,
                                    static_cast<WORD>(kTextId), box.text));
   for (size_t i = 0; i < box.ids.size(); ++i) {
-    DWORD bs = WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+    DWORD bs =
+        WS_CHILD | WS_VISIBLE | WS_TABSTOP | (i == defIndex ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
     if (i == 0) bs |= WS_GROUP;
-    t.items.push_back(PredefinedItem(bs, 0x0080, static_cast<WORD>(box.ids[i]), ButtonText(box.ids[i])));
+    t.items.push_back(
+        PredefinedItem(bs, 0x0080, static_cast<WORD>(box.ids[i]), ButtonText(box.ids[i])));
   }
   std::vector<BYTE> bytes = WriteTemplate(t);
-  INT_PTR r = DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
-                                      BoxProc, reinterpret_cast<LPARAM>(&box));
+  INT_PTR r = DialogBoxIndirectParamW(nullptr, reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
+                                      owner, BoxProc, reinterpret_cast<LPARAM>(&box));
   return r > 0 ? static_cast<int>(r) : 0;
 }

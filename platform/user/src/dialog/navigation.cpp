@@ -83,6 +83,9 @@ bool HandleMnemonic(HWND dlg, wchar_t ch) {
         break;
       }
     } else if (IsPushButton(code)) {
+      // The button takes the focus as a click would, and the dialog notes it before the command
+      // runs: a box that command opens gives the focus back to this button when it closes.
+      FocusControl(dlg, c);
       SendMessageW(c, BM_CLICK, 0, 0);
     } else {
       FocusControl(dlg, c);
@@ -236,14 +239,9 @@ BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG m) {
           if (code & DLGC_WANTARROWS) break;
           MoveInGroup(dlg, target, m->wParam == VK_LEFT || m->wParam == VK_UP);
           return TRUE;
-        case VK_RETURN:
-          PressEnter(dlg, target, code);
-          return TRUE;
-        case VK_ESCAPE:
-          PressEscape(dlg);
-          return TRUE;
-        default:
-          break;
+        case VK_RETURN: PressEnter(dlg, target, code); return TRUE;
+        case VK_ESCAPE: PressEscape(dlg); return TRUE;
+        default: break;
       }
       break;
     }
@@ -259,8 +257,7 @@ BOOL WINAPI IsDialogMessageW(HWND dlg, LPMSG m) {
     case WM_SYSCHAR:
       if (HandleMnemonic(dlg, static_cast<wchar_t>(m->wParam))) return TRUE;
       break;
-    default:
-      break;
+    default: break;
   }
   TranslateMessage(m);
   DispatchMessageW(m);

@@ -17,7 +17,8 @@ class ListBoxTest : public ControlTest {
     return list_;
   }
   void Add(std::initializer_list<const wchar_t*> items) {
-    for (const wchar_t* s : items) SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    for (const wchar_t* s : items)
+      SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
   }
   LRESULT Send(UINT msg, WPARAM w = 0, LPARAM l = 0) { return SendMessageW(list_, msg, w, l); }
   std::wstring Item(int i) {
@@ -70,8 +71,12 @@ TEST_F(ListBoxTest, SortedListInsertsInOrder) {
 TEST_F(ListBoxTest, SetCurSelOutsideTheListClearsTheSelection) {
   MakeList();
   Add({L"a", L"b", L"c"});
-  struct Case { int index; LRESULT result; LRESULT cursel; } cases[] = {
-      {1, 1, 1}, {3, LB_ERR, LB_ERR}, {2, 2, 2}, {-1, LB_ERR, LB_ERR}, {0, 0, 0}, {100, LB_ERR, LB_ERR}};
+  struct Case {
+    int index;
+    LRESULT result;
+    LRESULT cursel;
+  } cases[] = {{1, 1, 1}, {3, LB_ERR, LB_ERR},  {2, 2, 2}, {-1, LB_ERR, LB_ERR},
+               {0, 0, 0}, {100, LB_ERR, LB_ERR}};
   for (const Case& c : cases) {
     EXPECT_EQ(Send(LB_SETCURSEL, static_cast<WPARAM>(c.index)), c.result) << c.index;
     EXPECT_EQ(Send(LB_GETCURSEL), c.cursel) << c.index;
@@ -81,16 +86,18 @@ TEST_F(ListBoxTest, SetCurSelOutsideTheListClearsTheSelection) {
 TEST_F(ListBoxTest, VKeyToItemRepliesDecideWhatTheKeyDoes) {
   MakeList();
   Add({L"a", L"b", L"c", L"d", L"e", L"f"});
-  struct Case { LRESULT reply; UINT vk; int before; int after; } cases[] = {
-      {-2, VK_DOWN, 1, 1},   // the parent handled it
-      {-1, VK_DOWN, 1, 2},   // default action from the caret item
-      {-1, VK_UP, 1, 0},
-      {-1, VK_HOME, 4, 0},
-      {-1, VK_END, 1, 5},
-      {3, VK_DOWN, 1, 4},    // default action from the item the parent names
-      {1, VK_DELETE, 4, 4},  // a key with no default action changes nothing
-      {1, 'A', 4, 4},
-      {9, VK_DOWN, 2, 2},    // beyond the list: nothing
+  struct Case {
+    LRESULT reply;
+    UINT vk;
+    int before;
+    int after;
+  } cases[] = {
+      {-2, VK_DOWN, 1, 1},  // the parent handled it
+      {-1, VK_DOWN, 1, 2},  // default action from the caret item
+      {-1, VK_UP, 1, 0},    {-1, VK_HOME, 4, 0},
+      {-1, VK_END, 1, 5},   {3, VK_DOWN, 1, 4},  // default action from the item the parent names
+      {1, VK_DELETE, 4, 4},                      // a key with no default action changes nothing
+      {1, 'A', 4, 4},       {9, VK_DOWN, 2, 2},  // beyond the list: nothing
   };
   for (const Case& c : cases) {
     Send(LB_SETCURSEL, static_cast<WPARAM>(c.before));
@@ -138,8 +145,11 @@ TEST_F(ListBoxTest, ClickSelectsAndFocusesDoubleClickSendsDblClk) {
 }
 
 TEST_F(ListBoxTest, IntegralHeightTrimsToWholeItems) {
-  struct Case { DWORD style; int height; bool whole; } cases[] = {
-      {kFileListStyle, 125, true}, {kFileListStyle | LBS_NOINTEGRALHEIGHT, 125, false}};
+  struct Case {
+    DWORD style;
+    int height;
+    bool whole;
+  } cases[] = {{kFileListStyle, 125, true}, {kFileListStyle | LBS_NOINTEGRALHEIGHT, 125, false}};
   for (const Case& c : cases) {
     MakeList(c.style, c.height);
     int item = static_cast<int>(Send(LB_GETITEMHEIGHT));
@@ -157,23 +167,75 @@ TEST_F(ListBoxTest, IntegralHeightTrimsToWholeItems) {
   }
 }
 
-// Moving the list (as the dialog's rescaling does) asks for a new height; a later font change
-// trims from that height, not from the one at creation.
-TEST_F(ListBoxTest, IntegralHeightFollowsAMoveAndAFontChange) {
+// Moving the list (as the dialog's rescaling does) asks for a new height, trimmed to whole rows; a
+// later font change gives new rows but keeps the height (as under Wine), and the next move trims
+// to the new rows.
+TEST_F(ListBoxTest, IntegralHeightFollowsAMoveNotAFontChange) {
   MakeList(kFileListStyle, 125);
   int item = static_cast<int>(Send(LB_GETITEMHEIGHT));
   MoveWindow(list_, 10, 10, 160, 301, TRUE);
   RECT rc;
   GetClientRect(list_, &rc);
   EXPECT_EQ(rc.bottom, 301 / item * item);
-  HFONT font = CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
+  HFONT font =
+      CreateFontW(-30, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
   SendMessageW(list_, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
   int bigItem = static_cast<int>(Send(LB_GETITEMHEIGHT));
   EXPECT_GT(bigItem, item);
   GetClientRect(list_, &rc);
-  EXPECT_EQ(rc.bottom, 301 / bigItem * bigItem);
+  EXPECT_EQ(rc.bottom, 301 / item * item);
+  MoveWindow(list_, 10, 10, 160, 300, TRUE);
+  GetClientRect(list_, &rc);
+  EXPECT_EQ(rc.bottom, 300 / bigItem * bigItem);
   DestroyWindow(parent_);
   DeleteObject(font);
+}
+
+// Made with both bars (the file list), the list is trimmed once with the horizontal bar still there
+// and again once it is gone, so a height of whole rows loses a row; with one bar or none it is
+// trimmed once. Heights measured under Wine in rows of the system font's 16 pixels, with its
+// 17-pixel scroll bars (tools/wine/dialog-probe.cpp, "list created").
+TEST_F(ListBoxTest, IntegralHeightAtCreationCountsTheHorizontalBarUntilItGoes) {
+  ASSERT_EQ(GetSystemMetrics(SM_CYHSCROLL), 17);
+  struct Case {
+    DWORD bars;
+    std::vector<std::pair<int, int>> heights;
+  } cases[] = {
+      {WS_VSCROLL | WS_HSCROLL,
+       {{15, 15},
+        {16, 16},
+        {17, 16},
+        {32, 32},
+        {33, 32},
+        {48, 32},
+        {49, 48},
+        {100, 96},
+        {176, 160},
+        {177, 176},
+        {192, 176},
+        {193, 192},
+        {208, 192},
+        {209, 208},
+        {224, 208}}},
+      {WS_VSCROLL,
+       {{15, 15}, {17, 16}, {48, 48}, {100, 96}, {176, 176}, {192, 192}, {208, 208}, {209, 208}}},
+      {WS_HSCROLL, {{48, 48}, {192, 192}, {208, 208}}},
+      {0, {{48, 48}, {100, 96}, {208, 208}}},
+  };
+  for (const Case& c : cases) {
+    MakeParent();
+    for (auto [asked, got] : c.heights) {
+      list_ = Child(L"LISTBOX", L"", c.bars | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT, 0, 0, 160, asked,
+                    kList);
+      ASSERT_EQ(Send(LB_GETITEMHEIGHT), 16);
+      RECT wr;
+      GetWindowRect(list_, &wr);
+      EXPECT_EQ(wr.bottom - wr.top, got)
+          << "bars " << std::hex << c.bars << std::dec << ", asked " << asked;
+      DestroyWindow(list_);
+    }
+    DestroyWindow(parent_);
+  }
 }
 
 TEST_F(ListBoxTest, ScrollBarOnlyWhenItemsDoNotFitAndSelectionScrollsIntoView) {
@@ -250,7 +312,8 @@ TEST_F(ListBoxTest, ItemRectAndItemFromPoint) {
   EXPECT_EQ(r.bottom, 2 * h);
   EXPECT_EQ(Send(LB_GETITEMRECT, 3, reinterpret_cast<LPARAM>(&r)), LB_ERR);
   EXPECT_EQ(Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(5, h + 1)), MAKELONG(1, 0));
-  EXPECT_EQ(Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 3 * h + 1)), MAKELONG(2, 1)) << "below the last";
+  EXPECT_EQ(Send(LB_ITEMFROMPOINT, 0, MAKELPARAM(5, 3 * h + 1)), MAKELONG(2, 1))
+      << "below the last";
   EXPECT_EQ(SendMessageW(list_, WM_GETDLGCODE, 0, 0), DLGC_WANTARROWS | DLGC_WANTCHARS);
 }
 

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int kEdit = 2020;
 constexpr int kSpin = 2040;
-constexpr DWORD kSpinStyle = UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
+constexpr DWORD kSpinStyle =
+    UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS | UDS_NOTHOUSANDS;
 
 class UpDownTest : public ControlTest {
  protected:
@@ -81,23 +82,31 @@ TEST_F(UpDownTest, DefaultsBeforeAnyRangeIsSet) {
 TEST_F(UpDownTest, SetPosRewritesTheBuddyOnlyWhenItsTextChanges) {
   Make();
   Range(0, 1920);
-  struct Case { const wchar_t* before; int pos; const wchar_t* after; bool notified; } cases[] = {
-      {L"", 0, L"0", true},     {L"0", 0, L"0", false},    {L"0000", 0, L"0", true},
-      {L"77", 0, L"0", true},   {L"640", 640, L"640", false}, {L"640", 641, L"641", true},
+  struct Case {
+    const wchar_t* before;
+    int pos;
+    const wchar_t* after;
+    bool notified;
+  } cases[] = {
+      {L"", 0, L"0", true},   {L"0", 0, L"0", false},       {L"0000", 0, L"0", true},
+      {L"77", 0, L"0", true}, {L"640", 640, L"640", false}, {L"640", 641, L"641", true},
   };
   for (const Case& c : cases) {
     SetWindowTextW(edit_, c.before);
     Clear();
     SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(c.pos, 0));
-    std::string name = ::testing::PrintToString(std::wstring(c.before)) + " -> " + std::to_string(c.pos);
+    std::string name =
+        ::testing::PrintToString(std::wstring(c.before)) + " -> " + std::to_string(c.pos);
     EXPECT_EQ(WindowText(edit_), c.after) << name;
-    EXPECT_EQ(Codes(WM_COMMAND), c.notified ? (std::vector<int>{EN_UPDATE, EN_CHANGE}) : std::vector<int>{})
+    EXPECT_EQ(Codes(WM_COMMAND),
+              c.notified ? (std::vector<int>{EN_UPDATE, EN_CHANGE}) : std::vector<int>{})
         << name;
     if (c.notified) {
       EXPECT_EQ(Parent().events[0].text, c.after) << "already written when notified";
     }
   }
-  EXPECT_EQ(SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(5000, 0)), 641) << "returns the old position";
+  EXPECT_EQ(SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(5000, 0)), 641)
+      << "returns the old position";
   EXPECT_EQ(WindowText(edit_), L"1920") << "clamped to the range";
   SendMessageW(spin_, UDM_SETPOS32, 0, -3);
   EXPECT_EQ(WindowText(edit_), L"0");
@@ -105,7 +114,11 @@ TEST_F(UpDownTest, SetPosRewritesTheBuddyOnlyWhenItsTextChanges) {
 }
 
 TEST_F(UpDownTest, ThousandsSeparatorsOnlyWithoutNoThousands) {
-  struct Case { DWORD style; int pos; const wchar_t* text; } cases[] = {
+  struct Case {
+    DWORD style;
+    int pos;
+    const wchar_t* text;
+  } cases[] = {
       {kSpinStyle, 1920, L"1920"},
       {kSpinStyle, 32000, L"32000"},
       {kSpinStyle & ~UDS_NOTHOUSANDS, 1920, L"1,920"},
@@ -133,15 +146,36 @@ TEST_F(UpDownTest, GetPos32ReadsTheBuddyAndFlagsTextItCannotTake) {
   Make();
   Range(0, 1920);
   SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(500, 0));
-  struct Case { const wchar_t* text; bool error; int result; } cases[] = {
-      {L"0012", false, 12},   {L"1920", false, 1920},   {L"", false, 0},
-      {L"5000", true, 0},     {L"abc", true, 0},        {L"-1", true, 0},
-      {L"7", false, 7},       {L"99999999999", true, 7}, {L"1,000", false, 1000},
-      {L" 12", false, 12},    {L"\t\x3000" L"9", false, 9}, {L"12 ", true, 9},
-      {L"\xFF11\xFF12", false, 12}, {L"\x0661\x0663", false, 13}, {L"\x00B2", true, 13},
-      {L"1,,2,", false, 12},  {L",", false, 0},          {L"+5", false, 5},
-      {L"+", true, 5},        {L" ", true, 5},          {L"1 2", true, 5},
-      {L"1.5", true, 5},      {L"0x10", true, 5},
+  struct Case {
+    const wchar_t* text;
+    bool error;
+    int result;
+  } cases[] = {
+      {L"0012", false, 12},
+      {L"1920", false, 1920},
+      {L"", false, 0},
+      {L"5000", true, 0},
+      {L"abc", true, 0},
+      {L"-1", true, 0},
+      {L"7", false, 7},
+      {L"99999999999", true, 7},
+      {L"1,000", false, 1000},
+      {L" 12", false, 12},
+      {L"\t\x3000"
+       L"9",
+       false, 9},
+      {L"12 ", true, 9},
+      {L"\xFF11\xFF12", false, 12},
+      {L"\x0661\x0663", false, 13},
+      {L"\x00B2", true, 13},
+      {L"1,,2,", false, 12},
+      {L",", false, 0},
+      {L"+5", false, 5},
+      {L"+", true, 5},
+      {L" ", true, 5},
+      {L"1 2", true, 5},
+      {L"1.5", true, 5},
+      {L"0x10", true, 5},
   };
   for (const Case& c : cases) {
     SetWindowTextW(edit_, c.text);
@@ -204,8 +238,11 @@ TEST_F(UpDownTest, ArrowButtonsWrapAtBothEndsWithNotificationsAroundTheChange) {
   Range(0, 1920);
   GetClientRect(spin_, &rc);
   SetFocus(edit_);  // the buddy's own focus notifications are not what this is about
-  struct Case { int start; bool up; int want; } cases[] = {
-      {1920, true, 0}, {0, false, 1920}, {5, true, 6}, {5, false, 4}};
+  struct Case {
+    int start;
+    bool up;
+    int want;
+  } cases[] = {{1920, true, 0}, {0, false, 1920}, {5, true, 6}, {5, false, 4}};
   for (const Case& c : cases) {
     SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(c.start, 0));
     Clear();
@@ -339,7 +376,8 @@ TEST_F(UpDownTest, HeldArrowRepeatsAfterAPauseAndHoldsTheMouse) {
   EXPECT_EQ(changes[0], (std::pair<int, std::wstring>{500, L"100"})) << "the press steps at once";
   EXPECT_EQ(changes[1], (std::pair<int, std::wstring>{550, L"99"})) << "the repeat waits 500 ms";
   for (size_t i = 2; i < changes.size(); ++i)
-    EXPECT_EQ(changes[i].first - changes[i - 1].first, 50) << "then every 50 ms, at " << changes[i].first;
+    EXPECT_EQ(changes[i].first - changes[i - 1].first, 50)
+        << "then every 50 ms, at " << changes[i].first;
   EXPECT_EQ(atRelease, L"80");
   EXPECT_EQ(later, L"80") << "the release ends the repeat";
   for (HWND c : captures) EXPECT_EQ(c, spin_);
@@ -424,8 +462,7 @@ TEST_F(UpDownTest, RepeatPausesWhileThePointerIsOffTheArrow) {
          beforeLeaving = WindowText(edit_);
          plat::testing::MouseMove(spin_, 40, -30);
        },
-       [&] { plat::testing::AdvanceClock(300); },
-       [&] { plat::testing::AdvanceClock(300); },
+       [&] { plat::testing::AdvanceClock(300); }, [&] { plat::testing::AdvanceClock(300); },
        [&] {
          whileAway = WindowText(edit_);
          EXPECT_EQ(GetCapture(), spin_);
@@ -452,7 +489,8 @@ TEST_F(UpDownTest, AlignRightPutsTheControlAtTheBuddysRightEdgeAndNarrowsTheBudd
   HWND first = Child(L"Edit", L"", 0, 20, 60, 40, 20, kEdit + 1);
   EXPECT_EQ(SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(first), 0), 0);
   EXPECT_EQ(SendMessageW(spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(edit), 0),
-            reinterpret_cast<LRESULT>(first)) << "returns the previous buddy";
+            reinterpret_cast<LRESULT>(first))
+      << "returns the previous buddy";
   RECT e, s;
   GetWindowRect(edit, &e);
   GetWindowRect(spin, &s);
@@ -464,6 +502,141 @@ TEST_F(UpDownTest, AlignRightPutsTheControlAtTheBuddysRightEdgeAndNarrowsTheBudd
   EXPECT_EQ(s.right - s.left, 16);
   EXPECT_EQ(s.top, e.top);
   EXPECT_EQ(s.bottom - s.top, 24);
+}
+
+// The wheel over the control or over its buddy steps it one step a notch, with the notifications
+// of an arrow click but no SB_ENDSCROLL, each message on its own (half notches are dropped, not
+// carried over), and not at all with Ctrl or Shift held; past the end it wraps as an arrow does;
+// the focus stays where it was. Observed
+// under Wine (tools/wine/dialog-probe.cpp, "wheel"), the pointer over either window.
+TEST_F(UpDownTest, TheWheelStepsOneANotchOverTheControlOrItsBuddy) {
+  struct Case {
+    bool overBuddy;
+    int start, delta;
+    UINT keys;
+    int want;
+    bool steps;
+  } cases[] = {{false, 5, 120, 0, 6, true},         {false, 5, -120, 0, 4, true},
+               {false, 5, 240, 0, 7, true},         {false, 5, 360, 0, 8, true},
+               {false, 5, 60, 0, 5, false},         {false, 5, 180, 0, 6, true},
+               {true, 5, 120, 0, 6, true},          {true, 5, -240, 0, 3, true},
+               {true, 5, 60, 0, 5, false},          {false, 5, 120, MK_CONTROL, 5, false},
+               {false, 5, 120, MK_SHIFT, 5, false}, {false, 400, 120, 0, 0, true}};
+  for (const Case& c : cases) {
+    std::wstring text;
+    std::vector<UINT> order;
+    HWND focusAfter = nullptr, button = nullptr;
+    RunSteps(
+        [&] {
+          Make();
+          Range(0, 400);
+          SendMessageW(spin_, UDM_SETPOS, 0, MAKELPARAM(c.start, 0));
+          button = Child(L"Button", L"x", WS_TABSTOP, 20, 60, 50, 20, 2001);
+          SetFocus(button);
+        },
+        {[&] {
+           Clear();
+           HWND over = c.overBuddy ? edit_ : spin_;
+           if (c.keys) {
+             SendMessageW(over, WM_MOUSEWHEEL, MAKEWPARAM(c.keys, static_cast<WORD>(c.delta)), 0);
+           } else {
+             plat::testing::Wheel(over, c.delta, 4, 4);
+           }
+         },
+         [&] {
+           text = WindowText(edit_);
+           focusAfter = GetFocus();
+           for (const Event& e : Parent().events) {
+             if (e.msg == WM_NOTIFY || e.msg == WM_VSCROLL) order.push_back(e.msg);
+             if (e.msg == WM_VSCROLL) EXPECT_EQ(e.code, SB_THUMBPOSITION);
+           }
+         }});
+    EXPECT_EQ(text, std::to_wstring(c.want)) << c.delta << (c.overBuddy ? " over the buddy" : "");
+    if (!c.steps) {
+      EXPECT_TRUE(order.empty()) << c.delta;
+    } else {
+      EXPECT_EQ(order, (std::vector<UINT>{WM_NOTIFY, WM_VSCROLL})) << c.delta;
+    }
+    EXPECT_EQ(focusAfter, button);
+    DestroyWindow(parent_);
+  }
+}
+
+// The look of the margin boxes' spinner, pixel for pixel as Wine draws it (tools/wine/dialog-probe.cpp,
+// "spin aligned 12 du"): the buddy's sunken edge carried on around it, two buttons with a raised
+// edge and an arrow of three rows each. Letters name the system colours: W highlight, L light,
+// F face, S shadow, D dark shadow, T button text.
+// The spinner's pixels as letters of the system colours: W highlight, L light, F face, S shadow,
+// D dark shadow, T button text.
+std::vector<std::string> Letters(HWND w) {
+  RECT rc;
+  GetClientRect(w, &rc);
+  struct {
+    int index;
+    char c;
+  } keys[] = {{COLOR_BTNHIGHLIGHT, 'W'}, {COLOR_3DLIGHT, 'L'},    {COLOR_BTNFACE, 'F'},
+              {COLOR_BTNSHADOW, 'S'},    {COLOR_3DDKSHADOW, 'D'}, {COLOR_BTNTEXT, 'T'}};
+  std::vector<std::string> rows;
+  for (int y = 0; y < rc.bottom; ++y) {
+    std::string row;
+    for (int x = 0; x < rc.right; ++x) {
+      uint32_t p = plat::testing::ClientPixel(w, x, y);
+      char ch = '.';
+      for (auto& k : keys)
+        if (Pixel(GetSysColor(k.index)) == p) {
+          ch = k.c;
+          break;
+        }
+      row += ch;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The look of the margin boxes' spinner, pixel for pixel as Wine draws it (tools/wine/dialog-probe.cpp,
+// "spin aligned 12 du"): the buddy's sunken edge carried on around it, two buttons with a raised
+// edge and an arrow of three rows each; a pressed button's edge the other way round and its arrow
+// a pixel down and right.
+TEST_F(UpDownTest, AlignedSpinnerLooksAsThePlatformDrawsIt) {
+  const std::vector<std::string> top = {"SSSSSSSSSSSSSSSW", "DDDDDDDDDDDDDDLW"};
+  const std::vector<std::string> up = {"FFLLLLLLLLLLLDLW", "FFLWWWWWWWWWSDLW", "FFLWFFFTFFFFSDLW",
+                                       "FFLWFFTTTFFFSDLW", "FFLWFTTTTTFFSDLW", "FFLWFFFFFFFFSDLW",
+                                       "FFLSSSSSSSSSSDLW", "FFDDDDDDDDDDDDLW"};
+  const std::vector<std::string> down = {"FFLLLLLLLLLLLDLW", "FFLWWWWWWWWWSDLW", "FFLWFTTTTTFFSDLW",
+                                         "FFLWFFTTTFFFSDLW", "FFLWFFFTFFFFSDLW", "FFLWFFFFFFFFSDLW",
+                                         "FFLSSSSSSSSSSDLW", "FFDDDDDDDDDDDDLW"};
+  const std::vector<std::string> upPressed = {"FFDDDDDDDDDDDWLW", "FFDSSSSSSSSSLWLW",
+                                              "FFDSFFFFFFFFLWLW", "FFDSFFFFTFFFLWLW",
+                                              "FFDSFFFTTTFFLWLW", "FFDSFFTTTTTFLWLW",
+                                              "FFDLLLLLLLLLLWLW", "FFWWWWWWWWWWWWLW"};
+  const std::vector<std::string> downPressed = {"FFDDDDDDDDDDDWLW", "FFDSSSSSSSSSLWLW",
+                                                "FFDSFFFFFFFFLWLW", "FFDSFFTTTTTFLWLW",
+                                                "FFDSFFFTTTFFLWLW", "FFDSFFFFTFFFLWLW",
+                                                "FFDLLLLLLLLLLWLW", "FFWWWWWWWWWWWWLW"};
+  const std::vector<std::string> bottom = {"LLLLLLLLLLLLLLLW", "WWWWWWWWWWWWWWWW"};
+  auto join = [&](const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> all = top;
+    all.insert(all.end(), a.begin(), a.end());
+    all.insert(all.end(), b.begin(), b.end());
+    all.insert(all.end(), bottom.begin(), bottom.end());
+    return all;
+  };
+  std::vector<std::string> still, upHeld, downHeld;
+  RunSteps([&] { Make(); },
+           {[&] { still = Letters(spin_); }, [&] { plat::testing::MouseDown(spin_, 8, 4); },
+            [&] {
+              upHeld = Letters(spin_);
+              plat::testing::MouseUp(spin_, 8, 4);
+            },
+            [&] { plat::testing::MouseDown(spin_, 8, 15); },
+            [&] {
+              downHeld = Letters(spin_);
+              plat::testing::MouseUp(spin_, 8, 15);
+            }});
+  EXPECT_EQ(still, join(up, down));
+  EXPECT_EQ(upHeld, join(upPressed, down));
+  EXPECT_EQ(downHeld, join(up, downPressed));
 }
 
 }  // namespace

@@ -25,14 +25,15 @@ TEST(ScrollBar, AppearsWhenNeededAndNarrowsTheClientArea) {
     EXPECT_TRUE(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL);
     RECT cr;
     GetClientRect(w, &cr);
-    EXPECT_EQ(cr.right, 98 - 16);
+    EXPECT_EQ(cr.right, 98 - GetSystemMetrics(SM_CXVSCROLL));
     si.nPage = 100;  // everything fits
     SetScrollInfo(w, SB_VERT, &si, TRUE);
     EXPECT_FALSE(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL);
     si.fMask |= SIF_DISABLENOSCROLL;
     SetScrollInfo(w, SB_VERT, &si, TRUE);
     EXPECT_TRUE(GetWindowLongW(w, GWL_STYLE) & WS_VSCROLL) << "kept, disabled";
-    EXPECT_EQ(sizes, (std::vector<int>{82, 98, 82}));
+    int narrowed = 98 - GetSystemMetrics(SM_CXVSCROLL);
+    EXPECT_EQ(sizes, (std::vector<int>{narrowed, 98, narrowed}));
     // Positions stay within min .. max - page + 1.
     SCROLLINFO p{sizeof p, SIF_RANGE | SIF_PAGE | SIF_POS, 0, 99, 10, 500, 0};
     EXPECT_EQ(SetScrollInfo(w, SB_VERT, &p, FALSE), 90);
