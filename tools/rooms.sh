@@ -3,7 +3,7 @@
 # shellcheck shell=bash disable=SC2034  # the tables are read by the tools that source this
 
 # The rooms each room of the layer may use: itself and those below it. gdiplus and user stand side
-# by side; the shell stands on user.
+# by side; the shell and the accessibility bridge (a11y) stand on user, side by side.
 declare -A below=(
   [base]="base"
   [backend]="base backend"
@@ -12,6 +12,7 @@ declare -A below=(
   [gdiplus]="base backend kernel gdi gdiplus"
   [user]="base backend kernel gdi user"
   [shell]="base backend kernel gdi user shell"
+  [a11y]="base backend kernel gdi user a11y"
   [testing]="base backend kernel gdi gdiplus user shell testing"
 )
 # Inside user, the parts of its src/ each part may include: the window core under all; the

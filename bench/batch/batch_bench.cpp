@@ -3,6 +3,8 @@
 // pixels in from every edge):
 //   Tavrin: the trim run of the real dialog (the files dropped onto the list, the crop set, the
 //     backup folder named, the IDOK handler timed, headless), and a whole process of it;
+//   the split floor: libjpeg alone doing the save's split (the region decoded by strips on three
+//     threads, the encoder taking rows as they land), file read to file flushed, in this process;
 //   the floor: libjpeg itself on two cores, max(decode of the region, encode of the crop) + write
 //     and flush of the file, each part on its own, in this process;
 //   djpeg | exact crop | cjpeg -quality 75, a pipeline per file (libjpeg-turbo's own tools, and
@@ -13,7 +15,8 @@
 // and of a 17.9-megapixel progressive photograph. Every output is checked (a JPEG of the crop's
 // size), and each of Tavrin's crops has the codestream of the pipeline's, byte for byte (only the
 // JFIF header's density differs: Tavrin writes the source's resolution). Then the peak memory of
-// trim runs in fresh processes, also with a 12-megapixel preview loaded as a user has it.
+// trim runs in fresh processes, also with a 12-megapixel preview loaded as a user has it. Every
+// process is started from the launcher (bench.h), forked before this one holds its buffers.
 // Usage: batch_bench [work folder [rounds]]
 //   (children: batch_bench --batch <folder> <count> [--preview], what the memory figures measure;
 //    batch_bench --process <folder> <count> <width> <height>, a whole process of Tavrin.)
@@ -22,7 +25,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -287,6 +293,102 @@ double FloorRun(const Batch& b, const std::string& out) {
   return total / b.count;
 }
 
+// The new floor: libjpeg itself doing what the save does, each file end to end on the clock: the
+// file read, its region decoded by strips of kStripRows on `decoders` threads (each entropy
+// decoding past the others' strips, as libjpeg's jpeg_skip_scanlines does), the encoder on this
+// thread taking rows as they land, the file written and flushed. Buffers are reused across files.
+constexpr int kStripRows = 256;
+
+double SplitFloorRun(const Batch& b, const std::string& out, int decoders) {
+  fs::remove_all(out);
+  fs::create_directories(out);
+  int w = b.CropW(), h = b.CropH();
+  static std::vector<uint8_t> crop, encoded(64 << 20);
+  crop.resize(size_t(w) * h * 3);
+  int strips = (h + kStripRows - 1) / kStripRows;
+  double total = 0;
+  for (const std::string& n : b.Names()) {
+    double t0 = Now();
+    std::vector<uint8_t> file = ReadFile(b.folder + "/" + n);
+    std::vector<std::atomic<int>> rows(static_cast<size_t>(strips));
+    for (auto& r : rows) r.store(0);
+    std::mutex m;
+    std::condition_variable came;
+    auto decode = [&](int first) {
+      jpeg_decompress_struct c;
+      Quiet err;
+      c.err = jpeg_std_error(&err.pub);
+      err.pub.error_exit = OnJpegError;
+      if (setjmp(err.jump)) std::exit(4);
+      jpeg_create_decompress(&c);
+      jpeg_mem_src(&c, file.data(), (unsigned long)file.size());
+      jpeg_read_header(&c, TRUE);
+      c.out_color_space = JCS_RGB;
+      jpeg_start_decompress(&c);
+      JDIMENSION cx = kMargin, cw = JDIMENSION(w);
+      jpeg_crop_scanline(&c, &cx, &cw);
+      std::vector<uint8_t> wide(size_t(c.output_width) * 3);
+      for (int k = first; k < strips; k += decoders) {
+        int a = kMargin + k * kStripRows, e = std::min(kMargin + h, a + kStripRows);
+        if (JDIMENSION(a) > c.output_scanline) jpeg_skip_scanlines(&c, a - c.output_scanline);
+        for (int y = a; y < e; ++y) {
+          JSAMPROW row = wide.data();
+          jpeg_read_scanlines(&c, &row, 1);
+          std::memcpy(crop.data() + size_t(y - kMargin) * w * 3,
+                      wide.data() + (kMargin - int(cx)) * 3, size_t(w) * 3);
+          rows[size_t(k)].store(y - a + 1);
+          if ((y - a) % 16 == 15 || y == e - 1) {
+            std::lock_guard<std::mutex> lock(m);
+            came.notify_one();
+          }
+        }
+      }
+      jpeg_abort_decompress(&c);
+      jpeg_destroy_decompress(&c);
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < decoders; ++i) threads.emplace_back(decode, i);
+    jpeg_compress_struct c;
+    jpeg_error_mgr err;
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* buf = encoded.data();
+    unsigned long size = encoded.size();
+    jpeg_mem_dest(&c, &buf, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    JSAMPROW group[16];
+    while (c.next_scanline < c.image_height) {
+      int y = int(c.next_scanline), k = std::min(h, y + 16);
+      for (int r = y; r < k; ++r) {
+        auto& have = rows[size_t(r / kStripRows)];
+        int need = r % kStripRows + 1;
+        if (have.load() < need) {
+          std::unique_lock<std::mutex> lock(m);
+          came.wait(lock, [&] { return have.load() >= need; });
+        }
+        group[r - y] = crop.data() + size_t(r) * w * 3;
+      }
+      jpeg_write_scanlines(&c, group, JDIMENSION(k - y));
+    }
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    for (std::thread& t : threads) t.join();
+    if (buf != encoded.data()) {
+      encoded.assign(buf, buf + size);
+      std::free(buf);
+    }
+    WriteAndFlush(out + "/" + n, encoded.data(), size);
+    total += Now() - t0;
+  }
+  return total / b.count;
+}
+
 // --- The peers. ---
 
 double PipelineRun(const Batch& b, const std::string& cut, const std::string& out) {
@@ -336,7 +438,7 @@ std::string FindMogrify() {
 }
 
 struct Figures {
-  std::vector<double> tavrin, process, floor, pipeline, vips, mogrify;
+  std::vector<double> tavrin, process, floor, split, pipeline, vips, mogrify;
 };
 
 }  // namespace
@@ -355,6 +457,7 @@ int main(int argc, char** argv) {
     TrimRun(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     return 0;
   }
+  bench::StartLauncher();  // before the benchmark holds any memory of its own
   std::string dir = argc > 1 ? argv[1] : "/tmp/tavrin-batch-bench";
   if (argc > 2) rounds = std::max(1, std::atoi(argv[2]));
   std::string work = dir + "/work", out = dir + "/out";
@@ -406,12 +509,20 @@ int main(int argc, char** argv) {
                                     std::to_string(b.width), std::to_string(b.height)}) /
                           b.count);
       f.floor.push_back(FloorRun(b, out + "/floor"));
+      // The split pays only for a baseline file's region (the save splits no other).
+      if (!b.progressive) f.split.push_back(SplitFloorRun(b, out + "/split", 3));
       f.pipeline.push_back(PipelineRun(b, cut, out + "/pipeline"));
       if (!vips.empty()) f.vips.push_back(VipsRun(b, vips, out + "/vips"));
       if (!mogrify.empty()) f.mogrify.push_back(MogrifyRun(b, mogrify, out + "/mogrify"));
       if (round != 0) continue;
       CheckOutputs(b, work + "/src", "Tavrin process");
       CheckOutputs(b, out + "/floor", "floor");
+      if (!b.progressive) {
+        CheckOutputs(b, out + "/split", "split floor");
+        for (const std::string& n : b.Names())
+          Check(ReadFile(out + "/split/" + n) == ReadFile(out + "/floor/" + n),
+                std::string(b.name) + ": the split floor's " + n + " is not the floor's");
+      }
       CheckOutputs(b, out + "/pipeline", "djpeg | crop | cjpeg");
       if (!vips.empty()) CheckOutputs(b, out + "/vips", "libvips");
       if (!mogrify.empty()) CheckOutputs(b, out + "/mogrify", "mogrify");
@@ -425,27 +536,37 @@ int main(int argc, char** argv) {
   fs::remove_all(work);
   fs::remove_all(out);
 
+  // Each ratio is the median of the rounds' own ratios: a round's contenders ran side by side.
+  auto ratio = [](const std::vector<double>& a, const std::vector<double>& b) {
+    if (a.empty() || b.empty()) return double(NAN);
+    std::vector<double> r;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i) r.push_back(a[i] / b[i]);
+    return Median(r);
+  };
+  auto med = [](const std::vector<double>& a) { return a.empty() ? double(NAN) : Median(a); };
   std::printf(
-      "\nper file, median of %d rounds; ratios of the same run (goal: Tavrin <= 1.05 x floor;"
-      " progressive <= 1.05 x djpeg|cjpeg)\n",
+      "\nper file, medians of %d interleaved rounds, ratios the medians of the rounds' ratios"
+      " (goal: Tavrin <= 1.00 x the split floor)\n",
       rounds);
-  std::printf("%-24s %8s %8s %8s %8s %8s   %7s %7s %7s %7s   %s\n", "batch", "Tavrin", "floor",
-              "djpeg|", "vips", "mogrify", "/floor", "/djpeg|", "/vips", "/mogr.",
-              "process /djpeg|");
+  std::printf("%-24s %8s %8s %8s %8s %8s %8s   %6s %6s %6s %6s %6s   %s\n", "batch", "Tavrin",
+              "split", "floor", "djpeg|", "vips", "mogrify", "/split", "/floor", "/djpeg", "/vips",
+              "/mogr", "process /djpeg|");
   for (size_t k = 0; k < std::size(batches); ++k) {
     const Figures& f = fig[k];
-    double t = Median(f.tavrin), fl = Median(f.floor), pl = Median(f.pipeline);
-    double v = f.vips.empty() ? NAN : Median(f.vips),
-           m = f.mogrify.empty() ? NAN : Median(f.mogrify);
-    double pr = Median(f.process);
     std::printf(
-        "%-24s %6.1fms %6.1fms %6.1fms %6.1fms %6.1fms   %7.2f %7.2f %7.2f %7.2f   %5.2f (%.1f "
-        "ms)\n",
-        batches[k].name, t, fl, pl, v, m, t / fl, t / pl, t / v, t / m, pr / pl, pr);
+        "%-24s %6.1fms %6.1fms %6.1fms %6.1fms %6.1fms %6.1fms   %6.2f %6.2f %6.2f %6.2f %6.2f"
+        "   %5.2f (%.1f ms)\n",
+        batches[k].name, med(f.tavrin), med(f.split), med(f.floor), med(f.pipeline), med(f.vips),
+        med(f.mogrify), ratio(f.tavrin, f.split), ratio(f.tavrin, f.floor),
+        ratio(f.tavrin, f.pipeline), ratio(f.tavrin, f.vips), ratio(f.tavrin, f.mogrify),
+        ratio(f.process, f.pipeline), med(f.process));
   }
   std::printf(
-      "(Tavrin: the IDOK handler; process: a whole process of it, start-up included, per file;"
-      " djpeg|: djpeg | exact crop | cjpeg -quality 75)\n");
+      "(Tavrin: the IDOK handler, per file; split: libjpeg alone doing the save's split on 3"
+      " decoding threads beside the encoder, file read to file flushed; floor: max(decode,"
+      " encode) + write and flush; process: a whole process of Tavrin, start-up included, per"
+      " file; djpeg|: djpeg | exact crop | cjpeg -quality 75; every process started from the"
+      " launcher)\n");
 
   // Peak memory of trim runs, each in a fresh process.
   const Batch& twelve = batches[4];

@@ -63,8 +63,14 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-double RunTimed(const std::vector<std::string>& args, const std::string& out) {
-  std::fflush(stdout);
+namespace {
+
+// The launcher's end of its two pipes, in the benchmark; -1 while there is none.
+int toLauncher = -1, fromLauncher = -1;
+
+// One run, timed where it is started: the wall time from the fork to the end of the wait, and
+// whether it exited with 0.
+bool RunHere(const std::vector<std::string>& args, const std::string& out, double* ms) {
   double start = Now();
   pid_t pid = fork();
   if (pid == 0) {
@@ -78,11 +84,94 @@ double RunTimed(const std::vector<std::string>& args, const std::string& out) {
   }
   int st = 0;
   waitpid(pid, &st, 0);
-  if (!WIFEXITED(st) || WEXITSTATUS(st) != 0) {
+  *ms = Now() - start;
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+bool ReadAll(int fd, void* to, size_t n) {
+  auto* p = static_cast<char*>(to);
+  while (n > 0) {
+    ssize_t r = read(fd, p, n);
+    if (r <= 0) return false;
+    p += r, n -= size_t(r);
+  }
+  return true;
+}
+
+void WriteAll(int fd, const void* from, size_t n) {
+  auto* p = static_cast<const char*>(from);
+  while (n > 0) {
+    ssize_t r = write(fd, p, n);
+    if (r <= 0) std::exit(3);
+    p += r, n -= size_t(r);
+  }
+}
+
+// A request: the output path and the arguments, each as its length and bytes, ended by a 0
+// length; the answer: the time and whether the run succeeded.
+void Send(const std::string& s) {
+  uint32_t n = uint32_t(s.size()) + 1;
+  WriteAll(toLauncher, &n, sizeof n);
+  WriteAll(toLauncher, s.c_str(), n);
+}
+
+[[noreturn]] void Launcher(int in, int out) {
+  for (;;) {
+    std::vector<std::string> parts;
+    uint32_t n = 0;
+    while (ReadAll(in, &n, sizeof n) && n > 0) {
+      std::string s(n, '\0');
+      if (!ReadAll(in, &s[0], n)) _exit(0);
+      s.pop_back();
+      parts.push_back(s);
+    }
+    if (parts.size() < 2) _exit(0);  // the benchmark has ended
+    double ms = 0;
+    std::vector<std::string> args(parts.begin() + 1, parts.end());
+    char ok = RunHere(args, parts[0], &ms) ? 1 : 0;
+    WriteAll(out, &ms, sizeof ms);
+    WriteAll(out, &ok, 1);
+  }
+}
+
+}  // namespace
+
+void StartLauncher() {
+  int req[2], ans[2];
+  if (pipe(req) != 0 || pipe(ans) != 0) return;
+  std::fflush(stdout);
+  pid_t pid = fork();
+  if (pid < 0) return;
+  if (pid == 0) {
+    close(req[1]);
+    close(ans[0]);
+    Launcher(req[0], ans[1]);
+  }
+  close(req[0]);
+  close(ans[1]);
+  toLauncher = req[1];
+  fromLauncher = ans[0];
+}
+
+double RunTimed(const std::vector<std::string>& args, const std::string& out) {
+  std::fflush(stdout);
+  double ms = 0;
+  bool ok;
+  if (toLauncher >= 0) {
+    Send(out);
+    for (const auto& a : args) Send(a);
+    uint32_t end = 0;
+    WriteAll(toLauncher, &end, sizeof end);
+    char c = 0;
+    ok = ReadAll(fromLauncher, &ms, sizeof ms) && ReadAll(fromLauncher, &c, 1) && c;
+  } else {
+    ok = RunHere(args, out, &ms);
+  }
+  if (!ok) {
     std::fprintf(stderr, "%s failed\n", args[0].c_str());
     std::exit(3);
   }
-  return Now() - start;
+  return ms;
 }
 
 long StatusKb(const char* key) {

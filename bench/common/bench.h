@@ -48,8 +48,14 @@ double MedianOf(int n, F f) {
 }
 
 // Runs a command (no shell), its output to a file or /dev/null, and ends the benchmark when it
-// fails; its wall time in milliseconds.
+// fails; its wall time in milliseconds, from the fork to the end of the wait. Started from the
+// launcher once it runs, so no contender's start pays for the benchmark's own memory (a fork
+// copies the page tables of the process that forks: from a benchmark holding its buffers, that
+// alone doubled a small pipeline's time).
 double RunTimed(const std::vector<std::string>& args, const std::string& out = "/dev/null");
+// Forks the small process that starts every later RunTimed command: called first in main, before
+// the benchmark holds memory of its own.
+void StartLauncher();
 
 // A figure of /proc/self/status in kB ("VmRSS:", "VmHWM:"), -1 when it cannot be read.
 long StatusKb(const char* key);

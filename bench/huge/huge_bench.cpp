@@ -202,18 +202,21 @@ void Load(const std::string& path) {
   plat::base::ReleaseKeptPixelMemory();
 }
 
-// The child: the preview loaded, then the trim of the file; base and peak resident size in kB.
-int TrimChild(const std::string& path, int width, int height) {
+// The child: the preview loaded (unless not), then the trim of the file; base and peak resident
+// size in kB, and the trim's time in ms.
+int TrimChild(const std::string& path, int width, int height, bool preview) {
   long base = StatusKb("VmRSS:");
   int32_t w = 0, h = 0;
-  if (!LoadSourceImage(plat::base::FromUtf8(path).c_str(), nullptr, w, h)) return 4;
+  if (preview && !LoadSourceImage(plat::base::FromUtf8(path).c_str(), nullptr, w, h)) return 4;
   viewState.cropLeft = kMargin;
   viewState.cropTop = kMargin;
   std::string out = path + ".crop.jpg";
+  double start = bench::Now();
   if (CropAndSaveImage(plat::base::FromUtf8(out).c_str(), plat::base::FromUtf8(path).c_str(),
                        width - 2 * kMargin, height - 2 * kMargin) != 0)
     return 5;
-  std::printf("%ld %ld\n", base, StatusKb("VmHWM:"));
+  double ms = bench::Now() - start;
+  std::printf("%ld %ld %.1f\n", base, StatusKb("VmHWM:"), ms);
   ReleaseSourceSurface();
   std::remove(out.c_str());
   return 0;
@@ -227,7 +230,9 @@ int main(int argc, char** argv) {
   Gdiplus::GdiplusStartup(&token, &in, nullptr);
   if (FindJpegEncoder() < 0) Fail("no JPEG encoder");
   if (argc == 5 && std::string(argv[1]) == "--trim")
-    return TrimChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
+    return TrimChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), true);
+  if (argc == 5 && std::string(argv[1]) == "--trim-alone")
+    return TrimChild(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), false);
   if (argc == 3 && std::string(argv[1]) == "--load") {  // one load alone, for a profiler
     Load(argv[2]);
     return 0;
@@ -301,13 +306,19 @@ int main(int argc, char** argv) {
           : (", " + std::to_string(load / Median(tVips)).substr(0, 4) + " x libvips").c_str());
 
   // Peak memory of the trim with the preview loaded, each in a fresh process.
-  auto peak = [&](const std::string& path, int w, int h) {
-    std::string cmd = "'" + std::string(argv[0]) + "' --trim '" + path + "' " + std::to_string(w) +
-                      " " + std::to_string(h);
+  auto child = [&](const char* mode, const std::string& path, int w, int h, long* base, long* top,
+                   double* ms) {
+    std::string cmd = "'" + std::string(argv[0]) + "' " + mode + " '" + path + "' " +
+                      std::to_string(w) + " " + std::to_string(h);
     FILE* p = popen(cmd.c_str(), "r");
-    long base = 0, top = 0;
-    if (!p || std::fscanf(p, "%ld %ld", &base, &top) != 2) Fail("the trim of " + path + " failed");
+    if (!p || std::fscanf(p, "%ld %ld %lf", base, top, ms) != 3)
+      Fail("the trim of " + path + " failed");
     pclose(p);
+  };
+  auto peak = [&](const std::string& path, int w, int h) {
+    long base = 0, top = 0;
+    double ms = 0;
+    child("--trim", path, w, h, &base, &top, &ms);
     double used = (top - base) / 1024.0;
     double goal =
         (double(w) * h * 4 + double(w - 2 * kMargin) * (h - 2 * kMargin) * 4) / 1048576.0 + 64;
@@ -319,6 +330,26 @@ int main(int argc, char** argv) {
       "the load):\n");
   peak(huge, kW, kH);
   for (const Format& f : formats) peak(dir + "/photo." + f.name, kFw, kFh);
+  // The trim alone, as a run with no preview loaded has it: the crop streams from the decoder to
+  // the encoder, its bitmap never held whole.
+  std::printf(
+      "the trim alone, no preview loaded (fresh process; peak over the resident size before it,"
+      " goal <= 150 MB; time of CropAndSaveImage, median of %d):\n",
+      rounds);
+  auto alone = [&](const std::string& path, int w, int h) {
+    long base = 0, top = 0, most = 0;
+    std::vector<double> times;
+    for (int r = 0; r < rounds; ++r) {
+      double ms = 0;
+      child("--trim-alone", path, w, h, &base, &top, &ms);
+      most = std::max(most, top - base);
+      times.push_back(ms);
+    }
+    std::printf("  %-24s %8.0f MB   %s   %8.0f ms\n", fs::path(path).filename().c_str(),
+                most / 1024.0, most / 1024.0 <= 150 ? "met" : "NOT MET", Median(times));
+  };
+  alone(huge, kW, kH);
+  for (const Format& f : formats) alone(dir + "/photo." + f.name, kFw, kFh);
   Gdiplus::GdiplusShutdown(token);
   return 0;
 }

@@ -2,7 +2,9 @@
 //   djpeg and cjpeg -quality 75 (libjpeg-turbo's own tools) on that file (cjpeg on the crop),
 //   (a) the program's preview load (LoadSourceImage: Bitmap from file, DIB section, DrawImage),
 //   (b) a HALFTONE StretchBlt of that surface into 240 x 150,
-//   (c) the program's own crop and save (CropAndSaveImage, margins of 100 px),
+//   (c) the program's own crop and save (CropAndSaveImage, margins of 100 px), against djpeg and
+//       cjpeg one after the other, and against djpeg | exact crop | cjpeg -quality 75, the three
+//       at once, writing the file and flushing it to the disk as the save does,
 //   (d) the peak memory of (c), in a fresh process,
 // and prints the ratios against the goals. Usage: imaging_bench [work folder]
 //   (imaging_bench --crop-once <source> <target> is the child that (d) measures).
@@ -78,6 +80,7 @@ int main(int argc, char** argv) {
     GdiplusShutdown(token);
     return 0;
   }
+  bench::StartLauncher();  // before the benchmark holds any memory of its own
   std::string dir = argc > 1 ? argv[1] : "/tmp/tavrin-imaging-bench";
   mkdir(dir.c_str(), 0755);
   std::string photo = dir + "/photo.jpg", ppm = dir + "/photo.ppm", out = dir + "/out.jpg";
@@ -95,10 +98,19 @@ int main(int argc, char** argv) {
   HDC viewDC = CreateCompatibleDC(nullptr);
   HGDIOBJ oldView = SelectObject(viewDC, view);
   // Interleaved, so a busy machine slows every contender alike; medians of the rounds.
-  std::vector<double> tDjpeg, tCjpeg, tLoad, tStretch, tCrop;
+  std::vector<double> tDjpeg, tCjpeg, tPipe, tLoad, tStretch, tCrop;
+  // ppm_cut is built beside the batch benchmark.
+  std::string self(argv[0]);
+  std::string cut = self.substr(0, self.rfind('/') + 1) + "../batch/ppm_cut";
+  std::string piped = dir + "/piped.jpg";
+  std::string pipeline = "djpeg '" + photo + "' | '" + cut + "' " + std::to_string(kMargin) + " " +
+                         std::to_string(kMargin) + " " + std::to_string(kW - 2 * kMargin) + " " +
+                         std::to_string(kH - 2 * kMargin) + " | cjpeg -quality 75 | dd of='" +
+                         piped + "' conv=fsync status=none";
   for (int i = 0; i < kRuns; ++i) {
     tDjpeg.push_back(Time([&] { Run({"djpeg", "-outfile", "/dev/null", photo}); }));
     tCjpeg.push_back(Time([&] { Run({"cjpeg", "-quality", "75", "-outfile", "/dev/null", ppm}); }));
+    tPipe.push_back(bench::RunTimed({"sh", "-c", pipeline}));
     int32_t w = 0, h = 0;
     tLoad.push_back(Time([&] {
       if (!LoadSourceImage(wphoto.c_str(), nullptr, w, h)) std::exit(4);
@@ -114,7 +126,9 @@ int main(int argc, char** argv) {
   DeleteObject(view);
   DeleteDC(viewDC);
   double djpeg = Median(tDjpeg), cjpeg = Median(tCjpeg), load = Median(tLoad);
-  double stretch = Median(tStretch), crop = Median(tCrop);
+  double stretch = Median(tStretch), crop = Median(tCrop), pipe = Median(tPipe);
+  std::vector<double> overPipe;
+  for (size_t i = 0; i < tCrop.size(); ++i) overPipe.push_back(tCrop[i] / tPipe[i]);
 
   // (d) in a fresh process, so nothing of this one's runs is counted.
   std::string cmd = std::string("'") + argv[0] + "' --crop-once '" + photo + "' '" + out + "'";
@@ -135,8 +149,12 @@ int main(int argc, char** argv) {
   std::printf("(c) crop and save              %8.1f ms   %.2f x djpeg+cjpeg  (goal <= 1.10)\n",
               crop, crop / (djpeg + cjpeg));
   std::printf(
-      "(d) peak memory of (c)         %8.1f MB   (goal <= source %.1f + output %.1f MB of pixels"
-      " + codec memory)\n",
+      "    the same                   %8.1f ms   %.2f x djpeg | crop | cjpeg, writing and flushing"
+      " its file (%.1f ms; median of the rounds' ratios)\n",
+      crop, Median(overPipe), pipe);
+  std::printf(
+      "(d) peak memory of (c)         %8.1f MB   (the source's %.1f and the crop's %.1f MB of"
+      " pixels are never held: the rows stream)\n",
       usedMb, srcMb, outMb);
   GdiplusShutdown(token);
   return 0;

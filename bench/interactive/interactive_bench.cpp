@@ -44,6 +44,7 @@ LPARAM DialogPoint(int previewX, int previewY) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::StartLauncher();  // before the benchmark holds any memory of its own
   std::string dir = argc > 1 ? argv[1] : "/tmp/tavrin-interactive-bench";
   mkdir(dir.c_str(), 0755);
   std::string photo = dir + "/photo.jpg";
@@ -117,13 +118,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the photograph did not load in the dialog\n");
     return 3;
   }
-  double load = bench::Median(loads), decode = bench::Median(djpeg);
+  // The session's first load pays for memory fresh to the process; it is told apart, and the
+  // median is of the loads after it, each against the djpeg run just before it.
+  double first = loads[0];
+  std::vector<double> later(loads.begin() + 1, loads.end()), ratios;
+  for (size_t i = 1; i < loads.size(); ++i) ratios.push_back(loads[i] / djpeg[i]);
+  double load = bench::Median(later), decode = bench::Median(djpeg);
   std::printf("source: %d x %d JPEG in %s\n", kW, kH, dir.c_str());
   std::printf(
-      "load by a double-click, to the preview painted  %6.1f ms (median of %d; %.1f to %.1f)"
-      "   %.2f x djpeg's decode (%.1f ms)\n",
-      load, kLoads, *std::min_element(loads.begin(), loads.end()),
-      *std::max_element(loads.begin(), loads.end()), load / decode, decode);
+      "first load of the session, to the preview painted  %6.1f ms   %.2f x djpeg's decode\n",
+      first, first / djpeg[0]);
+  std::printf(
+      "load by a double-click, to the preview painted  %6.1f ms (median of the %zu after the"
+      " first; %.1f to %.1f)   %.2f x djpeg's decode (median of the ratios; djpeg %.1f ms)\n",
+      load, later.size(), *std::min_element(later.begin(), later.end()),
+      *std::max_element(later.begin(), later.end()), bench::Median(ratios), decode);
   std::printf("preview paint (PaintPreviewImage)  %8.3f ms\n", paint);
   std::printf("(a) margin change                  %8.3f ms   %.3f x paint   (goal <= 0.25)\n",
               margin, margin / paint);

@@ -10,6 +10,11 @@
 //   the status line), which is the frame presented;
 // against the goal: the X event to the handler's entry within one frame (17 ms).
 // Usage: latency_bench [work folder [runs]]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -27,6 +32,8 @@
 #include "platform/win32.h"
 #include "res/resource.h"
 #include "tests/support/x_display.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -95,6 +102,23 @@ void Print(const char* what, const Times& t) {
       what, med(t.toEntry), top(t.toEntry), med(t.handler),
       t.handler.empty() ? -1.0 : t.handler.front(), med(t.toFrame), top(t.toFrame),
       med(t.toEntry) >= 0 && med(t.toEntry) <= 17 ? "met" : "NOT MET");
+}
+
+// A whole start of the real program, its own binary started as a shell starts it, with one file
+// in its list: from the spawn to the first frame of its window heard (its window is watched from
+// the moment it is made), in ms; -1 when none came.
+double StartToFrame(const std::string& program, const std::string& file) {
+  double start = xinput::Now();
+  pid_t pid = 0;
+  const char* argv[] = {program.c_str(), file.c_str(), nullptr};
+  if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return -1;
+  double frame = xinput::DamageAfter(start, 0, 0, 4000, 4000, 5000);
+  kill(pid, SIGTERM);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  xinput::Listen(200);
+  return frame < 0 ? -1 : frame - start;
 }
 
 }  // namespace
@@ -186,5 +210,31 @@ int main(int argc, char** argv) {
               "handler end -> frame", "goal: <= 17 ms to the handler");
   Print("double-click (load 12 MP)", load);
   Print("click on trim (12 MP)", trimmed);
+
+  // The real program's start, beside the program this benchmark was built with (argument 3: the
+  // binary of another build, to compare with, interleaved).
+  std::vector<std::string> programs = {TAVRIN_PROGRAM};
+  if (argc > 3) programs.push_back(argv[3]);
+  std::vector<std::vector<double>> starts(programs.size());
+  if (!xinput::Connect(display.name())) return 2;
+  xinput::WatchNewWindows();
+  for (int i = 0; i < std::min(runs, 9); ++i)
+    for (size_t k = 0; k < programs.size(); ++k) {
+      double ms = StartToFrame(programs[k], listed);
+      if (ms >= 0) starts[k].push_back(ms);
+    }
+  xinput::Disconnect();
+  for (size_t k = 0; k < programs.size(); ++k) {
+    if (starts[k].empty()) {
+      std::printf("start to first frame of %s: no frame came\n", programs[k].c_str());
+      continue;
+    }
+    std::printf(
+        "start to first frame (a whole process, one 12 MP file listed)  %6.1f ms median of"
+        " %zu (%.1f to %.1f): %s\n",
+        bench::Median(starts[k]), starts[k].size(),
+        *std::min_element(starts[k].begin(), starts[k].end()),
+        *std::max_element(starts[k].begin(), starts[k].end()), programs[k].c_str());
+  }
   return 0;
 }

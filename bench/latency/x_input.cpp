@@ -52,7 +52,10 @@ void Pump(double ms) {
   while (XPending(dpy)) {
     XEvent e;
     XNextEvent(dpy, &e);
-    if (e.type == damageEvent + XDamageNotify) {
+    if (e.type == CreateNotify && e.xcreatewindow.parent == DefaultRootWindow(dpy)) {
+      XDamageCreate(dpy, e.xcreatewindow.window, XDamageReportRawRectangles);
+      XFlush(dpy);
+    } else if (e.type == damageEvent + XDamageNotify) {
       auto* d = reinterpret_cast<XDamageNotifyEvent*>(&e);
       heard.push_back(Heard{Now(), d->area.x, d->area.y, d->area.width, d->area.height});
     }
@@ -115,6 +118,11 @@ void Key(const char* keysym) {
 }
 
 void Listen(double ms) { Pump(ms); }
+
+void WatchNewWindows() {
+  XSelectInput(dpy, DefaultRootWindow(dpy), SubstructureNotifyMask);
+  XSync(dpy, False);
+}
 
 double DamageAfter(double after, int x, int y, int w, int h, double timeoutMs) {
   double deadline = Now() + timeoutMs;

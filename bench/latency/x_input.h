@@ -20,6 +20,8 @@ bool Watch(const char* title, int* x, int* y);
 // left button `clicks` times: the moment the last release was sent.
 double Click(int x, int y, int clicks);
 void Key(const char* keysym);
+// From now on every top-level window is watched from the moment it is made, before it shows.
+void WatchNewWindows();
 // Hears what the server sends for up to ms.
 void Listen(double ms);
 // The moment the first damage to the rectangle (window coordinates) heard after `after` was

@@ -4,7 +4,8 @@
 // an image's file is read as its decode needs it, so that small files take that path too, and the
 // moment a save puts its file in place.
 //   SetEncoderMimeTypes FailEncoderListRead ResetEncoders
-//   SetPipelineMinPixels ResetPipelineMinPixels SetHeldWholeBytes ResetHeldWholeBytes
+//   SetPipelineMinPixels ResetPipelineMinPixels SetRegionDecoders SetStripRows
+//   SetHeldWholeBytes ResetHeldWholeBytes
 //   SetBeforeSaveRename
 #pragma once
 
@@ -25,8 +26,14 @@ void ResetEncoders();
 // A save decodes a region put off on a second thread from this many pixels on (the machine
 // having two cores or more); 1 sends every region there.
 void SetPipelineMinPixels(int64_t pixels);
-// The layer's own threshold again.
+// The layer's own thresholds again (this one and the two below).
 void ResetPipelineMinPixels();
+// A baseline JPEG's region is decoded by strips of stripRows rows on this many threads (fewer
+// where the machine has fewer cores beside the encoder's; 1: on one), from minPixels on.
+void SetRegionDecoders(int decoders, int stripRows, int64_t minPixels);
+// A region decoded on one thread goes to the encoder by strips of this many rows (0: the layer's
+// own height).
+void SetStripRows(int rows);
 
 // Files larger than this many bytes are read as decodes need them, from the file kept open while
 // the image lives; smaller ones are read whole at the opening. 0 sends every file that way.

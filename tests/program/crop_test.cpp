@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
+#include "platform/gdiplus/testing.h"
 #include "program_test.h"
 #include "trim/trim.h"
 #include "view/view.h"
@@ -76,7 +77,8 @@ TEST_F(Crop, TheRegionAtTheCropOriginLandsInTheJpeg) {
   EXPECT_EQ(out.width, 24);
   EXPECT_EQ(out.height, 16);
   EXPECT_EQ(out.components, 3);
-  ExpectCloseTo(out, [](int x, int y) { return Gradient(x + 5, y + 3); }, 5.0);
+  ExpectCloseTo(
+      out, [](int x, int y) { return Gradient(x + 5, y + 3); }, 5.0);
 }
 
 // CropAndSaveImage itself, checked exactly through the lossy encoding: its file must be, byte for
@@ -142,10 +144,14 @@ TEST_F(Crop, ACropThatCannotBeWrittenSaysSoAndKeepsTheSource) {
     const char* save;
     int width, height;
   };
-  const Case cases[] = {{"source.png", "out.jpg", 0, 16},   {"source.png", "out.jpg", 24, 0},
-                        {"source.png", "out.jpg", -1, 16},  {"source.png", "out.jpg", 24, -5},
-                        {"source.png", "out.jpg", 0, 0},    {"source.png", "no/such/out.jpg", 24, 16},
-                        {"cut.jpg", "out.jpg", 24, 16},     {"cut.png", "out.jpg", 24, 16}};
+  const Case cases[] = {{"source.png", "out.jpg", 0, 16},
+                        {"source.png", "out.jpg", 24, 0},
+                        {"source.png", "out.jpg", -1, 16},
+                        {"source.png", "out.jpg", 24, -5},
+                        {"source.png", "out.jpg", 0, 0},
+                        {"source.png", "no/such/out.jpg", 24, 16},
+                        {"cut.jpg", "out.jpg", 24, 16},
+                        {"cut.png", "out.jpg", 24, 16}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " to " + c.save + ", " + std::to_string(c.width) + "x" +
                  std::to_string(c.height));
@@ -175,9 +181,10 @@ TEST_F(Crop, ASourceThatIsNoImageGivesMinusOneAndWritesNothing) {
 
 TEST_F(Crop, APngNamedFileIsRewrittenAsJpegWithoutAlpha) {
   // Half transparent, half opaque: the JPEG keeps colour channels only.
-  WritePng(folder_.Path("photo.png"), 16, 12, [](int x, int y) {
-    return x < 8 ? (Gradient(x, y) & 0x00FFFFFFu) : Gradient(x, y);
-  }, PngKind::Rgba8);
+  WritePng(
+      folder_.Path("photo.png"), 16, 12,
+      [](int x, int y) { return x < 8 ? (Gradient(x, y) & 0x00FFFFFFu) : Gradient(x, y); },
+      PngKind::Rgba8);
   ASSERT_EQ(CropAt(0, 0, "trimmed.png", "photo.png", 16, 12), 0);
   const std::vector<uint8_t> bytes = ReadBytes(folder_.Path("trimmed.png"));
   ASSERT_GE(bytes.size(), 3u);
@@ -225,29 +232,38 @@ TEST_F(Crop, AnOrientationTagIsNeitherAppliedNorCarriedOver) {
   EXPECT_EQ(out.width, 24);
   EXPECT_EQ(out.height, 16);
   EXPECT_FALSE(out.exif);
-  ExpectCloseTo(out, [](int x, int y) { return Gradient(x + 5, y + 3); }, 6.0);
+  ExpectCloseTo(
+      out, [](int x, int y) { return Gradient(x + 5, y + 3); }, 6.0);
 }
 
 // The crop of a JPEG is what libjpeg-turbo's own tools make of it: djpeg, the exact crop of its
 // pixels, cjpeg -quality 75 give the same codestream, byte for byte (the JFIF header alone
 // differs: cjpeg writes no resolution, the crop its source's). Whichever way the crop was decoded
-// (a baseline file's rows skipped, a progressive file's scans read first) and saved (decoded on a
-// second thread as it is encoded, from 64K pixels on, or before it).
+// (a baseline file's rows skipped, a progressive file's scans read first) and saved: its rows
+// streamed to the encoder from one decoding thread, or from three taking strips in turn (the
+// layer's way from a quarter megapixel on, here also with strips far lower than its own), or
+// decoded whole before the encoding (small crops).
 TEST_F(Crop, TheJpegIsWhatDjpegExactCropAndCjpegWrite) {
   auto photo = [](int x, int y) {
-    uint32_t r = uint32_t(128 + 100 * std::sin(x / 23.0 + y / 41.0)), g = uint32_t((x * 5 + y * 3) & 255);
+    uint32_t r = uint32_t(128 + 100 * std::sin(x / 23.0 + y / 41.0)),
+             g = uint32_t((x * 5 + y * 3) & 255);
     uint32_t b = uint32_t(128 + 90 * std::cos((x - y) / 17.0));
     return 0xFF000000u | r << 16 | g << 8 | b;
   };
   auto run = [&](const std::string& command) {
-    ASSERT_EQ(std::system(command.c_str()), 0) << command << " (./dev test installs libjpeg-turbo-progs)";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << command << " (./dev test installs libjpeg-turbo-progs)";
   };
   // After the JFIF header, which holds the density.
   auto codestream = [](std::vector<uint8_t> b) {
-    if (b.size() > 6 && b[2] == 0xFF && b[3] == 0xE0) b.erase(b.begin(), b.begin() + 4 + (b[4] << 8 | b[5]));
+    if (b.size() > 6 && b[2] == 0xFF && b[3] == 0xE0)
+      b.erase(b.begin(), b.begin() + 4 + (b[4] << 8 | b[5]));
     return b;
   };
-  struct Case { int w, h; bool progressive; } cases[] = {{700, 500, false}, {700, 500, true}, {170, 130, false}};
+  struct Case {
+    int w, h;
+    bool progressive;
+  } cases[] = {{700, 500, false}, {700, 500, true}, {170, 130, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.progressive ? " progressive" : ""));
     JpegOptions options;
@@ -256,7 +272,6 @@ TEST_F(Crop, TheJpegIsWhatDjpegExactCropAndCjpegWrite) {
     options.densityUnit = 1, options.xDensity = options.yDensity = 300;
     WriteJpeg(folder_.Path("source.jpg"), c.w, c.h, photo, options);
     const int left = 37, top = 21, width = c.w - 60, height = c.h - 40;
-    ASSERT_EQ(CropAt(left, top, "crop.jpg", "source.jpg", width, height), 0);
 
     run("djpeg -outfile '" + folder_.Path("source.ppm") + "' '" + folder_.Path("source.jpg") + "'");
     std::vector<uint8_t> ppm = ReadBytes(folder_.Path("source.ppm"));
@@ -268,11 +283,26 @@ TEST_F(Crop, TheJpegIsWhatDjpegExactCropAndCjpegWrite) {
       cut.append(row, row + long(width) * 3);
     }
     WriteBytes(folder_.Path("crop.ppm"), cut);
-    run("cjpeg -quality 75 -outfile '" + folder_.Path("reference.jpg") + "' '" + folder_.Path("crop.ppm") + "'");
+    run("cjpeg -quality 75 -outfile '" + folder_.Path("reference.jpg") + "' '" +
+        folder_.Path("crop.ppm") + "'");
 
-    std::vector<uint8_t> ours = codestream(ReadBytes(folder_.Path("crop.jpg")));
-    ASSERT_GT(ours.size(), 1000u);
-    EXPECT_TRUE(ours == codestream(ReadBytes(folder_.Path("reference.jpg")))) << "the codestreams differ";
+    std::vector<uint8_t> reference = codestream(ReadBytes(folder_.Path("reference.jpg")));
+    struct Decode {
+      const char* name;
+      int decoders, stripRows;
+    } decodes[] = {{"the layer's own", 0, 0},
+                   {"three threads, strips of 48", 3, 48},
+                   {"one thread", 1, 0}};
+    for (const Decode& d : decodes) {
+      SCOPED_TRACE(d.name);
+      if (d.decoders)
+        plat::gdiplus::testing::SetRegionDecoders(d.decoders, d.stripRows ? d.stripRows : 256, 1);
+      ASSERT_EQ(CropAt(left, top, "crop.jpg", "source.jpg", width, height), 0);
+      plat::gdiplus::testing::ResetPipelineMinPixels();
+      std::vector<uint8_t> ours = codestream(ReadBytes(folder_.Path("crop.jpg")));
+      ASSERT_GT(ours.size(), 1000u);
+      EXPECT_TRUE(ours == reference) << "the codestreams differ";
+    }
   }
 }
 

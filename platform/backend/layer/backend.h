@@ -113,6 +113,12 @@ struct Backend {
   bool (*GetClipboardText)(std::wstring* text);
   // Milliseconds for message times and double-click detection (headless: a clock tests advance).
   uint32_t (*TickCount)();
+  // The primary display's usable area (the desktop's panels left out), in its pixels; false, or
+  // null, where the backend has no display of its own (headless: the classic 1920 x 1080).
+  bool (*ScreenSize)(int* width, int* height);
+  // Ends a WaitEvents in progress, or the next one, at once; callable from any thread. Null where
+  // only the backend's own input ends a wait (the headless backend: the driver's steps).
+  void (*Wake)();
 };
 
 // The backend in use; started on first call. Null when none could start: the layer then reports

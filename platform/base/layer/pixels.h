@@ -4,7 +4,7 @@
 // and DIB sections) and GDI+ (decoding, new bitmaps) both ask here, so a size GDI+ accepts GDI
 // accepts too.
 //   kPixelCapBytes PixelCap FitsPixelCap PixelMemory AllocPixelMemory FreePixelMemory
-//   ReleaseKeptPixelMemory
+//   AllocStripMemory FreeStripMemory ReleaseKeptPixelMemory
 //   (testing.h: SetPixelCap, KeptPixelBytes)
 #pragma once
 
@@ -40,7 +40,12 @@ struct PixelMemory {
 // photograph's size are advised huge pages; huge images' are not (see pixels.cpp).
 PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero);
 void FreePixelMemory(const PixelMemory& m);
-// Unmaps the kept mapping, if any (the message loop calls it before it waits).
+// The same for the strips a save's rows pass through on their way to the encoder, never zeroed,
+// with a kept mapping of their own: a batch's saves reuse their strips as its bitmaps reuse
+// their stores, neither taking the other's.
+PixelMemory AllocStripMemory(int64_t width, int64_t height);
+void FreeStripMemory(const PixelMemory& m);
+// Unmaps the kept mappings, if any (the message loop calls it before it waits).
 void ReleaseKeptPixelMemory();
 
 }  // namespace plat::base

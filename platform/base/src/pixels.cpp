@@ -23,9 +23,10 @@ constexpr uint64_t kMapUnit = uint64_t(2) << 20;
 // 50-megapixel crop's first store alone a good part of its batch's time.
 constexpr size_t kLargestHuge = size_t(64) << 20;
 
-// The one mapping kept for reuse (a second thread's save may free a store too).
+// The mapping kept for reuse, one for stores and one for strips (a second thread's save may free
+// memory too).
 std::mutex keptLock;
-PixelMemory kept;
+PixelMemory kept, keptStrips;
 
 void Unmap(PixelMemory& m) {
   if (m.bits) munmap(m.bits, m.mapped);
@@ -43,7 +44,10 @@ bool FitsPixelCap(uint64_t width, uint64_t height, uint64_t working) {
   return working <= cap - bytes;
 }
 
-PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
+namespace {
+
+// From `slot`'s kept mapping when it is about the size asked for.
+PixelMemory Alloc(PixelMemory& slot, int64_t width, int64_t height, bool zero) {
   PixelMemory m;
   if (width <= 0 || height <= 0 || !FitsPixelCap(uint64_t(width), uint64_t(height))) return m;
   uint64_t bytes = uint64_t(width) * uint64_t(height) * 4;
@@ -52,11 +56,11 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
     {
       std::lock_guard<std::mutex> lock(keptLock);
       // Reused only when little of it would lie idle; otherwise it goes before the new mapping.
-      if (kept.bits && kept.mapped >= len && kept.mapped - len <= len / 4) {
-        m = kept;
-        kept = PixelMemory{};
+      if (slot.bits && slot.mapped >= len && slot.mapped - len <= len / 4) {
+        m = slot;
+        slot = PixelMemory{};
       } else {
-        Unmap(kept);
+        Unmap(slot);
       }
     }
     if (m.bits) {
@@ -82,7 +86,8 @@ PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
   return m;
 }
 
-void FreePixelMemory(const PixelMemory& m) {
+// Into `slot`, whose mapping before goes.
+void Free(PixelMemory& slot, const PixelMemory& m) {
   if (!m.bits) return;
   if (!m.mapped) {
     std::free(m.bits);
@@ -91,20 +96,33 @@ void FreePixelMemory(const PixelMemory& m) {
   PixelMemory old;
   {
     std::lock_guard<std::mutex> lock(keptLock);
-    old = kept;
-    kept = m;
+    old = slot;
+    slot = m;
   }
   Unmap(old);
 }
 
+}  // namespace
+
+PixelMemory AllocPixelMemory(int64_t width, int64_t height, bool zero) {
+  return Alloc(kept, width, height, zero);
+}
+void FreePixelMemory(const PixelMemory& m) { Free(kept, m); }
+PixelMemory AllocStripMemory(int64_t width, int64_t height) {
+  return Alloc(keptStrips, width, height, false);
+}
+void FreeStripMemory(const PixelMemory& m) { Free(keptStrips, m); }
+
 void ReleaseKeptPixelMemory() {
-  PixelMemory old;
+  PixelMemory old, strips;
   {
     std::lock_guard<std::mutex> lock(keptLock);
     old = kept;
-    kept = PixelMemory{};
+    strips = keptStrips;
+    kept = keptStrips = PixelMemory{};
   }
   Unmap(old);
+  Unmap(strips);
 }
 
 namespace testing {

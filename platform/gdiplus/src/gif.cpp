@@ -116,6 +116,7 @@ Status GifHeader(const FileData& file, Header* out) {
   out->height = f.ch;
   bool covers = f.left <= 0 && f.top <= 0 && f.left + f.width >= f.cw && f.top + f.height >= f.ch;
   out->opaque = f.transparent < 0 && covers;
+  out->inOrder = !f.interlace;
   out->format = PixelFormat8bppIndexed;
   out->rawFormat = ImageFormatGIF;
   return Ok;

@@ -137,6 +137,8 @@ Status OpenFile(const WCHAR* filename, GpBitmap** bitmap) {
   img->format = header.format;
   img->rawFormat = header.rawFormat;
   img->opaque = header.opaque;
+  img->inOrder = header.inOrder;
+  img->splittable = header.splittable;
   *bitmap = img;
   return Ok;
 }
@@ -214,6 +216,8 @@ Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int s
     job.file = src.file;
     job.format = src.fileFormat;
     job.opaque = srcOpaque;
+    job.inOrder = src.inOrder;
+    job.splittable = src.splittable;
     job.x0 = int(x0 - ox), job.x1 = int(x1 - ox), job.y0 = int(r0), job.y1 = int(r1);
     job.ox = ox, job.oy = oy;
     job.intoOpaque = d.kind == DestKind::Opaque;

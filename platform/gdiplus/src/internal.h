@@ -52,6 +52,8 @@ struct Header {
   Gdiplus::PixelFormat format = PixelFormat32bppARGB;
   GUID rawFormat{};
   bool opaque = false;  // every pixel's alpha is 255 (what the alpha bytes hold is not looked at)
+  bool inOrder = true;  // a region's rows come one by one, top row first (Row, never Spread)
+  bool splittable = false;  // a region's rows can be decoded by strips on several threads
 };
 
 // Where a decoder hands the pixels of a region, source columns x0..x1-1 of rows y0..y1-1: 32-bit
@@ -73,6 +75,8 @@ class RowSink {
   // Finished(y) then says every region row above y is complete.
   virtual void Spread(int y, int x, int step, const uint32_t* px, int n) = 0;
   virtual void Finished(int y) = 0;
+  // Nothing more is wanted: the decode may stop where it is.
+  virtual bool Abandoned() const { return false; }
 
  protected:
   ~RowSink() = default;
@@ -89,6 +93,14 @@ Gdiplus::Status ReadHeader(Format format, const FileData& file, Header* out);
 Gdiplus::Status DecodeRows(Format format, const FileData& file, RowSink& sink);
 Gdiplus::Status JpegHeader(const FileData& file, Header* out);
 Gdiplus::Status JpegRows(const FileData& file, RowSink& sink);
+// Of a region's rows cut into strips of `rows` from its top: strips first, first + every, first +
+// 2 * every ... A file's strips decoded this way by several decodes, one each, are the rows one
+// decode of the whole region gives (a file whose header says splittable: one scan). The rows in
+// between are only entropy decoded.
+struct Strips {
+  int rows = 1, first = 0, every = 1;
+};
+Gdiplus::Status JpegStrips(const FileData& file, RowSink& sink, const Strips& strips);
 Gdiplus::Status PngHeader(const FileData& file, Header* out);
 Gdiplus::Status PngRows(const FileData& file, RowSink& sink);
 Gdiplus::Status GifHeader(const FileData& file, Header* out);
@@ -108,11 +120,12 @@ bool ExifResolution(const uint8_t* tiff, size_t size, float* dpiX, float* dpiY);
 struct PendingRows {
   File file;
   Format format = Format::Unknown;
-  bool opaque = false;                 // the source's pixels are all opaque
-  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;  // source columns and rows
-  int64_t ox = 0, oy = 0;              // where source pixel (0, 0) lands in the store
-  bool intoOpaque = false;             // the store's format has no alpha
-  bool blank = false, stale = false;   // the store as it was at the drawing (see Pixels)
+  bool opaque = false;                      // the source's pixels are all opaque
+  bool inOrder = true, splittable = false;  // as its header says
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;       // source columns and rows
+  int64_t ox = 0, oy = 0;                   // where source pixel (0, 0) lands in the store
+  bool intoOpaque = false;                  // the store's format has no alpha
+  bool blank = false, stale = false;        // the store as it was at the drawing (see Pixels)
 };
 
 // 32-bit pixels 0xAARRGGBB (bytes B, G, R, A), not premultiplied.
@@ -195,13 +208,22 @@ Gdiplus::Status Settle(Pixels& px);
 Gdiplus::Status SaveJpeg(Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
                          Gdiplus::Status* rows);
 
-// Writes the pixels as a baseline JPEG (colour bytes as they are, alpha ignored) with the
-// resolution in the JFIF header in dots per inch, to an open file. With rowsReady,
-// rowsReady(ctx, n) is called before the encoder reads rows below n, and returns once rows
-// 0..n-1 are there.
-using RowsReady = void (*)(void* ctx, int n);
-Gdiplus::Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
-                           RowsReady rowsReady = nullptr, void* ctx = nullptr);
+// Where the encoder takes its rows, top row first.
+class EncoderRows {
+ public:
+  // Rows y..y+n-1 (n <= 16) into rows[], 32-bit pixels as a store holds them, valid until the
+  // next call, once they are there; false when they never will be (the encoding ends).
+  virtual bool Rows(int y, int n, const uint32_t** rows) = 0;
+
+ protected:
+  ~EncoderRows() = default;
+};
+
+// Writes width x height pixels as a baseline JPEG (colour bytes as they are, alpha ignored) with
+// the resolution in the JFIF header in dots per inch, to an open file. Aborted when the rows
+// ended it.
+Gdiplus::Status EncodeJpeg(int width, int height, float dpiX, float dpiY, int quality, FILE* f,
+                           EncoderRows& rows);
 
 bool Started();
 
@@ -218,7 +240,8 @@ struct ImageObject : GpBitmap {
   float dpiX = 96.0f, dpiY = 96.0f;
   PixelFormat format = PixelFormat32bppARGB;
   GUID rawFormat{};
-  bool opaque = false;  // alpha bytes are not looked at: they count as 255
+  bool opaque = false;                      // alpha bytes are not looked at: they count as 255
+  bool inOrder = true, splittable = false;  // how the file's rows can be decoded
   bool HasAlpha() const { return !opaque; }
 };
 }  // namespace Gdiplus

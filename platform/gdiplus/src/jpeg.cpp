@@ -211,6 +211,7 @@ Status RunHeader(HeaderState& st, const FileData& file, Header* out) {
   out->format = PixelFormat24bppRGB;
   out->rawFormat = ImageFormatJPEG;
   out->opaque = true;
+  out->splittable = !jpeg_has_multiple_scans(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   return Ok;
 }
@@ -228,7 +229,7 @@ struct RowsState {
 // filtering (the chroma upsampling) sees the neighbours a whole decode sees.
 constexpr JDIMENSION kMargin = 16;
 
-Status RunRows(RowsState& st, const FileData& file, RowSink& sink) {
+Status RunRows(RowsState& st, const FileData& file, RowSink& sink, const Strips& strips) {
   jpeg_decompress_struct& cinfo = st.cinfo;
   cinfo.err = Silenced(st.err);
   st.progress.progress_monitor = OnProgress;
@@ -253,12 +254,10 @@ Status RunRows(RowsState& st, const FileData& file, RowSink& sink) {
   jpeg_start_decompress(&cinfo);  // a multi-scan file is read whole here
   JDIMENSION W = cinfo.output_width, H = cinfo.output_height;
   JDIMENSION x0 = JDIMENSION(sink.x0), x1 = JDIMENSION(sink.x1);
-  JDIMENSION y0 = JDIMENSION(sink.y0), y1 = JDIMENSION(sink.y1);
+  JDIMENSION y0 = JDIMENSION(sink.y0), y1 = std::min(JDIMENSION(sink.y1), H);
   JDIMENSION cx = x0 > kMargin ? x0 - kMargin : 0;
   JDIMENSION cw = std::min<JDIMENSION>(W, x1 + kMargin) - cx;
   if (cx > 0 || cw < W) jpeg_crop_scanline(&cinfo, &cx, &cw);  // widens to iMCU boundaries
-  JDIMENSION skip = y0 > kMargin ? y0 - kMargin : 0;
-  if (skip > 0) jpeg_skip_scanlines(&cinfo, skip);
   JDIMENSION stride = cinfo.output_width * 4;
   int before = int(x0 - cx), after = int(cx + cinfo.output_width - x1);
   st.buf.resize(size_t(stride) * 16);
@@ -266,29 +265,54 @@ Status RunRows(RowsState& st, const FileData& file, RowSink& sink) {
   // Adobe writes CMYK inverted (0 is full ink), which is what nearly every CMYK JPEG is.
   bool inverted = cinfo.saw_Adobe_marker;
   JSAMPROW rows[16];
-  while (cinfo.output_scanline < y1 && cinfo.output_scanline < H) {
-    JDIMENSION first = cinfo.output_scanline;
-    JDIMENSION want = std::min<JDIMENSION>(16, y1 - first);
-    for (JDIMENSION i = 0; i < want; ++i) {
-      uint32_t* to = !cmyk && first + i >= y0 ? sink.Place(int(first + i), before, after) : nullptr;
-      rows[i] = to ? reinterpret_cast<JSAMPROW>(to - before) : st.buf.data() + size_t(stride) * i;
-    }
-    JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, want);
-    if (got == 0) break;  // libjpeg stops early only on a fatal error
-    for (JDIMENSION i = 0; i < got; ++i) {
-      JDIMENSION y = first + i;
-      if (y < y0) continue;
-      const uint32_t* row = reinterpret_cast<const uint32_t*>(rows[i]);
-      if (cmyk) {
-        CmykToBgra(rows[i], st.bgra.data(), cinfo.output_width, inverted);
-        row = st.bgra.data();
+  uint64_t last = 0;  // the region's last strip, whose decode alone reads the rows below it
+  if (y1 > y0) last = (uint64_t(y1 - y0) + strips.rows - 1) / uint64_t(strips.rows) - 1;
+  bool lowest = false;
+  for (uint64_t k = uint64_t(strips.first);; k += uint64_t(strips.every)) {
+    uint64_t top = y0 + k * uint64_t(strips.rows);
+    if (top >= y1 || sink.Abandoned()) break;
+    lowest = k == last;
+    JDIMENSION a = JDIMENSION(top), b = JDIMENSION(std::min<uint64_t>(y1, top + strips.rows));
+    // The rows between strips are only entropy decoded where they are skipped whole.
+    JDIMENSION from = a > kMargin ? a - kMargin : 0;
+    if (from > cinfo.output_scanline) jpeg_skip_scanlines(&cinfo, from - cinfo.output_scanline);
+    while (cinfo.output_scanline < b) {
+      if (sink.Abandoned()) break;
+      JDIMENSION first = cinfo.output_scanline;
+      JDIMENSION want = std::min<JDIMENSION>(16, b - first);
+      for (JDIMENSION i = 0; i < want; ++i) {
+        uint32_t* to =
+            !cmyk && first + i >= a ? sink.Place(int(first + i), before, after) : nullptr;
+        rows[i] = to ? reinterpret_cast<JSAMPROW>(to - before) : st.buf.data() + size_t(stride) * i;
       }
-      sink.Row(int(y), row + before);
+      JDIMENSION got = jpeg_read_scanlines(&cinfo, rows, want);
+      if (got == 0) break;  // libjpeg stops early only on a fatal error
+      for (JDIMENSION i = 0; i < got; ++i) {
+        JDIMENSION y = first + i;
+        if (y < a) continue;
+        const uint32_t* row = reinterpret_cast<const uint32_t*>(rows[i]);
+        if (cmyk) {
+          CmykToBgra(rows[i], st.bgra.data(), cinfo.output_width, inverted);
+          row = st.bgra.data();
+        }
+        sink.Row(int(y), row + before);
+      }
     }
+  }
+  if (sink.Abandoned()) {
+    jpeg_destroy_decompress(&cinfo);
+    return Aborted;
   }
   // The rows below the region are not needed, but the file must hold them: they are read to the
   // end marker, without their transform, so a file cut short or corrupt below the region fails.
   // (A skip to the very end would not read them: libjpeg then just takes the end as reached.)
+  // Of a region decoded by strips, the decode of the last strip reads them; the rows between a
+  // decode's strips are the others'.
+  if (!lowest) {
+    jpeg_abort_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return Ok;
+  }
   if (cinfo.output_scanline < H) {
     if (cinfo.output_scanline + 1 < H) jpeg_skip_scanlines(&cinfo, H - 1 - cinfo.output_scanline);
     JSAMPROW last = st.buf.data();
@@ -304,8 +328,8 @@ struct EncodeState {
   ErrorManager err;
 };
 
-Status RunEncode(EncodeState& st, const Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
-                 RowsReady rowsReady, void* ctx) {
+Status RunEncode(EncodeState& st, int width, int height, float dpiX, float dpiY, int quality,
+                 FILE* f, EncoderRows& from) {
   jpeg_compress_struct& cinfo = st.cinfo;
   cinfo.err = Silenced(st.err);
   if (setjmp(st.err.jump)) {
@@ -314,8 +338,8 @@ Status RunEncode(EncodeState& st, const Pixels& px, float dpiX, float dpiY, int 
   }
   jpeg_create_compress(&cinfo);
   jpeg_stdio_dest(&cinfo, f);
-  cinfo.image_width = JDIMENSION(px.width);
-  cinfo.image_height = JDIMENSION(px.height);
+  cinfo.image_width = JDIMENSION(width);
+  cinfo.image_height = JDIMENSION(height);
   cinfo.input_components = 4;
   cinfo.in_color_space = JCS_EXT_BGRX;  // the alpha byte is not written
   jpeg_set_defaults(&cinfo);            // YCbCr with 2x2 luma sampling: 4:2:0
@@ -330,12 +354,16 @@ Status RunEncode(EncodeState& st, const Pixels& px, float dpiX, float dpiY, int 
   cinfo.Y_density = density(dpiY);
   jpeg_start_compress(&cinfo, TRUE);
   JSAMPROW rows[16];
+  const uint32_t* got[16];
   while (cinfo.next_scanline < cinfo.image_height) {
     JDIMENSION y = cinfo.next_scanline;
     JDIMENSION n = std::min<JDIMENSION>(16, cinfo.image_height - y);
-    if (rowsReady) rowsReady(ctx, int(y + n));
+    if (!from.Rows(int(y), int(n), got)) {
+      jpeg_destroy_compress(&cinfo);
+      return Aborted;
+    }
     for (JDIMENSION i = 0; i < n; ++i)
-      rows[i] = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(px.Row(int(y + i))));
+      rows[i] = reinterpret_cast<JSAMPROW>(const_cast<uint32_t*>(got[i]));
     jpeg_write_scanlines(&cinfo, rows, n);
   }
   jpeg_finish_compress(&cinfo);
@@ -386,16 +414,24 @@ Status JpegHeader(const FileData& file, Header* out) {
 }
 
 Status JpegRows(const FileData& file, RowSink& sink) {
-  auto st = std::make_unique<RowsState>();
-  std::memset(&st->cinfo, 0, sizeof st->cinfo);
-  return RunRows(*st, file, sink);
+  return JpegStrips(file, sink, Strips{std::max(sink.y1 - sink.y0, 1), 0, 1});
 }
 
-Status EncodeJpeg(const Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
-                  RowsReady rowsReady, void* ctx) {
+Status JpegStrips(const FileData& file, RowSink& sink, const Strips& strips) {
+  auto st = std::make_unique<RowsState>();
+  std::memset(&st->cinfo, 0, sizeof st->cinfo);
+  try {
+    return RunRows(*st, file, sink, strips);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory;
+  }
+}
+
+Status EncodeJpeg(int width, int height, float dpiX, float dpiY, int quality, FILE* f,
+                  EncoderRows& rows) {
   auto st = std::make_unique<EncodeState>();
   std::memset(&st->cinfo, 0, sizeof st->cinfo);
-  return RunEncode(*st, px, dpiX, dpiY, quality, f, rowsReady, ctx);
+  return RunEncode(*st, width, height, dpiX, dpiY, quality, f, rows);
 }
 
 }  // namespace plat::gdiplus

@@ -73,6 +73,7 @@ Status RunHeader(PngState& st, Header* out) {
   out->width = int(info.w);
   out->height = int(info.h);
   out->opaque = !info.alpha;
+  out->inOrder = !info.interlace;
   out->format = info.alpha ? PixelFormat32bppARGB : PixelFormat24bppRGB;
   out->rawFormat = ImageFormatPNG;
   return Ok;

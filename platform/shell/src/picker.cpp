@@ -25,6 +25,7 @@
 #include "platform/shell/testing.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
+#include "platform/user/layer/access.h"
 #include "platform/user/layer/dialogs.h"
 
 namespace plat::shell {
@@ -499,6 +500,34 @@ LRESULT CALLBACK TreeProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
   return CallWindowProcW(base, list, msg, wp, lp);
 }
 
+// To a screen reader the list of folders is the tree it shows: each line a tree item at its depth,
+// open or closed. Choosing and opening go through the list box, as a click and a double-click do.
+void DescribeTree(HWND list, plat::access::Description* d) {
+  namespace a = plat::access;
+  d->role = a::Role::Tree;
+  d->namedByLabel = true;
+  d->states |= a::kFocusable;
+  d->hasItems = true;
+  d->activatable = true;
+  Picker* pk = PickerOf(GetParent(list));
+  if (!pk) return;
+  int sel = Selected(GetParent(list));
+  for (size_t i = 0; i < pk->lines.size(); ++i) {
+    const Line& l = pk->lines[i];
+    a::Item item;
+    item.name = l.name;
+    item.level = l.depth;
+    item.states = a::kSelectable;
+    SendMessageW(list, LB_GETITEMRECT, static_cast<WPARAM>(i),
+                 reinterpret_cast<LPARAM>(&item.rect));
+    if (l.more || l.open) item.states |= a::kExpandable;
+    if (l.open) item.states |= a::kExpanded;
+    if (static_cast<int>(i) == sel) item.states |= a::kSelected;
+    d->items.push_back(std::move(item));
+  }
+}
+const plat::access::Describer kTreeAccess{DescribeTree, nullptr};
+
 INT_PTR CALLBACK PickerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   Picker* pk = PickerOf(dlg);
   switch (msg) {
@@ -508,6 +537,7 @@ INT_PTR CALLBACK PickerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
       HWND list = Tree(dlg);
       pk->listProc = reinterpret_cast<WNDPROC>(
           SetWindowLongPtrW(list, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(TreeProc)));
+      plat::access::DescribeWindow(list, &kTreeAccess);
       Roots(pk);
       Show(dlg, pk, 0);
       SendMessageW(dlg, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);

@@ -24,6 +24,7 @@
 #include "platform/backend/src/table.h"
 #include "platform/backend/src/sdl/sdl_audio.h"
 #include "platform/kernel/layer/dpi.h"
+#include "platform/user/layer/loop.h"
 #include "platform/user/layer/scale.h"
 #include "platform/user/testing.h"
 #include "platform/win32.h"
@@ -315,6 +316,16 @@ TEST_F(SdlDisplay, ScreenShowsTheLayersPixels) {
   RECT wr;
   GetWindowRect(w, &wr);
   EXPECT_NE(screen_.Pixel(wr.left, wr.top), AsPixel(kRed));
+}
+
+// The screen the program sees is the display's (the test's Xvfb: 1280 x 800 at 96 DPI, no
+// panels), so a message box centred on the screen is centred on the display, not on a 1920 x 1080
+// that is not there.
+TEST_F(SdlDisplay, TheScreenIsTheDisplays) {
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1280);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 800);
+  EXPECT_EQ(MonitorFromPoint(POINT{1300, 10}, MONITOR_DEFAULTTONULL), nullptr);
+  EXPECT_NE(MonitorFromPoint(POINT{1270, 790}, MONITOR_DEFAULTTONULL), nullptr);
 }
 
 TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
@@ -1128,6 +1139,46 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   while (size_t n = std::fread(buf, 1, sizeof buf, f)) said.append(buf, n);
   std::fclose(f);
   EXPECT_EQ(said, "");
+}
+
+// A source the loop watches (the accessibility bus) ends the wait of a real display as soon as it
+// can be read, from the watcher's thread, and is served on the loop's own thread.
+int wakePipe[2] = {-1, -1};
+std::thread::id servedOn;
+void ServeWake() {
+  char buf[16];
+  if (read(wakePipe[0], buf, sizeof buf) > 0) {
+    servedOn = std::this_thread::get_id();
+    PostMessageW(nullptr, WM_USER + 7, 0, 0);
+  }
+}
+
+TEST_F(SdlDisplay, AWatchedSourceEndsTheWaitAndIsServedOnTheLoopsThread) {
+  ASSERT_NE(MakeProbe(), nullptr);
+  Pump();
+  KillTimer(nullptr, timer_);  // no tick may end the wait
+  timer_ = 0;
+  ASSERT_EQ(pipe(wakePipe), 0);
+  fcntl(wakePipe[0], F_SETFL, O_NONBLOCK);
+  plat::loop::Watch(wakePipe[0], ServeWake);
+  UINT_PTR guard = SetTimer(nullptr, 0, 5000, nullptr);  // the wait would otherwise last for ever
+  auto start = Clock::now();
+  std::thread writer([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    (void)!write(wakePipe[1], "x", 1);
+  });
+  MSG msg{};
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0 && msg.message != WM_USER + 7 &&
+         !(msg.message == WM_TIMER && msg.wParam == guard))
+    DispatchMessageW(&msg);
+  writer.join();
+  KillTimer(nullptr, guard);
+  plat::loop::Unwatch(wakePipe[0]);
+  close(wakePipe[0]);
+  close(wakePipe[1]);
+  EXPECT_EQ(msg.message, static_cast<UINT>(WM_USER + 7)) << "the watched pipe never ended the wait";
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(servedOn, std::this_thread::get_id());
 }
 
 }  // namespace

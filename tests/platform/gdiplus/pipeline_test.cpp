@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -78,7 +79,8 @@ class GdiplusPipelineTest : public GdiplusTest {
 TEST_F(GdiplusPipelineTest, TheSaveWritesWhatThePlainOrderWrites) {
   WriteJpeg(Path("photo.jpg"), 1600, 1200, Photo);
   // Inside, reaching past the right and bottom edges, and the whole width (decoded in place).
-  for (Region r : {Region{37, 21, 1500, 1100}, Region{300, 400, 1500, 1000}, Region{0, 8, 1600, 1190}}) {
+  for (Region r :
+       {Region{37, 21, 1500, 1100}, Region{300, 400, 1500, 1000}, Region{0, 8, 1600, 1190}}) {
     SCOPED_TRACE(std::to_string(r.left) + "," + std::to_string(r.top));
     std::vector<uint8_t> pipelined = Crop("photo.jpg", r.left, r.top, r.w, r.h);
     // A look at one pixel decodes the region before the save, which then only encodes.
@@ -88,6 +90,71 @@ TEST_F(GdiplusPipelineTest, TheSaveWritesWhatThePlainOrderWrites) {
     });
     ASSERT_FALSE(pipelined.empty());
     EXPECT_TRUE(pipelined == plain) << "the files differ";
+  }
+}
+
+// A baseline JPEG's region decoded by strips on two or three threads, each skipping the others'
+// strips, gives the rows one decode gives: every sampling, gray and CMYK, strips of whole and of
+// broken row groups, a region inside, one reaching past every edge, one from the top row.
+TEST_F(GdiplusPipelineTest, ARegionDecodedByStripsOnSeveralThreadsWritesWhatOneDecodeWrites) {
+  plat::gdiplus::testing::SetPipelineMinPixels(1);
+  JpegOptions s420, s422, s444, s12, gray, cmyk;
+  s422.vSamp = 1;
+  s444.hSamp = s444.vSamp = 1;
+  s12.hSamp = 1;
+  gray.grayscale = true;
+  cmyk.adobeCmyk = true;
+  struct Kind {
+    const char* name;
+    JpegOptions o;
+  } kinds[] = {{"4:2:0", s420}, {"4:2:2", s422}, {"4:4:4", s444},
+               {"4:4:0", s12},  {"gray", gray},  {"cmyk", cmyk}};
+  struct Split {
+    int decoders, rows;
+  } splits[] = {{2, 16}, {2, 40}, {3, 24}, {3, 256}};
+  for (const Kind& k : kinds) {
+    WriteJpeg(Path("photo.jpg"), 701, 531, Photo, k.o);
+    for (Region r : {Region{37, 21, 600, 480}, Region{-5, -3, 720, 540}, Region{0, 0, 701, 99}}) {
+      plat::gdiplus::testing::SetRegionDecoders(1, 16, 1);
+      std::vector<uint8_t> plain = Crop("photo.jpg", r.left, r.top, r.w, r.h, [](Bitmap* out) {
+        Color c;
+        EXPECT_EQ(out->GetPixel(0, 0, &c), Ok);
+      });
+      ASSERT_FALSE(plain.empty());
+      for (Split sp : splits) {
+        SCOPED_TRACE(std::string(k.name) + " at " + std::to_string(r.left) + "," +
+                     std::to_string(r.top) + ", " + std::to_string(sp.decoders) + " threads, " +
+                     std::to_string(sp.rows) + " rows a strip");
+        plat::gdiplus::testing::SetRegionDecoders(sp.decoders, sp.rows, 1);
+        EXPECT_TRUE(Crop("photo.jpg", r.left, r.top, r.w, r.h) == plain) << "the files differ";
+      }
+    }
+  }
+}
+
+// A file cut short fails the save of a region decoded by strips wherever the cut lies: in a
+// strip of any of the threads, or below the region, which only the last strip's decode reads.
+// Nothing is written.
+TEST_F(GdiplusPipelineTest, ARegionDecodedByStripsOfAFileCutShortSavesNothing) {
+  plat::gdiplus::testing::SetPipelineMinPixels(1);
+  WriteJpeg(Path("photo.jpg"), 701, 531, Photo);
+  std::vector<uint8_t> whole = ReadBytes(Path("photo.jpg"));
+  for (int decoders : {1, 3}) {
+    plat::gdiplus::testing::SetRegionDecoders(decoders, 48, 1);
+    for (size_t keep :
+         {whole.size() / 3, whole.size() / 2, whole.size() * 9 / 10, whole.size() - 4}) {
+      SCOPED_TRACE(std::to_string(decoders) + " threads, " + std::to_string(keep) + " bytes");
+      WriteBytes(Path("cut.jpg"), std::vector<uint8_t>(whole.begin(), whole.begin() + long(keep)));
+      Bitmap* src = new Bitmap(WPath("cut.jpg").c_str(), FALSE);
+      ASSERT_EQ(src->GetLastStatus(), Ok);
+      Bitmap out(600, 480, PixelFormat32bppARGB);
+      Graphics g(&out);
+      ASSERT_EQ(g.DrawImage(src, 0, 0, 37, 21, 600, 480, UnitPixel), Ok);  // put off
+      delete src;
+      std::remove(Path("crop.jpg").c_str());
+      EXPECT_NE(out.Save(WPath("crop.jpg").c_str(), &kJpeg, nullptr), Ok);
+      EXPECT_FALSE(Exists(Path("crop.jpg")));
+    }
   }
 }
 
@@ -195,15 +262,47 @@ TEST_F(GdiplusPipelineTest, EveryLookAtTheBitmapFindsTheRegion) {
   delete h;
 }
 
+// A save that streams the region leaves it put off: a look at the bitmap afterwards, a drawing of
+// it elsewhere and a second save still find the region there.
+TEST_F(GdiplusPipelineTest, ABitmapSavedBeforeAnyLookStillHoldsTheRegion) {
+  WriteJpeg(Path("photo.jpg"), 1600, 1200, Photo);
+  Bitmap* src = new Bitmap(WPath("photo.jpg").c_str(), FALSE);
+  Bitmap out(1200, 1000, PixelFormat32bppARGB);
+  Graphics* g = Graphics::FromImage(&out);
+  ASSERT_EQ(g->DrawImage(src, 0, 0, 300, 100, 1200, 1000, UnitPixel), Ok);
+  delete src;
+  ASSERT_EQ(out.Save(WPath("first.jpg").c_str(), &kJpeg, nullptr), Ok);
+  ASSERT_EQ(out.Save(WPath("second.jpg").c_str(), &kJpeg, nullptr), Ok);
+  EXPECT_TRUE(ReadBytes(Path("first.jpg")) == ReadBytes(Path("second.jpg")));
+  Bitmap copy(1200, 1000, PixelFormat32bppARGB);
+  Graphics* h = Graphics::FromImage(&copy);
+  ASSERT_EQ(h->DrawImage(&out, 0, 0, 1200, 1000), Ok);
+  Bitmap whole(WPath("photo.jpg").c_str(), FALSE);
+  for (auto [x, y] : {std::pair{0, 0}, {1199, 999}, {600, 17}}) {
+    Color want, got, drawn;
+    ASSERT_EQ(whole.GetPixel(300 + x, 100 + y, &want), Ok);
+    ASSERT_EQ(out.GetPixel(x, y, &got), Ok);
+    ASSERT_EQ(copy.GetPixel(x, y, &drawn), Ok);
+    EXPECT_EQ(got.GetValue(), want.GetValue()) << x << "," << y;
+    EXPECT_EQ(drawn.GetValue(), want.GetValue()) << x << "," << y;
+  }
+  delete h;
+  delete g;
+}
+
 // Every format's region takes the save's second thread as a JPEG's does, whether its rows come
-// in order (the encoder follows them) or all at once at the end (interlaced files, WebP).
+// in order (the encoder follows them, strip by strip, and the bitmap's store is never written)
+// or in passes (interlaced files, decoded into the store).
 TEST_F(GdiplusPipelineTest, EveryFormatOnTheSecondThreadWritesWhatThePlainOrderWrites) {
   plat::gdiplus::testing::SetPipelineMinPixels(1);
   JpegOptions progressive;
   progressive.progressive = true;
   TiffOptions strips;
   strips.rowsPerStrip = 5;
-  struct Case { const char* name; std::function<void(const std::string&)> write; } cases[] = {
+  struct Case {
+    const char* name;
+    std::function<void(const std::string&)> write;
+  } cases[] = {
       {"jpeg progressive",
        [&](const std::string& p) { WriteJpeg(p, 120, 90, Photo, progressive); }},
       {"png", [](const std::string& p) { WritePng(p, 120, 90, Photo, PngKind::Rgb8); }},
@@ -218,13 +317,18 @@ TEST_F(GdiplusPipelineTest, EveryFormatOnTheSecondThreadWritesWhatThePlainOrderW
     SCOPED_TRACE(c.name);
     c.write(Path("source"));
     for (Region r : {Region{9, 7, 100, 70}, Region{-6, -4, 130, 100}}) {
-      std::vector<uint8_t> pipelined = Crop("source", r.left, r.top, r.w, r.h);
       std::vector<uint8_t> plain = Crop("source", r.left, r.top, r.w, r.h, [](Bitmap* out) {
         Color px;
         EXPECT_EQ(out->GetPixel(0, 0, &px), Ok);
       });
-      ASSERT_FALSE(pipelined.empty());
-      EXPECT_TRUE(pipelined == plain) << "the files differ at " << r.left << "," << r.top;
+      // The rows handed to the encoder in strips of the layer's height (here one), and of 7.
+      for (int strip : {0, 7}) {
+        plat::gdiplus::testing::SetStripRows(strip);
+        std::vector<uint8_t> pipelined = Crop("source", r.left, r.top, r.w, r.h);
+        ASSERT_FALSE(pipelined.empty());
+        EXPECT_TRUE(pipelined == plain)
+            << "the files differ at " << r.left << "," << r.top << ", strips of " << strip;
+      }
     }
   }
 }

@@ -139,5 +139,7 @@ const Backend headlessBackend = {
     plat::headless::SetClip,
     plat::headless::GetClip,
     plat::headless::Tick,
+    nullptr,  // the classic screen, the same for every test
+    nullptr,  // nothing but the driver ends a wait
 };
 }  // namespace plat::backend

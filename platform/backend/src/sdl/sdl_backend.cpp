@@ -14,7 +14,7 @@
 // text included), file drops (one DropFiles per drop), close, minimise/restore, display DPI
 // changes, window moves made by the window manager.
 // Also: cursors, beep and the system sound, DPI (the desktop's scale setting, and its changes),
-// clipboard, tick count.
+// clipboard, tick count, a wake from any thread.
 // Scaling: a window the layer draws at another DPI than its display's (one that is not per-monitor
 // aware) is shown stretched to the display's DPI, as the system shows such windows; its input
 // comes back in the layer's pixels; its position on the screen is not scaled. A GDI-scaled
@@ -23,6 +23,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/backend/layer/backend.h"
@@ -61,6 +62,7 @@ struct SdlWindow {
 };
 
 bool started = false;
+std::atomic<Uint32> wakeEvent{0};  // SDL_RegisterEvents's type for Wake, 0 before Init
 const InputSinks* input = nullptr;
 std::vector<SdlWindow*> windows;
 SdlWindow* active = nullptr;  // the one the layer made active last
@@ -436,8 +438,19 @@ bool Init(const InputSinks* sinks) {
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   SDL_EventState(SDL_DROPCOMPLETE, SDL_ENABLE);
   SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+  Uint32 wake = SDL_RegisterEvents(1);
+  wakeEvent = wake == static_cast<Uint32>(-1) ? 0 : wake;
   started = true;
   return true;
+}
+
+// An event of our own ends SDL's wait; Deliver passes it by.
+void Wake() {
+  Uint32 type = wakeEvent;
+  if (!type) return;
+  SDL_Event e{};
+  e.type = type;
+  SDL_PushEvent(&e);
 }
 
 void Destroy(SdlWindow* w);
@@ -453,6 +466,7 @@ void Quit() {
   mouseCaptured = false;
   dropOpen = false;
   dropPaths.clear();
+  wakeEvent = 0;
   ForgetResources();
   SDL_Quit();
   started = false;
@@ -752,6 +766,14 @@ const Backend sdlBackend = {
     sdl::SetClipboard,
     sdl::GetClipboard,
     sdl::TickCount,
+    [](int* width, int* height) {
+      SDL_Rect r;
+      if (SDL_GetDisplayUsableBounds(0, &r) != 0 || r.w <= 0 || r.h <= 0) return false;
+      *width = r.w;
+      *height = r.h;
+      return true;
+    },
+    sdl::Wake,
 };
 
 }  // namespace plat::backend

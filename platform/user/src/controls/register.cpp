@@ -18,6 +18,7 @@ void RegisterSystemClasses() {
   RegisterOne(WC_EDITW, EditProc, CS_DBLCLKS, IDC_IBEAM);
   RegisterOne(WC_STATICW, StaticProc, CS_DBLCLKS, IDC_ARROW);
   RegisterOne(WC_BUTTONW, ButtonProc, CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW, IDC_ARROW);
+  DescribeControlClasses();
 }
 
 }  // namespace plat::controls

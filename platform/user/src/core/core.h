@@ -165,6 +165,7 @@ void ResetMessages();
 void KillWindowTimers(HWND h);
 bool NextTimer(HWND filter, MSG* msg);
 int NextTimerDelay();  // ms until the next timer is due, -1 when there is none
+void ServeWatches();   // the sources of layer/loop.h, before a loop waits (watch.cpp)
 
 // Focus and activation.
 void Activate(Wnd* w, int how);  // WA_ACTIVE or WA_CLICKACTIVE; null deactivates
@@ -183,6 +184,11 @@ void ResetScroll();
 
 // Helpers.
 void FillPixels(Wnd* top, const RECT& rc, COLORREF color);  // window coordinates of top
+
+// Accessibility (access.cpp): the listener told what happened.
+void NotifyAccess(Wnd* w, int event);   // a plat::access::Event
+void MessageHandled(HWND h, UINT msg);  // after every message a window's procedure took
+void ForgetAccess(Wnd* w);              // w is being destroyed
 
 void FreeDeadWindows();
 void DestroyAllWindows();

@@ -1,4 +1,5 @@
 // Keyboard focus and activation, mouse capture, cursors and the keyboard state.
+#include "platform/user/layer/access.h"
 #include "platform/user/src/core/core.h"
 
 namespace plat::user {
@@ -36,6 +37,7 @@ void Activate(Wnd* w, int how) {
   HWND old = active;
   Wnd* ow = FromHandle(old);
   active = nh;
+  if (ow) NotifyAccess(ow, static_cast<int>(plat::access::Event::Deactivated));
   if (ow) {
     Send(ow, WM_NCACTIVATE, FALSE, 0);
     Send(ow, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, (ow->style & WS_MINIMIZE) ? 1 : 0),
@@ -44,6 +46,7 @@ void Activate(Wnd* w, int how) {
   if (active != nh) return;  // a handler activated another window meanwhile
   Wnd* nw = FromHandle(nh);
   if (nw) {
+    NotifyAccess(nw, static_cast<int>(plat::access::Event::Activated));
     Send(nw, WM_NCACTIVATE, TRUE, 0);
     Send(nw, WM_ACTIVATE, MAKEWPARAM(how, (nw->style & WS_MINIMIZE) ? 1 : 0),
          reinterpret_cast<LPARAM>(old));
@@ -115,6 +118,7 @@ HWND WINAPI SetFocus(HWND h) {
   if (h && !FromHandle(h)) return nullptr;
   focus = h;
   if (w) Send(w, WM_SETFOCUS, reinterpret_cast<WPARAM>(FromHandle(old) ? old : nullptr), 0);
+  if (focus == h) NotifyAccess(FromHandle(h), static_cast<int>(plat::access::Event::Focus));
   return FromHandle(old) ? old : nullptr;
 }
 

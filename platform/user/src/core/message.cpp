@@ -61,8 +61,10 @@ bool Peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
 LRESULT Send(Wnd* w, UINT msg, WPARAM wp, LPARAM lp) {
   if (!w || w->dead || !w->proc) return 0;
   ++callDepth;
-  LRESULT r = w->proc(w->hwnd, msg, wp, lp);
+  HWND h = w->hwnd;
+  LRESULT r = w->proc(h, msg, wp, lp);
   --callDepth;
+  MessageHandled(h, msg);
   return r;
 }
 
@@ -149,6 +151,10 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND h, UINT min, UINT max) {
     PresentAll();
     // Pixel memory kept for the next picture of a run goes while the program waits.
     plat::base::ReleaseKeptPixelMemory();
+    ServeWatches();
+    // A source may have posted or sent something, or shown a window of its own.
+    if (Peek(msg, h, min, max, true)) return msg->message == WM_QUIT ? 0 : 1;
+    PresentAll();
     auto* b = plat::user::Display();
     if (!b) {  // nothing can ever arrive: end the loop rather than wait forever
       *msg = MSG{nullptr, WM_QUIT, 0, 0, 0, {0, 0}};

@@ -15,14 +15,29 @@ const int kScreenW = 1920, kScreenH = 1080;
 const HMONITOR kMonitor = reinterpret_cast<HMONITOR>(0x4D4F4E31);
 }  // namespace
 
+// The screen as the calling thread sees it: the display's usable area where the backend has a
+// display (counted at the DPI the thread lives at, so a GDI-scaled program sees the display at
+// 96 DPI), else the classic 1920 x 1080. A box centred on it is centred on the display.
+static SIZE Screen() {
+  SIZE s = {kScreenW, kScreenH};
+  const plat::backend::Backend* b = plat::backend::Current();
+  int w = 0, h = 0;
+  if (b && b->ScreenSize && b->ScreenSize(&w, &h)) {
+    int told = plat::dpi::DpiFor(plat::dpi::ThreadAwareness()), shown = plat::dpi::DisplayDpi();
+    s.cx = MulDiv(w, told, shown);
+    s.cy = MulDiv(h, told, shown);
+  }
+  return s;
+}
+
 int WINAPI GetSystemMetrics(int i) {
   switch (i) {
     case SM_CXSCREEN: case SM_CXFULLSCREEN: case SM_CXVIRTUALSCREEN: case SM_CXMAXIMIZED:
     case SM_CXMAXTRACK:
-      return kScreenW;
+      return Screen().cx;
     case SM_CYSCREEN: case SM_CYVIRTUALSCREEN: case SM_CYMAXIMIZED: case SM_CYMAXTRACK:
-      return kScreenH;
-    case SM_CYFULLSCREEN: return kScreenH - 19;
+      return Screen().cy;
+    case SM_CYFULLSCREEN: return Screen().cy - 19;
     // Scroll bars are 17 pixels at 96 DPI, as Wine reports them (a list box made with both bars
     // keeps to whole rows measured with them).
     case SM_CXVSCROLL: case SM_CYHSCROLL: case SM_CYVSCROLL: case SM_CXHSCROLL:
@@ -59,7 +74,8 @@ int WINAPI GetSystemMetrics(int i) {
 // The monitor the window's rectangle intersects; a window wholly off the screen (or no window) has
 // none, and then the flags decide.
 HMONITOR WINAPI MonitorFromWindow(HWND h, DWORD flags) {
-  RECT r{}, screen{0, 0, kScreenW, kScreenH}, both{};
+  SIZE size = Screen();
+  RECT r{}, screen{0, 0, size.cx, size.cy}, both{};
   bool on = false;
   if (FromHandle(h) && GetWindowRect(h, &r)) {
     // An empty rectangle is its top-left point.
@@ -71,7 +87,8 @@ HMONITOR WINAPI MonitorFromWindow(HWND h, DWORD flags) {
 }
 
 HMONITOR WINAPI MonitorFromPoint(POINT pt, DWORD flags) {
-  bool inside = pt.x >= 0 && pt.y >= 0 && pt.x < kScreenW && pt.y < kScreenH;
+  SIZE size = Screen();
+  bool inside = pt.x >= 0 && pt.y >= 0 && pt.x < size.cx && pt.y < size.cy;
   if (!inside && flags == MONITOR_DEFAULTTONULL) return nullptr;
   return kMonitor;
 }

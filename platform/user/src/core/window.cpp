@@ -45,6 +45,7 @@ void DestroyTree(Wnd* w) {
     if (auto* b = plat::user::Display()) b->DestroyWindow(w->surface);
     w->surface = nullptr;
   }
+  ForgetAccess(w);
   w->dead = true;
   Handles().erase(reinterpret_cast<uintptr_t>(h));
 }
@@ -312,6 +313,7 @@ static Wnd* AddWindow(Class* cls, Wnd* parent, bool child, DWORD style, DWORD ex
 
 // Undoes AddWindow and AttachSurface for a window whose creation failed.
 static void Discard(Wnd* w, const plat::backend::Backend* b) {
+  ForgetAccess(w);
   Unlink(w);
   if (w->surface) b->DestroyWindow(w->surface);
   w->surface = nullptr;

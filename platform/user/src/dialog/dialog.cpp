@@ -7,6 +7,7 @@
 
 #include "platform/base/layer/nocase.h"
 #include "platform/kernel/layer/dpi.h"
+#include "platform/user/layer/access.h"
 #include "platform/user/src/core/core.h"
 #include "platform/user/src/dialog/dialog_internal.h"
 
@@ -29,7 +30,18 @@ struct Creating {
 };
 thread_local Creating* creating = nullptr;
 
+// To a screen reader a dialog is a dialog, named by its caption.
+void DescribeDialog(HWND h, plat::access::Description* d) {
+  d->role = plat::access::Role::Dialog;
+  wchar_t caption[256] = L"";
+  GetWindowTextW(h, caption, 256);
+  d->name = caption;
+  d->noPrefix = true;
+}
+const plat::access::Describer kDialogAccess{DescribeDialog, nullptr};
+
 bool EnsureDialogClass() {
+  plat::access::DescribeClass(kDialogClass, &kDialogAccess);
   return user::RegisterLayerClass(kDialogClass, DefDlgProcW, CS_DBLCLKS | CS_SAVEBITS,
                                   DLGWINDOWEXTRA, IDC_ARROW);
 }

@@ -9,6 +9,7 @@
 #include "platform/base/layer/scale.h"
 #include "platform/gdi/layer/target.h"
 #include "platform/kernel/kernel.h"
+#include "platform/user/layer/access.h"
 #include "platform/user/src/dialog/dialog_internal.h"
 
 namespace plat::dialog {
@@ -285,12 +286,23 @@ void Layout(HWND dlg, Box* box) {
   SetWindowPos(dlg, nullptr, px, py, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// To a screen reader a message box is an alert, named by its caption; its text is the label in it.
+void DescribeBox(HWND dlg, plat::access::Description* d) {
+  d->role = plat::access::Role::Alert;
+  wchar_t caption[256] = L"";
+  GetWindowTextW(dlg, caption, 256);
+  d->name = caption;
+  d->noPrefix = true;
+}
+const plat::access::Describer kBoxAccess{DescribeBox, nullptr};
+
 INT_PTR CALLBACK BoxProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   Box* box = reinterpret_cast<Box*>(GetWindowLongPtrW(dlg, DWLP_USER));
   switch (msg) {
     case WM_INITDIALOG: {
       box = reinterpret_cast<Box*>(lp);
       SetWindowLongPtrW(dlg, DWLP_USER, lp);
+      plat::access::DescribeWindow(dlg, &kBoxAccess);
       if (HWND icon = GetDlgItem(dlg, kIconId)) {
         SetPropW(icon, kIconProp, reinterpret_cast<HANDLE>(static_cast<INT_PTR>(box->icon)));
         SetPropW(icon, kIconProcProp,

@@ -548,7 +548,9 @@ TEST_F(UpDownTest, TheWheelStepsOneANotchOverTheControlOrItsBuddy) {
            focusAfter = GetFocus();
            for (const Event& e : Parent().events) {
              if (e.msg == WM_NOTIFY || e.msg == WM_VSCROLL) order.push_back(e.msg);
-             if (e.msg == WM_VSCROLL) EXPECT_EQ(e.code, SB_THUMBPOSITION);
+             if (e.msg == WM_VSCROLL) {
+               EXPECT_EQ(e.code, SB_THUMBPOSITION);
+             }
            }
          }});
     EXPECT_EQ(text, std::to_wstring(c.want)) << c.delta << (c.overBuddy ? " over the buddy" : "");
