@@ -240,7 +240,9 @@ GpStatus WINAPI GdipDeleteGraphics(GpGraphics* graphics);
 // size than the source is filled by nearest pixel. GdipDrawImagePointRectI sizes the region by
 // the resolutions, as the platform does: the image's pixels at its own resolution, drawn at the
 // context's (a bitmap's resolution when its context was made, the device's for a DC), so equal
-// resolutions copy pixel for pixel.
+// resolutions copy pixel for pixel. A file's region drawn pixel for pixel onto a bitmap is not
+// decoded by the drawing: its rows are decoded when the bitmap's pixels are next read or drawn
+// on, or by a save that comes first, straight into the encoder (gdiplus/src/pipeline.cpp).
 GpStatus WINAPI GdipDrawImageRectI(GpGraphics* graphics, GpImage* image, INT x, INT y, INT width,
                                    INT height);
 GpStatus WINAPI GdipDrawImagePointRectI(GpGraphics* graphics, GpImage* image, INT x, INT y,

@@ -6,13 +6,12 @@
 // away ends the bridge quietly; the program goes on.
 #include "platform/a11y/src/bridge.h"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <deque>
 
 #include "platform/a11y/layer/bridge.h"
 #include "platform/backend/layer/backend.h"
+#include "platform/base/layer/libraries.h"
 #include "platform/base/layer/utf8.h"
 #include "platform/user/layer/loop.h"
 
@@ -64,20 +63,6 @@ void Stop() {
   phase = Phase::Done;
 }
 
-// The session bus as a program finds it, never one started for us (as libdbus's own lookup might).
-std::string SessionBusAddress() {
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS")) return a;
-  const char* run = std::getenv("XDG_RUNTIME_DIR");
-  if (!run || !*run) return std::string();
-  std::string socket = std::string(run) + "/bus";
-  struct stat st;
-  if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::string();
-  char* escaped = dbus_address_escape_value(socket.c_str());
-  if (!escaped) return std::string();
-  std::string address = std::string("unix:path=") + escaped;
-  dbus_free(escaped);
-  return address;
-}
 
 // A private connection with our unique name, or null.
 DBusConnection* Open(const std::string& address, std::string* name) {
@@ -209,7 +194,7 @@ void Start() {
   if (!b || !b->Wake) return;
   if (const char* a = std::getenv("AT_SPI_BUS_ADDRESS"); a && *a) return ConnectTo(a);
   std::string name;
-  session = Open(SessionBusAddress(), &name);
+  session = Open(plat::base::SessionBusAddress(), &name);
   if (!session) return;
   DBusMessage* ask =
       dbus_message_new_method_call("org.a11y.Bus", "/org/a11y/bus", "org.a11y.Bus", "GetAddress");

@@ -3,8 +3,10 @@
 // functions that the layer calls are defined once, in one list, by a stand-in of the same name
 // that opens the library at its first call and forwards to it (backend/src/sdl/sdl_library.cpp,
 // base/src/dbus_library.cpp); callers call SDL_* and dbus_* as usual.
-//   Library LibraryFunction
+//   Library LibraryFunction SessionBusAddress
 #pragma once
+
+#include <string>
 
 namespace plat::base {
 
@@ -14,6 +16,11 @@ enum class Library { Sdl2, X11, Dbus };
 // as for a library linked in) at the first ask; null when the library or the function is missing.
 // Safe from any thread.
 void* LibraryFunction(Library library, const char* name);
+
+// The session bus as a program finds it: DBUS_SESSION_BUS_ADDRESS (set but empty: none), else the
+// user's bus socket in XDG_RUNTIME_DIR (the systemd user session); never one started for us, as
+// libdbus's own lookup might. Empty when there is none.
+std::string SessionBusAddress();
 
 }  // namespace plat::base
 

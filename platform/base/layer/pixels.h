@@ -45,7 +45,7 @@ void FreePixelMemory(const PixelMemory& m);
 // their stores, neither taking the other's.
 PixelMemory AllocStripMemory(int64_t width, int64_t height);
 void FreeStripMemory(const PixelMemory& m);
-// Unmaps the kept mappings, if any (the message loop calls it before it waits).
+// Unmaps the kept mappings, if any (an idle hook: the message loop runs it before it waits).
 void ReleaseKeptPixelMemory();
 
 }  // namespace plat::base

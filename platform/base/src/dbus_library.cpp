@@ -3,14 +3,31 @@
 // here, with the declaration of libdbus's header (a mismatch does not compile). Without libdbus
 // every call fails: no connection opens, and the callers take their way without the bus.
 #include <dbus/dbus.h>
+#include <sys/stat.h>
 
 #include <cstdarg>
+#include <cstdlib>
+#include <string>
 
 #include "platform/base/layer/libraries.h"
 
 namespace {
 constexpr plat::base::Library kDbus = plat::base::Library::Dbus;
 }  // namespace
+
+std::string plat::base::SessionBusAddress() {
+  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS")) return a;
+  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  if (!run || !*run) return std::string();
+  std::string socket = std::string(run) + "/bus";
+  struct stat st;
+  if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::string();
+  char* escaped = dbus_address_escape_value(socket.c_str());
+  if (!escaped) return std::string();
+  std::string address = std::string("unix:path=") + escaped;
+  dbus_free(escaped);
+  return address;
+}
 
 // An error that stays unset when libdbus is not there to set it.
 extern "C" void dbus_error_init(DBusError *error) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/base/layer/idle.h"
 #include "platform/base/testing.h"
 
 namespace plat::base {
@@ -124,6 +125,10 @@ void ReleaseKeptPixelMemory() {
   Unmap(old);
   Unmap(strips);
 }
+
+namespace {
+[[maybe_unused]] const bool releasedWhenIdle = (AddIdleHook(ReleaseKeptPixelMemory), true);
+}  // namespace
 
 namespace testing {
 void SetPixelCap(uint64_t bytes) { cap = bytes; }

@@ -103,7 +103,7 @@ struct Source {
   }
 };
 
-// The hot loop of a shrink: kept apart so that it vectorises.
+// The hot loops of a shrink: kept apart so that they vectorise.
 void AddRow(const uint32_t* __restrict p, uint32_t* __restrict rb, uint32_t* __restrict g,
             size_t n) {
   for (size_t x = 0; x < n; ++x) {
@@ -122,120 +122,177 @@ void AddRows2(const uint32_t* __restrict p, const uint32_t* __restrict q, uint32
   }
 }
 
-// Area averaging for any mix of shrinking and enlarging axes.
-void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& dst, int dx0,
-             int dy0) {
+void AddWeightedRow(const uint32_t* __restrict p, uint64_t* __restrict b, uint64_t* __restrict g,
+                    uint64_t* __restrict r, uint32_t w, size_t n) {
+  for (size_t x = 0; x < n; ++x) {
+    uint32_t v = p[x];
+    b[x] += static_cast<uint64_t>(v & 0xFFu) * w;
+    g[x] += static_cast<uint64_t>((v >> 8) & 0xFFu) * w;
+    r[x] += static_cast<uint64_t>((v >> 16) & 0xFFu) * w;
+  }
+}
+
+// The source columns [first, first + n) that the drawn destination columns read.
+struct ColumnSpan {
+  int first = 0;
+  size_t n = 0;
+};
+
+ColumnSpan SourceColumns(const Axis& ax) {
   int sxFirst = INT32_MAX, sxLast = INT32_MIN;
   for (const Taps& t : ax.taps) {
     if (t.count == 0) continue;
     sxFirst = std::min(sxFirst, t.first);
     sxLast = std::max(sxLast, t.first + t.count);
   }
-  if (sxLast < sxFirst) sxFirst = sxLast = 0;  // every column lies outside the bitmap
-  size_t span = static_cast<size_t>(sxLast - sxFirst);
-  long long inLo = 0, inHi = static_cast<long long>(span);
-  std::vector<uint64_t> b(span), g(span), r(span);
-  // Whole rows add into 16-bit lanes of 32-bit words (red and blue in one, green in the other),
-  // flushed into the 64-bit sums before they can overflow.
-  std::vector<uint32_t> rb(span), gg(span);
-  unsigned __int128 divisor = static_cast<unsigned __int128>(ax.total) * static_cast<uint64_t>(ay.total);
-  unsigned __int128 half = divisor / 2;
-  const uint64_t full = ay.full;
-  bool wide = false;  // b, g, r hold sums
-  auto flush = [&] {
-    for (size_t k = 0; k < span; ++k) {
-      b[k] += (rb[k] & 0xFFFFu) * full;
-      r[k] += (rb[k] >> 16) * full;
-      g[k] += (gg[k] >> 8) * full;
-    }
-    std::fill(rb.begin(), rb.end(), 0);
-    std::fill(gg.begin(), gg.end(), 0);
-    wide = true;
-  };
-  // One destination row from column sums, however they are held. Sums reach 255 times both
-  // axes' totals, which only absurd source sizes push past 64 bits.
-  const bool narrow = divisor <= (~uint64_t{0}) / 256;
-  // A pixel at the bitmap's edge divides by the weights that lie inside it.
-  auto emitIn = [&](auto zero, uint32_t* out, uint64_t rowSum, auto sumB, auto sumG, auto sumR) {
-    using Acc = decltype(zero);
-    const bool wholeRow = rowSum == static_cast<uint64_t>(ay.total);
-    for (size_t j = 0; j < ax.taps.size(); ++j) {
-      const Taps& tx = ax.taps[j];
-      if (!tx.drawn) continue;
-      Acc div = static_cast<Acc>(divisor), hf = static_cast<Acc>(half);
-      if (!wholeRow || tx.sum != static_cast<uint64_t>(ax.total)) {
-        div = static_cast<Acc>(tx.sum) * static_cast<Acc>(rowSum);
-        hf = div / 2;
+  if (sxLast < sxFirst) return {};  // every column lies outside the bitmap
+  return {sxFirst, static_cast<size_t>(sxLast - sxFirst)};
+}
+
+// The column sums of one destination row's source rows. Whole rows add into 16-bit lanes of
+// 32-bit words (red and blue in one, green in the other), flushed into the 64-bit sums before
+// they can overflow; rows of a partial weight add into the 64-bit sums.
+struct RowSums {
+  explicit RowSums(size_t n) : b(n), g(n), r(n), rb(n), gg(n) {}
+  std::vector<uint64_t> b, g, r;
+  std::vector<uint32_t> rb, gg;
+  bool wide = false;   // b, g, r hold sums
+  int packedRows = 0;  // whole rows in rb and gg
+};
+
+// The packed lanes into the 64-bit sums, each whole row weighing `full` (32 bits, so that each
+// product is one 32 x 32-bit multiply).
+void Flush(RowSums& s, uint32_t full) {
+  for (size_t k = 0; k < s.rb.size(); ++k) {
+    s.b[k] += static_cast<uint64_t>(s.rb[k] & 0xFFFFu) * full;
+    s.r[k] += static_cast<uint64_t>(s.rb[k] >> 16) * full;
+    s.g[k] += static_cast<uint64_t>(s.gg[k] >> 8) * full;
+  }
+  std::fill(s.rb.begin(), s.rb.end(), 0);
+  std::fill(s.gg.begin(), s.gg.end(), 0);
+  s.packedRows = 0;
+  s.wide = true;
+}
+
+// The sums of one destination row's source rows (ty, of an axis whose whole pixels weigh `full`).
+// The packed lanes come empty from the row before; wide sums it left are cleared here, only then.
+void Accumulate(const Source& src, const Taps& ty, uint32_t full, const ColumnSpan& cols,
+                RowSums& s) {
+  if (s.wide) {
+    std::fill(s.b.begin(), s.b.end(), 0);
+    std::fill(s.g.begin(), s.g.end(), 0);
+    std::fill(s.r.begin(), s.r.end(), 0);
+    s.wide = false;
+  }
+  s.packedRows = 0;
+  const long long x0 = src.x0 + cols.first;
+  for (int k = 0; k < ty.count; ++k) {
+    const uint32_t* row = src.Row(ty.first + k);
+    if (!row) continue;
+    const uint32_t* p = row + x0;
+    uint32_t w = ty.weights.empty() ? 1u : ty.weights[static_cast<size_t>(k)];
+    if (w == full) {
+      const uint32_t* next =
+          k + 1 < ty.count && s.packedRows < 255 ? src.Row(ty.first + k + 1) : nullptr;
+      uint32_t wNext =
+          k + 1 < ty.count && !ty.weights.empty() ? ty.weights[static_cast<size_t>(k) + 1] : 1u;
+      if (next && wNext == full) {
+        // Two whole rows in one pass over the sums.
+        AddRows2(p, next + x0, s.rb.data(), s.gg.data(), cols.n);
+        ++k;
+        ++s.packedRows;
+      } else {
+        AddRow(p, s.rb.data(), s.gg.data(), cols.n);
       }
-      Acc sb = 0, sg = 0, sr = 0;
-      size_t base = static_cast<size_t>(tx.first - sxFirst);
-      for (int k = 0; k < tx.count; ++k) {
-        Acc w = tx.weights.empty() ? 1u : tx.weights[static_cast<size_t>(k)];
-        sb += static_cast<Acc>(sumB(base + k)) * w;
-        sg += static_cast<Acc>(sumG(base + k)) * w;
-        sr += static_cast<Acc>(sumR(base + k)) * w;
-      }
-      out[j] = static_cast<uint32_t>(((sr + hf) / div) << 16 | ((sg + hf) / div) << 8 | ((sb + hf) / div));
+      if (++s.packedRows >= 256) Flush(s, full);
+    } else {
+      AddWeightedRow(p, s.b.data(), s.g.data(), s.r.data(), w, cols.n);
+      s.wide = true;
     }
-  };
-  auto emit = [&](uint32_t* out, uint64_t rowSum, auto sumB, auto sumG, auto sumR) {
-    if (narrow) emitIn(uint64_t{0}, out, rowSum, sumB, sumG, sumR);
-    else emitIn(static_cast<unsigned __int128>(0), out, rowSum, sumB, sumG, sumR);
-  };
+  }
+}
+
+// What the sums of a pixel whose area lies wholly inside the bitmap are divided by. Sums reach
+// 255 times both axes' totals, which only absurd source sizes push past 64 bits.
+struct Divisor {
+  Divisor(const Axis& ax, const Axis& ay)
+      : whole(static_cast<unsigned __int128>(ax.total) * static_cast<uint64_t>(ay.total)),
+        half(whole / 2),
+        narrow(whole <= (~uint64_t{0}) / 256) {}
+  unsigned __int128 whole, half;
+  bool narrow;  // a pixel's sums fit in 64 bits
+};
+
+// One destination row from column sums, however they are held (sumB, sumG and sumR read column k
+// of the span), in Acc. A pixel at the bitmap's edge divides by the weights that lie inside it.
+template <typename Acc, typename SumB, typename SumG, typename SumR>
+void EmitIn(const Axis& ax, const Divisor& d, bool wholeRow, uint64_t rowSum, int sxFirst,
+            uint32_t* out, SumB sumB, SumG sumG, SumR sumR) {
+  for (size_t j = 0; j < ax.taps.size(); ++j) {
+    const Taps& tx = ax.taps[j];
+    if (!tx.drawn) continue;
+    Acc div = static_cast<Acc>(d.whole), hf = static_cast<Acc>(d.half);
+    if (!wholeRow || tx.sum != static_cast<uint64_t>(ax.total)) {
+      div = static_cast<Acc>(tx.sum) * static_cast<Acc>(rowSum);
+      hf = div / 2;
+    }
+    Acc sb = 0, sg = 0, sr = 0;
+    size_t base = static_cast<size_t>(tx.first - sxFirst);
+    for (int k = 0; k < tx.count; ++k) {
+      Acc w = tx.weights.empty() ? 1u : tx.weights[static_cast<size_t>(k)];
+      sb += static_cast<Acc>(sumB(base + k)) * w;
+      sg += static_cast<Acc>(sumG(base + k)) * w;
+      sr += static_cast<Acc>(sumR(base + k)) * w;
+    }
+    out[j] =
+        static_cast<uint32_t>(((sr + hf) / div) << 16 | ((sg + hf) / div) << 8 | ((sb + hf) / div));
+  }
+}
+
+template <typename SumB, typename SumG, typename SumR>
+void EmitFrom(const Axis& ax, const Divisor& d, bool wholeRow, uint64_t rowSum, int sxFirst,
+              uint32_t* out, SumB sumB, SumG sumG, SumR sumR) {
+  if (d.narrow) EmitIn<uint64_t>(ax, d, wholeRow, rowSum, sxFirst, out, sumB, sumG, sumR);
+  else EmitIn<unsigned __int128>(ax, d, wholeRow, rowSum, sxFirst, out, sumB, sumG, sumR);
+}
+
+// One destination row (ty, of axis ay) from its sums, which it leaves with nothing packed.
+void Emit(const Axis& ax, const Axis& ay, const Taps& ty, const Divisor& d, int sxFirst, RowSums& s,
+          uint32_t* out) {
+  const bool wholeRow = ty.sum == static_cast<uint64_t>(ay.total);
+  if (s.wide) {
+    if (s.packedRows) Flush(s, ay.full);
+    const uint64_t *b = s.b.data(), *g = s.g.data(), *r = s.r.data();
+    EmitFrom(
+        ax, d, wholeRow, ty.sum, sxFirst, out, [b](size_t k) { return b[k]; },
+        [g](size_t k) { return g[k]; }, [r](size_t k) { return r[k]; });
+  } else {
+    // The usual case: only whole rows, still in the packed lanes.
+    const uint32_t *rb = s.rb.data(), *gg = s.gg.data();
+    const uint32_t full = ay.full;
+    EmitFrom(
+        ax, d, wholeRow, ty.sum, sxFirst, out,
+        [rb, full](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
+        [gg, full](size_t k) { return static_cast<uint64_t>(gg[k] >> 8) * full; },
+        [rb, full](size_t k) { return static_cast<uint64_t>(rb[k] >> 16) * full; });
+    std::fill(s.rb.begin(), s.rb.end(), 0);
+    std::fill(s.gg.begin(), s.gg.end(), 0);
+  }
+}
+
+// Area averaging for any mix of shrinking and enlarging axes: for each destination row, its source
+// rows into column sums, then its pixels from them.
+void Average(const Source& src, const Axis& ax, const Axis& ay, const Canvas& dst, int dx0,
+             int dy0) {
+  const ColumnSpan cols = SourceColumns(ax);
+  if (cols.n == 0) return;  // every column lies outside the bitmap: nothing is drawn
+  RowSums sums(cols.n);
+  const Divisor divisor(ax, ay);
   for (size_t i = 0; i < ay.taps.size(); ++i) {
     const Taps& ty = ay.taps[i];
     if (!ty.drawn) continue;
-    if (wide) {
-      std::fill(b.begin(), b.end(), 0);
-      std::fill(g.begin(), g.end(), 0);
-      std::fill(r.begin(), r.end(), 0);
-      wide = false;
-    }
-    int packedRows = 0;
-    for (int k = 0; k < ty.count; ++k) {
-      const uint32_t* row = src.Row(ty.first + k);
-      if (!row || inHi <= inLo) continue;
-      const uint32_t* p = row + src.x0 + sxFirst;
-      uint32_t w = ty.weights.empty() ? 1u : ty.weights[static_cast<size_t>(k)];
-      if (w == ay.full) {
-        size_t n = static_cast<size_t>(inHi - inLo);
-        const uint32_t* next = k + 1 < ty.count && packedRows < 255 ? src.Row(ty.first + k + 1) : nullptr;
-        uint32_t wNext = k + 1 < ty.count && !ty.weights.empty() ? ty.weights[static_cast<size_t>(k) + 1] : 1u;
-        if (next && wNext == ay.full) {
-          // Two whole rows in one pass over the sums.
-          AddRows2(p + inLo, next + src.x0 + sxFirst + inLo, rb.data() + inLo, gg.data() + inLo, n);
-          ++k;
-          ++packedRows;
-        } else {
-          AddRow(p + inLo, rb.data() + inLo, gg.data() + inLo, n);
-        }
-        if (++packedRows >= 256) {
-          flush();
-          packedRows = 0;
-        }
-      } else {
-        for (long long x = inLo; x < inHi; ++x) {
-          uint32_t v = p[x];
-          b[x] += static_cast<uint64_t>(v & 0xFFu) * w;
-          g[x] += static_cast<uint64_t>((v >> 8) & 0xFFu) * w;
-          r[x] += static_cast<uint64_t>((v >> 16) & 0xFFu) * w;
-        }
-        wide = true;
-      }
-    }
-    uint32_t* out = dst.t.Pixel(dx0, dy0 + static_cast<int>(i));
-    if (wide) {
-      if (packedRows) flush();
-      emit(out, ty.sum, [&](size_t k) { return b[k]; }, [&](size_t k) { return g[k]; },
-           [&](size_t k) { return r[k]; });
-    } else {
-      // The usual case: only whole rows, still in the packed lanes.
-      emit(out, ty.sum, [&](size_t k) { return static_cast<uint64_t>(rb[k] & 0xFFFFu) * full; },
-           [&](size_t k) { return static_cast<uint64_t>(gg[k] >> 8) * full; },
-           [&](size_t k) { return static_cast<uint64_t>(rb[k] >> 16) * full; });
-      std::fill(rb.begin(), rb.end(), 0);
-      std::fill(gg.begin(), gg.end(), 0);
-    }
+    Accumulate(src, ty, ay.full, cols, sums);
+    Emit(ax, ay, ty, divisor, cols.first, sums, dst.t.Pixel(dx0, dy0 + static_cast<int>(i)));
   }
 }
 

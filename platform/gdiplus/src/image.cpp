@@ -221,11 +221,7 @@ Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int s
     job.x0 = int(x0 - ox), job.x1 = int(x1 - ox), job.y0 = int(r0), job.y1 = int(r1);
     job.ox = ox, job.oy = oy;
     job.intoOpaque = d.kind == DestKind::Opaque;
-    if (deferTo && DeferRows(*deferTo, job)) return Ok;
-    if (deferTo && deferTo->stale) Settle(*deferTo);  // not put off after all
-    DrawRows rows(d, ox, oy, srcOpaque, DrawRows::Mode::Compose);
-    rows.x0 = job.x0, rows.x1 = job.x1, rows.y0 = job.y0, rows.y1 = job.y1;
-    return DecodeRows(src.fileFormat, *src.file, rows);
+    return DrawRegion(d, job, deferTo);
   }
   Status ready = Ready(&src);
   if (ready != Ok) return ready;
@@ -275,14 +271,11 @@ Status DrawChecked(GpGraphics* graphics, GpImage* image, int sx, int sy, int sw,
   if (sw == 0 || sh == 0 || dw == 0 || dh == 0) return Ok;
   auto* g = static_cast<GraphicsObject*>(graphics);
   ImageObject& src = *Obj(image);
-  // What an earlier drawing put off lands first, so drawings keep their order. Should it fail to
-  // decode, this drawing is still made and reports that failure. A drawing that may be put off
-  // itself finds a stale store as it is: its decode zeroes what it does not cover.
+  // Should what an earlier drawing put off fail to decode, this drawing is still made and reports
+  // that failure.
   Status earlier = Ok;
-  if (Pixels* px = g->pixels.get()) {
-    bool deferrable = !src.pixels && dw == sw && dh == sh && px->memory.bits;
-    if (px->pending || !deferrable) earlier = Settle(*px);
-  }
+  if (Pixels* px = g->pixels.get())
+    earlier = BeforeDrawing(*px, !src.pixels && dw == sw && dh == sh);
   Dest d;
   if (!DestOf(g, &d)) return GenericError;
   Status s = DrawScaled(d, src, sx, sy, sw, sh, dx, dy, dw, dh, g->dc ? nullptr : g->pixels.get());

@@ -197,13 +197,17 @@ class DrawRows : public RowSink {
   Mode mode_;
 };
 
-// The put-off decode of a drawing onto a bitmap's store (pipeline.cpp). DeferRows records it:
-// false when it cannot be put off. Settle decodes what is pending now, or zeroes a stale store,
-// and gives the decode's status (Ok when nothing was pending). SaveJpeg encodes the store while a
-// second thread decodes what is pending, band by band ahead of the encoder; the file is the one
-// EncodeJpeg would write after Settle. It gives the encoder's status, and the decode's in *rows (a
-// region that failed to decode fails the save).
-bool DeferRows(Pixels& to, const PendingRows& job);
+// The put-off decode (pipeline.cpp), which alone decides when a drawing's rows are decoded and
+// puts them in place. BeforeDrawing: what a drawing onto a bitmap's store must find there first
+// (fileRegion: the drawing is of a file's region, one source pixel to one destination pixel, and
+// may be put off itself). DrawRegion draws such a region (job, without the store's state) into d:
+// put off when deferTo, the store it lands on, can take it, else decoded now. Settle decodes what
+// is pending now, or zeroes a stale store, and gives the decode's status (Ok when nothing was
+// pending). SaveJpeg encodes the store while a second thread decodes what is pending, band by band
+// ahead of the encoder; the file is the one EncodeJpeg would write after Settle. It gives the
+// encoder's status, and the decode's in *rows (a region that failed to decode fails the save).
+Gdiplus::Status BeforeDrawing(Pixels& to, bool fileRegion);
+Gdiplus::Status DrawRegion(const Dest& d, const PendingRows& job, Pixels* deferTo);
 Gdiplus::Status Settle(Pixels& px);
 Gdiplus::Status SaveJpeg(Pixels& px, float dpiX, float dpiY, int quality, FILE* f,
                          Gdiplus::Status* rows);

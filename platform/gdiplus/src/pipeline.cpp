@@ -1,13 +1,14 @@
-// The crop's decode put off into the save. A file's region drawn onto a bitmap is not decoded at
-// the drawing: the bitmap shares the source's file and notes where the region lands. Whatever
-// next looks at or changes the bitmap's pixels decodes it first (Settle). A save that comes first
-// never writes the bitmap's store at all: the region's rows go from the decoder through a few
-// strips of memory into the encoder, which takes them as they land, so a crop costs about the
-// longer of its decode and its encode rather than their sum, and holds a few strips rather than
-// the whole picture (the region stays put off, for whoever looks later). A baseline JPEG's strips
-// are decoded by three threads, each entropy decoding past the strips of the others, so the
-// decode's slower half, the inverse transform and colour conversion, is shared. Every way decodes
-// the same rows with the same decoder, so the file written is the same to the byte.
+// The crop's decode put off into the save, decided here alone. A file's region drawn onto a bitmap
+// is not decoded at the drawing (DrawRegion): the bitmap shares the source's file and notes where
+// the region lands. Whatever next looks at or changes the bitmap's pixels decodes it first
+// (BeforeDrawing, Settle). A save that comes first never writes the bitmap's store at all: the
+// region's rows go from the decoder through a few strips of memory into the encoder, which takes
+// them as they land, so a crop costs about the longer of its decode and its encode rather than
+// their sum, and holds a few strips rather than the whole picture (the region stays put off, for
+// whoever looks later). A baseline JPEG's strips are decoded by three threads, each entropy
+// decoding past the strips of the others, so the decode's slower half, the inverse transform and
+// colour conversion, is shared. Every way decodes the same rows with the same decoder, so the file
+// written is the same to the byte.
 //
 // A store kept from an earlier bitmap (stale) is zeroed only where the region does not land, and
 // where its decode did not come.
@@ -143,8 +144,7 @@ void RunOn(Decoding* d) {
   }
 }
 
-}  // namespace
-
+// Records a drawing's decode as pending on the store: false when it cannot be put off.
 bool DeferRows(Pixels& to, const PendingRows& job) {
   // Only a store of this layer's own: a caller's buffer may be read behind the layer's back. The
   // drawing has settled what was pending on it before.
@@ -156,6 +156,24 @@ bool DeferRows(Pixels& to, const PendingRows& job) {
   to.stale = false;  // the decode zeroes what it must
   to.pending = std::move(pending);
   return true;
+}
+
+}  // namespace
+
+// What an earlier drawing put off lands first, so drawings keep their order. A drawing that may
+// be put off itself finds a stale store as it is: its decode zeroes what it does not cover.
+Gdiplus::Status BeforeDrawing(Pixels& to, bool fileRegion) {
+  bool deferrable = fileRegion && to.memory.bits;
+  if (to.pending || !deferrable) return Settle(to);
+  return Gdiplus::Ok;
+}
+
+Gdiplus::Status DrawRegion(const Dest& d, const PendingRows& job, Pixels* deferTo) {
+  if (deferTo && DeferRows(*deferTo, job)) return Gdiplus::Ok;
+  if (deferTo && deferTo->stale) Settle(*deferTo);  // not put off after all
+  DrawRows rows(d, job.ox, job.oy, job.opaque, DrawRows::Mode::Compose);
+  rows.x0 = job.x0, rows.x1 = job.x1, rows.y0 = job.y0, rows.y1 = job.y1;
+  return DecodeRows(job.format, *job.file, rows);
 }
 
 Gdiplus::Status Settle(Pixels& px) {

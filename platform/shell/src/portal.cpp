@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/layer/libraries.h"
 #include "platform/base/layer/utf8.h"
 #include "platform/kernel/layer/paths.h"
 #include "platform/shell/src/folders.h"
@@ -52,20 +53,7 @@ std::string testBusAddress;
 int replyTimeoutMs = 10000;  // the portal takes the request, starting first if it must
 
 std::string SessionBusAddress() {
-  if (!busFromEnvironment) return testBusAddress;
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS")) return a;  // set but empty: none
-  // The user's bus where the variable is not set (the systemd user session); never one started
-  // for us, as libdbus's own lookup would.
-  const char* run = std::getenv("XDG_RUNTIME_DIR");
-  if (!run || !*run) return std::string();
-  std::string socket = std::string(run) + "/bus";
-  struct stat st;
-  if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::string();
-  char* escaped = dbus_address_escape_value(socket.c_str());
-  if (!escaped) return std::string();
-  std::string address = std::string("unix:path=") + escaped;
-  dbus_free(escaped);
-  return address;
+  return busFromEnvironment ? plat::base::SessionBusAddress() : testBusAddress;
 }
 
 struct Connection {

@@ -1,10 +1,11 @@
 // The message queue of the one thread: sent messages call the procedure at once, posted messages
 // queue, and GetMessageW hands out posted messages, then input, then WM_QUIT, then WM_PAINT, then
 // WM_TIMER, as the platform orders them. When nothing is left it presents every changed top-level
-// buffer, lets go of the pixel memory kept for reuse, and waits for the backend.
+// buffer, runs the idle hooks (what the rooms keep for their next piece of work goes), and waits
+// for the backend.
 #include <algorithm>
 
-#include "platform/base/layer/pixels.h"
+#include "platform/base/layer/idle.h"
 #include "platform/user/src/core/core.h"
 
 namespace plat::user {
@@ -149,8 +150,8 @@ BOOL WINAPI GetMessageW(LPMSG msg, HWND h, UINT min, UINT max) {
       return msg->message == WM_QUIT ? 0 : 1;
     }
     PresentAll();
-    // Pixel memory kept for the next picture of a run goes while the program waits.
-    plat::base::ReleaseKeptPixelMemory();
+    // What the rooms keep for their next piece of work goes while the program waits.
+    plat::base::RunIdleHooks();
     ServeWatches();
     // A source may have posted or sent something, or shown a window of its own.
     if (Peek(msg, h, min, max, true)) return msg->message == WM_QUIT ? 0 : 1;

@@ -81,83 +81,105 @@ void SaveFocus(HWND dlg, DialogState* st) {
   if (st && f && IsChild(dlg, f)) st->lastFocus = f;
 }
 
+LRESULT OnClose(HWND dlg) {
+  // The close box and Alt+F4 act as the Cancel button (beeping when it is disabled).
+  HWND cancel = GetDlgItem(dlg, IDCANCEL);
+  if (cancel && !IsWindowEnabled(cancel)) {
+    MessageBeep(0);
+    return 0;
+  }
+  PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0 /* BN_CLICKED */), (LPARAM)cancel);
+  return 0;
+}
+
+LRESULT OnEraseBkgnd(HWND dlg, WPARAM wp) {
+  HDC dc = (HDC)wp;
+  HBRUSH b = (HBRUSH)SendMessageW(dlg, WM_CTLCOLORDLG, wp, (LPARAM)dlg);
+  if (!b) b = GetSysColorBrush(COLOR_BTNFACE);
+  RECT rc;
+  GetClientRect(dlg, &rc);
+  FillRect(dc, &rc, b);
+  return 1;
+}
+
+LRESULT OnCtlColorDlg(WPARAM wp) {
+  SetBkColor((HDC)wp, GetSysColor(COLOR_BTNFACE));
+  return (LRESULT)GetSysColorBrush(COLOR_BTNFACE);
+}
+
+LRESULT OnSetFocus(HWND dlg, DialogState* st) {
+  // The saved control, else the first tab stop, else the first control that can take it.
+  HWND f = st ? st->lastFocus : nullptr;
+  if (!f || !IsWindow(f) || !IsChild(dlg, f)) {
+    f = GetNextDlgTabItem(dlg, nullptr, FALSE);
+    for (HWND c = GetWindow(dlg, GW_CHILD); !f && c; c = GetWindow(c, GW_HWNDNEXT)) {
+      LONG cs = GetWindowLongW(c, GWL_STYLE);
+      if ((cs & WS_VISIBLE) && !(cs & WS_DISABLED)) f = c;
+    }
+    if (f) FocusControl(dlg, f);
+  } else {
+    RestoreFocus(dlg, st);
+  }
+  return 0;
+}
+
+LRESULT OnActivate(HWND dlg, DialogState* st, WPARAM wp) {
+  if (LOWORD(wp) == 0 /* WA_INACTIVE */) SaveFocus(dlg, st);
+  else RestoreFocus(dlg, st);
+  return 0;
+}
+
+LRESULT OnNextDlgCtl(HWND dlg, WPARAM wp, LPARAM lp) {
+  HWND target;
+  if (LOWORD(lp)) target = (HWND)wp;
+  else target = GetNextDlgTabItem(dlg, GetFocus(), wp != 0);
+  if (target && IsChild(dlg, target)) FocusControl(dlg, target);
+  return 0;
+}
+
+LRESULT OnGetDefId(DialogState* st) {
+  if (st && st->defId) return MAKELRESULT(st->defId, DC_HASDEFID);
+  return 0;
+}
+
+LRESULT OnSetDefId(HWND dlg, DialogState* st, WPARAM wp) {
+  if (st) {
+    st->defId = static_cast<int>(wp);
+    UpdateDefaultButton(dlg, GetFocus());
+  }
+  return TRUE;
+}
+
+LRESULT OnNcDestroy(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
+  auto it = States().find(dlg);
+  if (it != States().end()) {
+    if (it->second->ownsFont && it->second->font) DeleteObject(it->second->font);
+    it->second->font = nullptr;
+    it->second->hwnd = nullptr;
+    States().erase(it);
+  }
+  return DefWindowProcW(dlg, msg, wp, lp);
+}
+
 LRESULT DefaultProcessing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   DialogState* st = StateOf(dlg);
   switch (msg) {
-    case WM_CLOSE: {
-      // The close box and Alt+F4 act as the Cancel button (beeping when it is disabled).
-      HWND cancel = GetDlgItem(dlg, IDCANCEL);
-      if (cancel && !IsWindowEnabled(cancel)) {
-        MessageBeep(0);
-        return 0;
-      }
-      PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0 /* BN_CLICKED */), (LPARAM)cancel);
-      return 0;
-    }
-    case WM_ERASEBKGND: {
-      HDC dc = (HDC)wp;
-      HBRUSH b = (HBRUSH)SendMessageW(dlg, WM_CTLCOLORDLG, wp, (LPARAM)dlg);
-      if (!b) b = GetSysColorBrush(COLOR_BTNFACE);
-      RECT rc;
-      GetClientRect(dlg, &rc);
-      FillRect(dc, &rc, b);
-      return 1;
-    }
-    case WM_CTLCOLORDLG:
-      SetBkColor((HDC)wp, GetSysColor(COLOR_BTNFACE));
-      return (LRESULT)GetSysColorBrush(COLOR_BTNFACE);
+    case WM_CLOSE: return OnClose(dlg);
+    case WM_ERASEBKGND: return OnEraseBkgnd(dlg, wp);
+    case WM_CTLCOLORDLG: return OnCtlColorDlg(wp);
     case WM_COMPAREITEM:
       return 0;
-    case WM_SETFOCUS: {
-      // The saved control, else the first tab stop, else the first control that can take it.
-      HWND f = st ? st->lastFocus : nullptr;
-      if (!f || !IsWindow(f) || !IsChild(dlg, f)) {
-        f = GetNextDlgTabItem(dlg, nullptr, FALSE);
-        for (HWND c = GetWindow(dlg, GW_CHILD); !f && c; c = GetWindow(c, GW_HWNDNEXT)) {
-          LONG cs = GetWindowLongW(c, GWL_STYLE);
-          if ((cs & WS_VISIBLE) && !(cs & WS_DISABLED)) f = c;
-        }
-        if (f) FocusControl(dlg, f);
-      } else {
-        RestoreFocus(dlg, st);
-      }
-      return 0;
-    }
-    case WM_ACTIVATE:
-      if (LOWORD(wp) == 0 /* WA_INACTIVE */) SaveFocus(dlg, st);
-      else RestoreFocus(dlg, st);
-      return 0;
-    case WM_NEXTDLGCTL: {
-      HWND target;
-      if (LOWORD(lp)) target = (HWND)wp;
-      else target = GetNextDlgTabItem(dlg, GetFocus(), wp != 0);
-      if (target && IsChild(dlg, target)) FocusControl(dlg, target);
-      return 0;
-    }
-    case DM_GETDEFID:
-      if (st && st->defId) return MAKELRESULT(st->defId, DC_HASDEFID);
-      return 0;
-    case DM_SETDEFID:
-      if (st) {
-        st->defId = static_cast<int>(wp);
-        UpdateDefaultButton(dlg, GetFocus());
-      }
-      return TRUE;
+    case WM_SETFOCUS: return OnSetFocus(dlg, st);
+    case WM_ACTIVATE: return OnActivate(dlg, st, wp);
+    case WM_NEXTDLGCTL: return OnNextDlgCtl(dlg, wp, lp);
+    case DM_GETDEFID: return OnGetDefId(st);
+    case DM_SETDEFID: return OnSetDefId(dlg, st, wp);
     case WM_SETFONT:
       if (st) st->font = (HFONT)wp;
       return 0;
     case WM_GETFONT:
       return st ? (LRESULT)st->font : 0;
-    case WM_NCDESTROY: {
-      auto it = States().find(dlg);
-      if (it != States().end()) {
-        if (it->second->ownsFont && it->second->font) DeleteObject(it->second->font);
-        it->second->font = nullptr;
-        it->second->hwnd = nullptr;
-        States().erase(it);
-      }
-      return DefWindowProcW(dlg, msg, wp, lp);
-    }
+    case WM_NCDESTROY: return OnNcDestroy(dlg, msg, wp, lp);
     default:
       return DefWindowProcW(dlg, msg, wp, lp);
   }

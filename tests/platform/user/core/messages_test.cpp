@@ -1,6 +1,8 @@
 // Windows and messages: creation and destruction sequences, sending and posting, window longs.
 #include <gtest/gtest.h>
 
+#include "platform/base/layer/pixels.h"
+#include "platform/base/testing.h"
 #include "test_window.h"
 
 using namespace usertest;
@@ -232,6 +234,16 @@ TEST(Messages, TimersFireWhenTheClockPassesThemAndAfterPainting) {
         plat::testing::AdvanceClock(1000);
       },
       [&] { EXPECT_EQ(log.size(), 3u) << "killed"; }});
+}
+
+TEST(Messages, WaitingLetsGoOfThePixelMemoryKeptForTheNextPicture) {
+  RunLoop(
+      [&] {
+        Make(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10);
+        plat::base::FreePixelMemory(plat::base::AllocPixelMemory(1024, 1024, false));
+        EXPECT_GT(plat::base::testing::KeptPixelBytes(), 0u);
+      },
+      {[&] { EXPECT_EQ(plat::base::testing::KeptPixelBytes(), 0u) << "the loop waited"; }});
 }
 
 TEST(Windows, BadHandlesAndAbsurdSizesGiveClearResults) {
