@@ -33,7 +33,8 @@ INT_PTR AddDroppedFiles(HWND dialog, HDROP drop) {
     SendDlgItemMessageW(dialog, IDC_FILELIST, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(path));
   }
   DragFinish(drop);
-  ShowFileCount(dialog, static_cast<int>(SendDlgItemMessageW(dialog, IDC_FILELIST, LB_GETCOUNT, 0, 0)));
+  ShowFileCount(dialog,
+                static_cast<int>(SendDlgItemMessageW(dialog, IDC_FILELIST, LB_GETCOUNT, 0, 0)));
   return 1;
 }
 
@@ -56,7 +57,8 @@ INT_PTR DeleteSelectedEntry(HWND dialog) {
 INT_PTR ClearFileList(HWND dialog) {
   EnableWindow(GetDlgItem(dialog, IDC_SELECTRECT), FALSE);
   SendDlgItemMessageW(dialog, IDC_FILELIST, LB_RESETCONTENT, 0, 0);
-  ShowFileCount(dialog, static_cast<int>(SendDlgItemMessageW(dialog, IDC_FILELIST, LB_GETCOUNT, 0, 0)));
+  ShowFileCount(dialog,
+                static_cast<int>(SendDlgItemMessageW(dialog, IDC_FILELIST, LB_GETCOUNT, 0, 0)));
   SendDlgItemMessageW(dialog, IDC_PROGRESS, PBM_SETPOS, 0, 0);
   ReleaseSourceSurface();
   return 0;

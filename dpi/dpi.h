@@ -33,20 +33,20 @@ void ReleaseDpiModules();
 // The dialog's own rescaling (rescale.cpp).
 // What every control is handed during one rescale, through EnumChildWindows.
 struct ScaleContext {
-  HWND dialog;      // positions are taken and set relative to its client area
+  HWND dialog;  // positions are taken and set relative to its client area
   int baseUnitX;
   int baseUnitY;
-  int oldPercent;   // the scale the layout has now (the divisor)
-  int newPercent;   // the scale to reach (the multiplier)
-  HFONT font;       // given to every control
+  int oldPercent;  // the scale the layout has now (the divisor)
+  int newPercent;  // the scale to reach (the multiplier)
+  HFONT font;      // given to every control
 };
 
 extern int dpiX;
-extern int dpiY;           // stored, not used for scaling
-extern int scalePercent;   // MulDiv(dpiX, 100, 96); never 0
-extern int baseUnitX;      // pixels of 4 horizontal dialog units, measured once
-extern int baseUnitY;      // pixels of 8 vertical dialog units, measured once
-extern HFONT dialogFont;   // made by the last rescale, held by every control
+extern int dpiY;          // stored, not used for scaling
+extern int scalePercent;  // MulDiv(dpiX, 100, 96); never 0
+extern int baseUnitX;     // pixels of 4 horizontal dialog units, measured once
+extern int baseUnitY;     // pixels of 8 vertical dialog units, measured once
+extern HFONT dialogFont;  // made by the last rescale, held by every control
 extern HMODULE shcoreModule;
 extern GetDpiForMonitorProc pfnGetDpiForMonitor;
 

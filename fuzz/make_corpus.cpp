@@ -71,9 +71,9 @@ void Images() {
   WriteJpeg(jpeg + "/exif-big-endian.jpg", 16, 16, Blocks, o);
 
   int k = 0;
-  for (PngKind kind : {PngKind::Rgb8, PngKind::Rgba8, PngKind::Gray8, PngKind::Gray16,
-                       PngKind::Rgba16, PngKind::GrayAlpha8, PngKind::Palette8Trns,
-                       PngKind::Gray1}) {
+  for (PngKind kind :
+       {PngKind::Rgb8, PngKind::Rgba8, PngKind::Gray8, PngKind::Gray16, PngKind::Rgba16,
+        PngKind::GrayAlpha8, PngKind::Palette8Trns, PngKind::Gray1}) {
     PixelFn px = kind == PngKind::Palette8Trns ? PixelFn(WithHoles) : PixelFn(WithAlpha);
     WritePng(png + "/kind" + std::to_string(k) + ".png", 7, 5, px, kind, false, 1, 3780, 5906);
     WritePng(png + "/kind" + std::to_string(k) + "-interlaced.png", 9, 11, px, kind, true);
@@ -100,8 +100,7 @@ void Images() {
   for (int bpp : {1, 4, 8, 16, 24, 32})
     for (bool topDown : {false, true})
       WriteBmp(bmp + "/" + std::to_string(bpp) + (topDown ? "-top-down" : "") + ".bmp", 7, 5,
-               bpp <= 4 ? PixelFn(TwoColours) : PixelFn(Distinct),
-               bpp, topDown, false, 3780, 3780);
+               bpp <= 4 ? PixelFn(TwoColours) : PixelFn(Distinct), bpp, topDown, false, 3780, 3780);
   WriteBmp(bmp + "/32-bitfields-alpha.bmp", 7, 5, WithAlpha, 32, false, true);
 
   WriteWebp(webp + "/lossy.webp", 16, 12, Blocks, false);
@@ -134,7 +133,11 @@ void Images() {
 
 // The crop target's seeds: a region in four bytes, then an image.
 void Crops() {
-  struct Seed { const char* from; const char* name; std::vector<uint8_t> region; } seeds[] = {
+  struct Seed {
+    const char* from;
+    const char* name;
+    std::vector<uint8_t> region;
+  } seeds[] = {
       {"image_jpeg", "baseline.jpg", {0, 0, 48, 32}},
       {"image_jpeg", "progressive.jpg", {2, 1, 20, 16}},
       {"image_jpeg", "cmyk.jpg", {1, 1, 30, 30}},
@@ -155,8 +158,8 @@ void Crops() {
 void Templates() {
   support::Tmpl sample(WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 3, 4, 200, 100,
                        L"Tavrin", 9, L"MS Shell Dlg", 7);
-  sample.Item(0x0080, IDOK, L"&Trim", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10,
-              20, 50, 14);
+  sample.Item(0x0080, IDOK, L"&Trim", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 20,
+              50, 14);
   sample.Named(L"msctls_updown32", 2040, L"", WS_CHILD | WS_VISIBLE, 60, 5, 10, 12);
   sample.TitleOrdinal(0x0082, 65535, 5, WS_CHILD);
   sample.Item(0x0081, 2020, L"ab", WS_CHILD | WS_TABSTOP, -3, 7, 32, 12, {0xAA, 0xBB, 0xCC, 0xDD});
@@ -173,8 +176,7 @@ void Templates() {
   std::vector<uint8_t> claims = sample.Bytes();
   claims[8] = 0xff, claims[9] = 0xff;
   Save("template", "claims-65535-items", claims);
-  support::Tmpl huge(WS_POPUP | DS_SETFONT, 0, 0, 100, 50, L"ファイル数 トリム 上下左右",
-                     8000);
+  support::Tmpl huge(WS_POPUP | DS_SETFONT, 0, 0, 100, 50, L"ファイル数 トリム 上下左右", 8000);
   huge.Item(0x0080, IDOK, L"トリム", WS_CHILD | WS_VISIBLE, 1, 1, 40, 14);
   Save("template", "8000-point-font", huge.Bytes());
 }
@@ -252,16 +254,29 @@ void Paths() {
       {"dot-dot-after-a-link", "x\\b.jpg", 3, 0, false, {L"sub", L"..", L"a.jpg"}},
       {"a-folder-ending-in-a-period", "Vol.", 3, 3, false, {L"Vol.", L"a.jpg"}},
       {"drive-path-with-a-period", "b.jpg ", 0, 1, false, {L"Vol.", L"a.jpg"}},
-      {"a-backslash-in-a-name", "\xFF\xFE", 4, 4, false, {L"x\xF05C" L"b.jpg"}},
+      {"a-backslash-in-a-name",
+       "\xFF\xFE",
+       4,
+       4,
+       false,
+       {L"x\xF05C"
+        L"b.jpg"}},
       {"relative-with-a-trailing-blank", "\xEF\x81\x9C", 5, 5, false, {L"b.jpg "}},
       {"a-drive-root", "C:", 0, 2, true, {L"."}},
-      {"a-colon-in-a-name", "a:b.jpg", 3, 2, false, {L"x\xF03A" L"b.jpg"}},
+      {"a-colon-in-a-name",
+       "a:b.jpg",
+       3,
+       2,
+       false,
+       {L"x\xF03A"
+        L"b.jpg"}},
       {"through-a-link-to-a-folder", "a", 7, 6, true, {L"lnk", L"dir", L"..", L"a.jpg"}},
   };
   for (const Seed& s : seeds) {
     std::vector<uint8_t> bytes = {uint8_t(s.host.size())};
     bytes.insert(bytes.end(), s.host.begin(), s.host.end());
-    bytes.insert(bytes.end(), {0, 'y', uint8_t(s.start), uint8_t(s.folder), uint8_t(s.trailing ? 1 : 0)});
+    bytes.insert(bytes.end(),
+                 {0, 'y', uint8_t(s.start), uint8_t(s.folder), uint8_t(s.trailing ? 1 : 0)});
     for (const std::wstring& part : s.parts) bytes.insert(bytes.end(), {0, index(names, part)});
     Save("paths", s.name, bytes);
   }

@@ -32,15 +32,15 @@ struct Letter {
   enum { kInt, kLongLong, kDouble, kWideString, kNarrowString, kWideChar } arg;
 };
 const Letter kLetters[] = {
-    {L"d", L"d", Letter::kInt},          {L"i", L"i", Letter::kInt},
-    {L"u", L"u", Letter::kInt},          {L"x", L"x", Letter::kInt},
-    {L"X", L"X", Letter::kInt},          {L"o", L"o", Letter::kInt},
-    {L"ld", L"d", Letter::kInt},         {L"hd", L"hd", Letter::kInt},
-    {L"hhx", L"hhx", Letter::kInt},      {L"I64d", L"lld", Letter::kLongLong},
-    {L"llu", L"llu", Letter::kLongLong}, {L"f", L"f", Letter::kDouble},
-    {L"e", L"e", Letter::kDouble},       {L"g", L"g", Letter::kDouble},
-    {L"G", L"G", Letter::kDouble},       {L"a", L"a", Letter::kDouble},
-    {L"s", L"ls", Letter::kWideString},  {L"ls", L"ls", Letter::kWideString},
+    {L"d", L"d", Letter::kInt},           {L"i", L"i", Letter::kInt},
+    {L"u", L"u", Letter::kInt},           {L"x", L"x", Letter::kInt},
+    {L"X", L"X", Letter::kInt},           {L"o", L"o", Letter::kInt},
+    {L"ld", L"d", Letter::kInt},          {L"hd", L"hd", Letter::kInt},
+    {L"hhx", L"hhx", Letter::kInt},       {L"I64d", L"lld", Letter::kLongLong},
+    {L"llu", L"llu", Letter::kLongLong},  {L"f", L"f", Letter::kDouble},
+    {L"e", L"e", Letter::kDouble},        {L"g", L"g", Letter::kDouble},
+    {L"G", L"G", Letter::kDouble},        {L"a", L"a", Letter::kDouble},
+    {L"s", L"ls", Letter::kWideString},   {L"ls", L"ls", Letter::kWideString},
     {L"hs", L"s", Letter::kNarrowString}, {L"S", L"s", Letter::kNarrowString},
     {L"c", L"lc", Letter::kWideChar},
 };

@@ -14,9 +14,9 @@
 // not trimmed, then the note on a trimmed one.
 enum TrimOutcome {
   OUTCOME_NOT_PUT_BACK,  // moved, not trimmed, and not moved back: it is in the backup folder
-  OUTCOME_APPEARED,      // a file appeared at its path meanwhile: it stays, the original is backed up
-  OUTCOME_NOT_IMAGE,     // moved back
-  OUTCOME_NOT_SAVED,     // moved back: the picture broken past its header, or the save failed
+  OUTCOME_APPEARED,   // a file appeared at its path meanwhile: it stays, the original is backed up
+  OUTCOME_NOT_IMAGE,  // moved back
+  OUTCOME_NOT_SAVED,  // moved back: the picture broken past its header, or the save failed
   OUTCOME_ALREADY_TRIMMED,
   OUTCOME_BUSY,  // another running Tavrin has it
   OUTCOME_NAME_TAKEN,
@@ -39,17 +39,22 @@ enum TrimOutcome {
 
 static const wchar_t* const outcomeTexts[OUTCOME_TRIMMED] = {
     L"トリムできず、元の場所にも戻せませんでした。元のファイルはバックアップフォルダにあります。",
-    L"トリムしている間に、元の場所にほかのファイルが置かれました。そのファイルはそのままにしました。元のファイルは"
+    L"トリムしている間に、元の場所にほかのファイルが置かれました。そのファイルはそのままにしました"
+    L"。元のファイルは"
     L"バックアップフォルダにあります。",
     L"画像として読めません。元の場所に戻しました。",
-    L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの権限を確かめて"
+    L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの"
+    L"権限を確かめて"
     L"ください。",
-    L"前のトリムでもうトリムしてあります。元のファイルはバックアップフォルダにあります。もう一度トリムする"
+    L"前のトリムでもうトリムしてあります。元のファイルはバックアップフォルダにあります。もう一度ト"
+    L"リムする"
     L"必要はありません。",
     L"ほかの Tavrin がトリムしているところです。",
-    L"バックアップフォルダに同じ名前のファイルがあります。前にトリムしたファイルでなければ、別のバックアップフォルダ"
+    L"バックアップフォルダに同じ名前のファイルがあります。前にトリムしたファイルでなければ、別のバ"
+    L"ックアップフォルダ"
     L"を選んでください。",
-    L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まった"
+    L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まっ"
+    L"た"
     L"ようです。バックアップフォルダを確かめてください。",
     L"バックアップフォルダがファイルと同じフォルダです。別のフォルダを選んでください。",
     L"バックアップフォルダを作れません。一つ上のフォルダがあるか確かめてください。",
@@ -176,21 +181,15 @@ static bool IsMissing(const wchar_t* path) {
 static int OutcomeOfError(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return OUTCOME_DISK_FULL;
+    case ERROR_HANDLE_DISK_FULL: return OUTCOME_DISK_FULL;
     case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_NAME:
-      return OUTCOME_TOO_LONG;
+    case ERROR_INVALID_NAME: return OUTCOME_TOO_LONG;
     case ERROR_NOT_SAME_DEVICE:
-    case ERROR_NOT_SUPPORTED:
-      return OUTCOME_CANNOT_MOVE;
-    case ERROR_ACCESS_DENIED:
-      return OUTCOME_NO_PERMISSION;
+    case ERROR_NOT_SUPPORTED: return OUTCOME_CANNOT_MOVE;
+    case ERROR_ACCESS_DENIED: return OUTCOME_NO_PERMISSION;
     case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return OUTCOME_IN_USE;
-    default:
-      return OUTCOME_NOT_MOVED;
+    case ERROR_LOCK_VIOLATION: return OUTCOME_IN_USE;
+    default: return OUTCOME_NOT_MOVED;
   }
 }
 
@@ -203,7 +202,7 @@ static int WhyNotMoved(const wchar_t* source, const wchar_t* backup, DWORD moveE
   if (GetFileAttributesW(backup) != INVALID_FILE_ATTRIBUTES) {
     if (sourceMissing) {
       return SweepTemporaries(folderPart, temporaryPattern, false) ? OUTCOME_BUSY
-                                                                    : OUTCOME_LEFT_BEHIND;
+                                                                   : OUTCOME_LEFT_BEHIND;
     }
     // Trimmed by an earlier run over this list with these margins: told so, so that nobody is
     // sent to trim the crop once more.
@@ -401,7 +400,8 @@ INT_PTR RunTrimBatch(HWND dialog) {
     bool shown = viewState.imageWidth > 0 && viewState.imageHeight > 0;
     MessageBoxW(dialog,
                 shown ? L"切り抜く範囲がありません。余白を確かめてください。"
-                      : L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。",
+                      : L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してくだ"
+                        L"さい。",
                 L"トリム", MB_OK | MB_ICONWARNING);
     return TRUE;
   }

@@ -39,9 +39,8 @@ int CropAndSaveImage(const wchar_t* savePath, const wchar_t* loadPath, int32_t w
   Gdiplus::Graphics* graphics = Gdiplus::Graphics::FromImage(output);
   // A source that fails to decode only now (cut short after its header) would give a black
   // picture: nothing is written then.
-  bool drawn = graphics != nullptr &&
-               graphics->DrawImage(source, 0, 0, left, top, width, height, Gdiplus::UnitPixel) ==
-                   Gdiplus::Ok;
+  bool drawn = graphics != nullptr && graphics->DrawImage(source, 0, 0, left, top, width, height,
+                                                          Gdiplus::UnitPixel) == Gdiplus::Ok;
   delete source;
   bool saved = drawn && output->Save(savePath, &jpegEncoderClsid, nullptr) == Gdiplus::Ok;
   // The context goes before the image it draws on.
@@ -74,8 +73,7 @@ void FormatCropTemporary(wchar_t* buffer, const wchar_t* folderPart, const wchar
   }
   unsigned high = static_cast<unsigned>(mark >> 32), low = static_cast<unsigned>(mark);
   if (processId == 0) {
-    StringCchPrintfW(buffer, 2 * MAX_PATH, L"%s.tavrin-crop-*-%08x%08x.tmp", folderPart, high,
-                     low);
+    StringCchPrintfW(buffer, 2 * MAX_PATH, L"%s.tavrin-crop-*-%08x%08x.tmp", folderPart, high, low);
   } else {
     StringCchPrintfW(buffer, 2 * MAX_PATH, L"%s.tavrin-crop-%u-%08x%08x.tmp", folderPart,
                      static_cast<unsigned>(processId), high, low);

@@ -97,9 +97,9 @@ static void ClearOutsidePicture(HWND dialog, HWND preview) {
   GetClientRect(preview, &client);
   HDC dc = GetDC(preview);
   // The brush the control paints itself with, from its parent, as the control asks for it.
-  HBRUSH face = reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORSTATIC,
-                                                      reinterpret_cast<WPARAM>(dc),
-                                                      reinterpret_cast<LPARAM>(preview)));
+  HBRUSH face =
+      reinterpret_cast<HBRUSH>(SendMessageW(dialog, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc),
+                                            reinterpret_cast<LPARAM>(preview)));
   RECT beside = {viewState.viewWidth, 0, client.right, client.bottom};
   RECT below = {0, viewState.viewHeight, viewState.viewWidth, client.bottom};
   FillRect(dc, &beside, face);
@@ -117,8 +117,8 @@ INT_PTR LoadSelectedImage(HWND dialog, WORD notification) {
   }
   // An entry longer than the path buffer is never read into it; it fails as a file that does
   // not decode would.
-  LRESULT length = SendDlgItemMessageW(dialog, IDC_FILELIST, LB_GETTEXTLEN,
-                                       static_cast<WPARAM>(selected), 0);
+  LRESULT length =
+      SendDlgItemMessageW(dialog, IDC_FILELIST, LB_GETTEXTLEN, static_cast<WPARAM>(selected), 0);
   wchar_t path[MAX_PATH] = {};
   HWND preview = GetDlgItem(dialog, IDC_PREVIEW);
   HDC referenceDC = GetDC(preview);

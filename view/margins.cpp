@@ -54,8 +54,8 @@ static INT_PTR ChangeMargin(HWND dialog, WORD notification, WORD actedOn, int ed
   }
   int32_t probeX = vertical ? v.imageWidth / 2 : edge;
   int32_t probeY = vertical ? edge : v.imageHeight / 2;
-  int32_t& viewEdge = editId == IDC_TOP    ? v.viewCropTop
-                      : editId == IDC_LEFT ? v.viewCropLeft
+  int32_t& viewEdge = editId == IDC_TOP     ? v.viewCropTop
+                      : editId == IDC_LEFT  ? v.viewCropLeft
                       : editId == IDC_RIGHT ? v.viewCropRight
                                             : v.viewCropBottom;
   // A refused mapping leaves these as they are: the view edge keeps its previous value.
@@ -63,8 +63,8 @@ static INT_PTR ChangeMargin(HWND dialog, WORD notification, WORD actedOn, int ed
   int32_t viewY = viewEdge;
   ImageToView(probeX, probeY, v.imageWidth, v.imageHeight, viewX, viewY);
 
-  int32_t& cropEdge = editId == IDC_TOP    ? v.cropTop
-                      : editId == IDC_LEFT ? v.cropLeft
+  int32_t& cropEdge = editId == IDC_TOP     ? v.cropTop
+                      : editId == IDC_LEFT  ? v.cropLeft
                       : editId == IDC_RIGHT ? v.cropRight
                                             : v.cropBottom;
 

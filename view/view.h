@@ -37,8 +37,7 @@ extern ViewState viewState;
 
 void FitImageToView(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth,
                     int32_t clientHeight);
-bool ImageToView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t& outX,
-                 int32_t& outY);
+bool ImageToView(int32_t x, int32_t y, int32_t width, int32_t height, int32_t& outX, int32_t& outY);
 bool ViewToImage(int32_t viewX, int32_t viewY, int32_t imageWidth, int32_t imageHeight);
 
 // The source surface: a 32-bit bottom-up DIB section selected into a memory DC. surfaceDC null

@@ -2,8 +2,8 @@
 // the aspect-preserving fit of the image into the preview, and a point each way.
 #include "view/view.h"
 
-ViewState viewState = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, -1, false, false, false,
-                       {0, 0}, nullptr};
+ViewState viewState = {0, 0, 0, 0, 0,  0,     0,     0,     0,      0,      0,
+                       0, 0, 0, 1, -1, false, false, false, {0, 0}, nullptr};
 
 void FitImageToView(int32_t imageWidth, int32_t imageHeight, int32_t clientWidth,
                     int32_t clientHeight) {

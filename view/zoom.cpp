@@ -45,20 +45,11 @@ void DrawZoomView(HWND zoomView, int32_t factor, int32_t target) {
       Polygon(dc, corner, 6);
       break;
     }
-    case IDC_TOP:
-      Rectangle(dc, 0, 0, w, hh);
-      break;
-    case IDC_LEFT:
-      Rectangle(dc, 0, 0, hw, h);
-      break;
-    case IDC_RIGHT:
-      Rectangle(dc, hw, 0, w, h);
-      break;
-    case IDC_BOTTOM:
-      Rectangle(dc, 0, hh, w, h);
-      break;
-    default:
-      break;
+    case IDC_TOP: Rectangle(dc, 0, 0, w, hh); break;
+    case IDC_LEFT: Rectangle(dc, 0, 0, hw, h); break;
+    case IDC_RIGHT: Rectangle(dc, hw, 0, w, h); break;
+    case IDC_BOTTOM: Rectangle(dc, 0, hh, w, h); break;
+    default: break;
   }
   SelectObject(dc, previousBrush);
   ReleaseDC(zoomView, dc);

@@ -21,8 +21,8 @@ void AdvanceClock(uint32_t ms);
 // Clock back to its start, beeps, sounds and cursor cleared, clipboard emptied, 96 dpi.
 void Reset();
 const std::vector<std::pair<unsigned, unsigned>>& Beeps();  // (frequency, milliseconds)
-const std::vector<unsigned>& SystemSounds();  // MessageBeep's sound types, in order
-void ClearBeeps();  // tones and system sounds
+const std::vector<unsigned>& SystemSounds();                // MessageBeep's sound types, in order
+void ClearBeeps();                                          // tones and system sounds
 backend::Cursor CurrentCursor();
 void SetDpi(int dpi);
 int PresentCount();  // how many times pixels were handed over, for tests of the message loop

@@ -321,8 +321,8 @@ int WINAPI IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
 int WINAPI GetClipBox(HDC dc, LPRECT out);
 
 BOOL WINAPI PatBlt(HDC dc, int x, int y, int w, int h, DWORD rop);
-BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
-                       int ySrc, int wSrc, int hSrc, DWORD rop);
+BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop);
 COLORREF WINAPI SetPixel(HDC dc, int x, int y, COLORREF color);
 COLORREF WINAPI GetPixel(HDC dc, int x, int y);
 BOOL WINAPI Rectangle(HDC dc, int left, int top, int right, int bottom);
@@ -342,4 +342,3 @@ BOOL WINAPI DrawFocusRect(HDC dc, const RECT* rect);
 int WINAPI DrawTextW(HDC dc, LPCWSTR text, int count, LPRECT rect, UINT format);
 DWORD WINAPI GetSysColor(int index);
 HBRUSH WINAPI GetSysColorBrush(int index);
-

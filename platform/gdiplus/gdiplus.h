@@ -77,7 +77,8 @@ typedef Unit GpUnit;
 #define PixelFormat16bppRGB555 (5 | (16 << 8) | PixelFormatGDI)
 #define PixelFormat24bppRGB (8 | (24 << 8) | PixelFormatGDI)
 #define PixelFormat32bppRGB (9 | (32 << 8) | PixelFormatGDI)
-#define PixelFormat32bppARGB (10 | (32 << 8) | PixelFormatAlpha | PixelFormatGDI | PixelFormatCanonical)
+#define PixelFormat32bppARGB \
+  (10 | (32 << 8) | PixelFormatAlpha | PixelFormatGDI | PixelFormatCanonical)
 
 // ImageCodecInfo.Flags
 enum ImageCodecFlags {
@@ -270,8 +271,14 @@ class GdiplusBase {
 
 class Color {
  public:
-  enum : ARGB { Black = 0xFF000000, White = 0xFFFFFFFF, Red = 0xFFFF0000, Green = 0xFF008000,
-                Blue = 0xFF0000FF, Transparent = 0x00FFFFFF };
+  enum : ARGB {
+    Black = 0xFF000000,
+    White = 0xFFFFFFFF,
+    Red = 0xFFFF0000,
+    Green = 0xFF008000,
+    Blue = 0xFF0000FF,
+    Transparent = 0x00FFFFFF
+  };
   enum { AlphaShift = 24, RedShift = 16, GreenShift = 8, BlueShift = 0 };
 
   Color() : Argb(Black) {}
@@ -367,8 +374,7 @@ class Bitmap : public Image {
     GpBitmap* bitmap = nullptr;
     if (useEmbeddedColorManagement)
       lastResult = DllExports::GdipCreateBitmapFromFileICM(filename, &bitmap);
-    else
-      lastResult = DllExports::GdipCreateBitmapFromFile(filename, &bitmap);
+    else lastResult = DllExports::GdipCreateBitmapFromFile(filename, &bitmap);
     SetNativeImage(bitmap);
   }
   Bitmap(INT width, INT height, PixelFormat format = PixelFormat32bppARGB) {
@@ -378,7 +384,8 @@ class Bitmap : public Image {
   }
   Bitmap(INT width, INT height, INT stride, PixelFormat format, BYTE* scan0) {
     GpBitmap* bitmap = nullptr;
-    lastResult = DllExports::GdipCreateBitmapFromScan0(width, height, stride, format, scan0, &bitmap);
+    lastResult =
+        DllExports::GdipCreateBitmapFromScan0(width, height, stride, format, scan0, &bitmap);
     SetNativeImage(bitmap);
   }
   static Bitmap* FromFile(const WCHAR* filename, BOOL useEmbeddedColorManagement = FALSE) {
@@ -409,7 +416,8 @@ class Graphics : public GdiplusBase {
     lastResult = DllExports::GdipCreateFromHDC(hdc, &nativeGraphics);
   }
   explicit Graphics(Image* image) : nativeGraphics(nullptr), lastResult(Ok) {
-    if (image) lastResult = DllExports::GdipGetImageGraphicsContext(image->nativeImage, &nativeGraphics);
+    if (image)
+      lastResult = DllExports::GdipGetImageGraphicsContext(image->nativeImage, &nativeGraphics);
     else lastResult = InvalidParameter;
   }
   static Graphics* FromHDC(HDC hdc) { return new Graphics(hdc); }
@@ -417,14 +425,15 @@ class Graphics : public GdiplusBase {
   ~Graphics() { DllExports::GdipDeleteGraphics(nativeGraphics); }
 
   Status DrawImage(Image* image, INT x, INT y, INT width, INT height) {
-    return SetStatus(DllExports::GdipDrawImageRectI(nativeGraphics, image ? image->nativeImage : nullptr,
-                                                    x, y, width, height));
+    return SetStatus(DllExports::GdipDrawImageRectI(nativeGraphics,
+                                                    image ? image->nativeImage : nullptr, x, y,
+                                                    width, height));
   }
   Status DrawImage(Image* image, INT x, INT y, INT srcx, INT srcy, INT srcwidth, INT srcheight,
                    Unit srcUnit) {
-    return SetStatus(DllExports::GdipDrawImagePointRectI(
-        nativeGraphics, image ? image->nativeImage : nullptr, x, y, srcx, srcy, srcwidth,
-        srcheight, srcUnit));
+    return SetStatus(DllExports::GdipDrawImagePointRectI(nativeGraphics,
+                                                         image ? image->nativeImage : nullptr, x, y,
+                                                         srcx, srcy, srcwidth, srcheight, srcUnit));
   }
   Status GetLastStatus() const {
     Status s = lastResult;

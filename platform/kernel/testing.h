@@ -22,9 +22,9 @@ void SetExportPresent(const wchar_t* module, const char* function, bool present)
 struct DpiCallLog {
   std::vector<intptr_t> threadContexts;  // each SetThreadDpiAwarenessContext argument
   int setProcessDpiAware = 0;
-  std::vector<HWND> nonClientScaling;    // each EnableNonClientDpiScaling argument
-  int libraryLoads = 0;                  // successful LoadLibraryW calls
-  int libraryFrees = 0;                  // successful FreeLibrary calls
+  std::vector<HWND> nonClientScaling;  // each EnableNonClientDpiScaling argument
+  int libraryLoads = 0;                // successful LoadLibraryW calls
+  int libraryFrees = 0;                // successful FreeLibrary calls
 };
 const DpiCallLog& Calls();
 

@@ -22,8 +22,8 @@ namespace plat::testing {
 using Step = std::function<void()>;
 
 struct RunResult {
-  int exitCode = -1;        // what wWinMain returned
-  bool ranDry = false;      // the program was still waiting for input after the last step
+  int exitCode = -1;    // what wWinMain returned
+  bool ranDry = false;  // the program was still waiting for input after the last step
   int stepsRun = 0;
 };
 
@@ -47,7 +47,7 @@ void MouseMove(HWND w, int x, int y);
 void MouseDown(HWND w, int x, int y);
 void MouseUp(HWND w, int x, int y);
 void Click(HWND w, int x, int y);
-void Click(HWND w);                  // the centre of w's client area
+void Click(HWND w);  // the centre of w's client area
 void DoubleClick(HWND w, int x, int y);
 // The wheel turned by delta (WHEEL_DELTA per notch, positive away from the user) with the pointer
 // at client point (x, y) of w; it goes to the window under the pointer (the capture, if any).
@@ -59,7 +59,7 @@ void KeyDown(UINT vk);
 void KeyUp(UINT vk);
 void Key(UINT vk);
 void Chord(std::initializer_list<UINT> modifiers, UINT vk);  // e.g. Chord({VK_MENU}, 'B')
-void Type(const std::wstring& text);                          // WM_CHAR per character
+void Type(const std::wstring& text);                         // WM_CHAR per character
 // Files dropped from a file manager onto w at client point (x, y).
 void DropFiles(HWND w, const std::vector<std::wstring>& paths, int x = 10, int y = 10);
 // The window manager's close (as Alt+F4 or a taskbar close would ask).
@@ -96,8 +96,10 @@ std::vector<std::wstring> ListLines(HWND list);  // a list box's entries, in ord
 uint32_t ClientPixel(HWND w, int x, int y);
 // The whole top-level window (frame included) as a PNG file.
 bool WritePng(HWND top, const std::string& path);
-struct BeepRecord { unsigned freq, ms; };
-const std::vector<BeepRecord>& Beeps();      // Beep's tones
+struct BeepRecord {
+  unsigned freq, ms;
+};
+const std::vector<BeepRecord>& Beeps();       // Beep's tones
 const std::vector<unsigned>& SystemSounds();  // MessageBeep's sound types
 void ClearBeeps();                            // both
 backend::Cursor CurrentCursor();

@@ -62,7 +62,8 @@ std::map<std::string, std::string> EntryKeys(const fs::path& file) {
       continue;
     }
     size_t eq = line.find('=');
-    if (group == "[Desktop Entry]" && eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+    if (group == "[Desktop Entry]" && eq != std::string::npos)
+      keys[line.substr(0, eq)] = line.substr(eq + 1);
   }
   return keys;
 }
@@ -72,8 +73,8 @@ class Installed : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     prefix_ = new support::TempFolder("/tmp");  // short, so a whole path fits the list box
-    installStatus_ = Shell(Quoted(TAVRIN_CMAKE) + " --install " + Quoted(TAVRIN_BUILD_DIR) + " --prefix " +
-                               Quoted(prefix_->path()),
+    installStatus_ = Shell(Quoted(TAVRIN_CMAKE) + " --install " + Quoted(TAVRIN_BUILD_DIR) +
+                               " --prefix " + Quoted(prefix_->path()),
                            &installLog_);
   }
   static void TearDownTestSuite() {
@@ -100,7 +101,8 @@ TEST_F(Installed, PutsTheProgramItsEntryAndItsIconUnderThePrefixAndNothingElse) 
   EXPECT_EQ(files, (std::set<std::string>{"bin/tavrin", "share/applications/tavrin.desktop",
                                           "share/icons/hicolor/scalable/apps/tavrin.svg"}));
   EXPECT_EQ(access((Prefix() / "bin/tavrin").c_str(), X_OK), 0);
-  std::string icon = support::ReadText((Prefix() / "share/icons/hicolor/scalable/apps/tavrin.svg").string());
+  std::string icon =
+      support::ReadText((Prefix() / "share/icons/hicolor/scalable/apps/tavrin.svg").string());
   EXPECT_NE(icon.find("<svg"), std::string::npos);
 }
 
@@ -119,7 +121,8 @@ TEST_F(Installed, EntryIsValidAndNamesTheInstalledProgramAndIcon) {
   // Offered for every format the program reads.
   for (const char* type :
        {"image/jpeg", "image/png", "image/gif", "image/bmp", "image/tiff", "image/webp"})
-    EXPECT_NE((";" + keys["MimeType"]).find(std::string(";") + type + ";"), std::string::npos) << type;
+    EXPECT_NE((";" + keys["MimeType"]).find(std::string(";") + type + ";"), std::string::npos)
+        << type;
 }
 
 // A Linux command's manners: --help and --version answer on standard output and exit 0, and a
@@ -226,7 +229,8 @@ class OpenWith : public Installed {
     int err = open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
     const char* inherited = std::getenv("PATH");
-    std::string path = (Prefix() / "bin").string() + ":" + (inherited ? inherited : "/usr/bin:/bin");
+    std::string path =
+        (Prefix() / "bin").string() + ":" + (inherited ? inherited : "/usr/bin:/bin");
     setenv("PATH", path.c_str(), 1);
     setenv("DISPLAY", display_->name().c_str(), 1);
     unsetenv("TAVRIN_BACKEND");
@@ -242,8 +246,9 @@ class OpenWith : public Installed {
 
   // xdotool with a time limit; the window of the process pid is the one it acts on.
   static std::string Xdotool(pid_t pid, const std::string& command) {
-    return Capture("DISPLAY=" + display_->name() + " timeout 10 xdotool search --sync --onlyvisible --all" +
-                   " --pid " + std::to_string(pid) + " --classname . " + command + " 2>/dev/null");
+    return Capture("DISPLAY=" + display_->name() +
+                   " timeout 10 xdotool search --sync --onlyvisible --all" + " --pid " +
+                   std::to_string(pid) + " --classname . " + command + " 2>/dev/null");
   }
 
   static int WaitExit(pid_t pid, int seconds) {
@@ -285,7 +290,8 @@ TEST_F(OpenWith, TheFileAFileManagerHandsOverIsInTheList) {
     ListLook shortened =
         InProcess([&](std::vector<driver::Step> s) { return driver::RunWinMain(L"\"" + wide, s); });
     ASSERT_EQ(shortened.entries, std::vector<std::wstring>{wide.substr(0, wide.size() - 1)});
-    ASSERT_GT(Differences(expected.pixels, shortened.pixels), 0u) << "the path's end is not visible";
+    ASSERT_GT(Differences(expected.pixels, shortened.pixels), 0u)
+        << "the path's end is not visible";
 
     std::vector<std::string> argv = ExpandExec(EntryKeys(Entry())["Exec"], file.string());
     ASSERT_EQ(argv.size(), 2u);
@@ -300,13 +306,15 @@ TEST_F(OpenWith, TheFileAFileManagerHandsOverIsInTheList) {
     size_t diff = expected.pixels.size();
     auto deadline = Clock::now() + std::chrono::seconds(10);
     while (at != std::string::npos && Clock::now() < deadline) {
-      diff = Differences(display_->Read(x + expected.x, y + expected.y, expected.width, expected.height),
+      diff = Differences(display_->Read(x + expected.x, y + expected.y, expected.width,
+                                        expected.height),
                          expected.pixels);
       if (diff == 0) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(at, std::string::npos) << "no window: " << support::ReadText(errors);
-    EXPECT_EQ(diff, 0u) << "pixels of the list that differ from the in-process run; " << support::ReadText(errors);
+    EXPECT_EQ(diff, 0u) << "pixels of the list that differ from the in-process run; "
+                        << support::ReadText(errors);
 
     // Focus first, then a real key press and release (XTEST): a key sent to the window itself
     // would have its release land on a window that is already gone.

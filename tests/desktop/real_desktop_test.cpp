@@ -60,7 +60,9 @@ Step Do(std::string what, std::function<void()> act) {
             return true;
           }};
 }
-Step Until(std::string what, std::function<bool()> shown) { return {std::move(what), std::move(shown)}; }
+Step Until(std::string what, std::function<bool()> shown) {
+  return {std::move(what), std::move(shown)};
+}
 
 // The steps, taken one by one from a thread timer while the program runs; a step that waits too
 // long ends the program (every modal loop ends on WM_QUIT) and names itself.
@@ -139,8 +141,8 @@ std::string State() {
   char text[256];
   HWND active = GetActiveWindow();
   std::snprintf(text, sizeof text, "active %s (x %lx), focus id %d, X focus %lx, field \"%s\"",
-                active ? plat::base::ToUtf8(driver::Text(active)).c_str() : "none", Xid(active), FocusId(),
-                display->KeyboardFocus(), plat::base::ToUtf8(Field()).c_str());
+                active ? plat::base::ToUtf8(driver::Text(active)).c_str() : "none", Xid(active),
+                FocusId(), display->KeyboardFocus(), plat::base::ToUtf8(Field()).c_str());
   return text;
 }
 
@@ -164,7 +166,8 @@ bool RealWindowMatches(HWND top, bool managed) {
   } else {
     GetWindowRect(top, &r);
   }
-  return box.x == r.left && box.y == r.top && box.width == r.right - r.left && box.height == r.bottom - r.top;
+  return box.x == r.left && box.y == r.top && box.width == r.right - r.left &&
+         box.height == r.bottom - r.top;
 }
 
 // A display of the test's own, with openbox on it when asked, and the SDL backend on it.
@@ -235,7 +238,9 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
       Until("the picker still has the keyboard", PickerHasKeyboard),
       Do("Esc", [] { Xdotool("key Escape"); }),
       Until("the dialog has the keyboard back, on 参照",
-            [&] { return !driver::FolderPicker() && HasKeyboard(dialog) && FocusId() == IDC_BROWSE; }),
+            [&] {
+              return !driver::FolderPicker() && HasKeyboard(dialog) && FocusId() == IDC_BROWSE;
+            }),
       Do("Tab", [] { Xdotool("key Tab"); }),
       Until("the focus moves on", [] { return FocusId() != IDC_BROWSE; }),
       // With nobody holding the keyboard, a click on the dialog gives it back.
@@ -261,11 +266,15 @@ TEST_P(RealDesktop, TheKeyboardComesBackWhenThePickerOrAMessageBoxGoes) {
            Xdotool(At(list, 20, (item.top + item.bottom) / 2) + " click --repeat 2 --delay 60 1");
          }),
       Until("the message box has the keyboard",
-            [] { return driver::FindTopLevel(L"Message") && HasKeyboard(driver::FindTopLevel(L"Message")); }),
+            [] {
+              return driver::FindTopLevel(L"Message") &&
+                     HasKeyboard(driver::FindTopLevel(L"Message"));
+            }),
       Do("Enter", [] { Xdotool("key Return"); }),
       Until("the dialog has the keyboard back, on the list",
             [&] {
-              return !driver::FindTopLevel(L"Message") && HasKeyboard(dialog) && FocusId() == IDC_FILELIST;
+              return !driver::FindTopLevel(L"Message") && HasKeyboard(dialog) &&
+                     FocusId() == IDC_FILELIST;
             }),
       Do("Tab to the next control", [] { Xdotool("key Tab"); }),
       Until("the focus moves on", [] { return FocusId() != IDC_FILELIST; }),
@@ -323,8 +332,8 @@ TEST_P(RealDesktop, TheFrameIsTheManagersWhereOneRuns) {
               RECT r{};
               GetClientRect(dialog, &r);
               after = {r.right, r.bottom};
-              return after.cx == MulDiv(before.cx, 150, 100) && after.cy == MulDiv(before.cy, 150, 100) &&
-                     RealWindowMatches(dialog, managed);
+              return after.cx == MulDiv(before.cx, 150, 100) &&
+                     after.cy == MulDiv(before.cy, 150, 100) && RealWindowMatches(dialog, managed);
             }),
       Do("the window system moves it",
          [&] { Xdotool("windowmove " + std::to_string(Xid(dialog)) + " 140 90"); }),
@@ -338,11 +347,16 @@ TEST_P(RealDesktop, TheFrameIsTheManagersWhereOneRuns) {
   };
   if (managed) {
     std::vector<Step> more = {
-        Do("the manager minimises it", [&] { Xdotool("windowminimize " + std::to_string(Xid(dialog))); }),
+        Do("the manager minimises it",
+           [&] { Xdotool("windowminimize " + std::to_string(Xid(dialog))); }),
         Until("the dialog is minimised", [&] { return IsIconic(dialog) != FALSE; }),
-        Do("the manager brings it back", [&] { Xdotool("windowactivate " + std::to_string(Xid(dialog))); }),
+        Do("the manager brings it back",
+           [&] { Xdotool("windowactivate " + std::to_string(Xid(dialog))); }),
         Until("the dialog is back where it was",
-              [&] { return !IsIconic(dialog) && RealWindowMatches(dialog, managed) && HasKeyboard(dialog); }),
+              [&] {
+                return !IsIconic(dialog) && RealWindowMatches(dialog, managed) &&
+                       HasKeyboard(dialog);
+              }),
         Do("the manager's close", [&] { display->AskToClose(Xid(dialog)); }),
     };
     steps.insert(steps.end(), more.begin(), more.end());
@@ -371,7 +385,8 @@ class Portals {
   }
   bool Start(const std::string& folder, std::string* why) {
     for (const char* tool : {"dbus-daemon", "dbus-update-activation-environment"})
-      if (!support::OnPath(tool)) return *why = std::string(tool) + " is missing; ./dev test installs dbus", false;
+      if (!support::OnPath(tool))
+        return *why = std::string(tool) + " is missing; ./dev test installs dbus", false;
     const char* backend = "/usr/libexec/xdg-desktop-portal-gtk";
     const char* portal = "/usr/libexec/xdg-desktop-portal";
     if (access(backend, X_OK) != 0 || access(portal, X_OK) != 0)
@@ -392,14 +407,17 @@ class Portals {
             "GSETTINGS_BACKEND=keyfile",
             "GTK_USE_PORTAL=0",
             "DBUS_SESSION_BUS_ADDRESS=" + bus_.address()};
-    std::string update = "env DBUS_SESSION_BUS_ADDRESS='" + bus_.address() + "' timeout 10 dbus-update-activation-environment";
+    std::string update = "env DBUS_SESSION_BUS_ADDRESS='" + bus_.address() +
+                         "' timeout 10 dbus-update-activation-environment";
     for (size_t i = 0; i + 1 < env_.size(); ++i) update += " '" + env_[i] + "'";
-    if (std::system((update + " >/dev/null 2>&1").c_str()) != 0) return *why = "the activation environment", false;
+    if (std::system((update + " >/dev/null 2>&1").c_str()) != 0)
+      return *why = "the activation environment", false;
     backend_ = Launch(backend, folder);
     if (!bus_.WaitForName("org.freedesktop.impl.portal.desktop.gtk", 15000))
       return *why = "the GTK backend did not come", false;
     portal_ = Launch(portal, folder);
-    if (!bus_.WaitForName("org.freedesktop.portal.Desktop", 15000)) return *why = "the portal did not come", false;
+    if (!bus_.WaitForName("org.freedesktop.portal.Desktop", 15000))
+      return *why = "the portal did not come", false;
     return true;
   }
   const std::string& address() const { return bus_.address(); }
@@ -444,15 +462,17 @@ TEST_F(DesktopPortal, TheDesktopsChooserPicksTheBackupFolder) {
             [&] {
               return !IsWindowEnabled(dialog) &&
                      support::Capture("DISPLAY=" + display->name() +
-                                      " timeout 5 xdotool search --onlyvisible --name '^保存するフォルダの選択$' 2>/dev/null") != "" &&
+                                      " timeout 5 xdotool search --onlyvisible --name "
+                                      "'^保存するフォルダの選択$' 2>/dev/null") != "" &&
                      display->KeyboardFocus() != 0 && display->KeyboardFocus() != Xid(dialog);
             }),
-      Do("Ctrl+L and the folder", [&] {
-        Xdotool("key ctrl+l");
-        usleep(300000);
-        Xdotool("type --delay 20 '" + chosen + "'");
-        usleep(500000);
-      }),
+      Do("Ctrl+L and the folder",
+         [&] {
+           Xdotool("key ctrl+l");
+           usleep(300000);
+           Xdotool("type --delay 20 '" + chosen + "'");
+           usleep(500000);
+         }),
       Do("Enter", [] { Xdotool("key Return"); }),
       Until("the field shows the folder, the dialog has the keyboard back",
             [&] { return Field() == plat::base::FromUtf8(chosen) && HasKeyboard(dialog); }),

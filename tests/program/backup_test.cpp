@@ -43,16 +43,17 @@ class BackupFolder : public ::testing::Test {
 // The picker opens at the folder the field names (else at C:\), fills the field with the folder
 // picked, and a cancel leaves the field as it was.
 TEST_F(BackupFolder, ThePickerOpensAtTheFieldsFolderAndACancelKeepsIt) {
-  std::wstring chosen, afterCancel, firstSelection, secondSelection, thirdSelection, afterSecondCancel;
+  std::wstring chosen, afterCancel, firstSelection, secondSelection, thirdSelection,
+      afterSecondCancel;
   HRESULT duringPicker = E_FAIL, afterPicker = E_FAIL;
-  std::vector<driver::Step> steps = {
-      [] { Press(MainDialog(), IDC_BROWSE); },
-      [&] {
-        firstSelection = driver::FolderPickerSelection();
-        // COM is apartment-threaded on this thread while the picker is open.
-        duringPicker = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-        CoUninitialize();
-      }};
+  std::vector<driver::Step> steps = {[] { Press(MainDialog(), IDC_BROWSE); },
+                                     [&] {
+                                       firstSelection = driver::FolderPickerSelection();
+                                       // COM is apartment-threaded on this thread while the picker is open.
+                                       duringPicker =
+                                           CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+                                       CoUninitialize();
+                                     }};
   for (auto& s : driver::PickFolderSteps(L"C:\\photos\\trip")) steps.push_back(s);
   steps.push_back([] { Press(Picker(), IDOK); });
   steps.push_back([&] {
@@ -99,7 +100,8 @@ TEST_F(BackupFolder, TheDesktopsChooserFillsTheField) {
   support::SessionBus bus;
   support::FakePortal portal;
   std::string why;
-  ASSERT_TRUE(bus.Start(false, &why) && portal.Start(bus.address(), &why)) << why << " (./dev test installs dbus)";
+  ASSERT_TRUE(bus.Start(false, &why) && portal.Start(bus.address(), &why))
+      << why << " (./dev test installs dbus)";
   std::string chosen = c_ + "/写真 2024/夏 休み";
   fs::create_directories(chosen);
   support::PortalScript script;
@@ -110,22 +112,22 @@ TEST_F(BackupFolder, TheDesktopsChooserFillsTheField) {
   bool enabledDuring = true, repainted = false, pickerShown = false;
   std::wstring fieldDuring, field, typed;
   int focusAfter = 0;
-  std::vector<driver::Step> steps = {
-      [&] {
-        plat::shell::UsePortalBus(bus.address());
-        driver::Click(GetDlgItem(MainDialog(), IDC_BACKUPDIR));  // the keyboard is in the field
-      },
-      [] { driver::Chord({VK_MENU}, 'B'); },
-      [&] {
-        enabledDuring = IsWindowEnabled(MainDialog());
-        InvalidateRect(MainDialog(), nullptr, TRUE);
-        Press(MainDialog(), IDC_SOURCEDIR);  // takes no input meanwhile
-        driver::Type(L"x");
-      },
-      [&] {
-        repainted = !GetUpdateRect(MainDialog(), nullptr, FALSE);
-        fieldDuring = Field();
-      }};
+  std::vector<driver::Step> steps =
+      {[&] {
+         plat::shell::UsePortalBus(bus.address());
+         driver::Click(GetDlgItem(MainDialog(), IDC_BACKUPDIR));  // the keyboard is in the field
+       },
+       [] { driver::Chord({VK_MENU}, 'B'); },
+       [&] {
+         enabledDuring = IsWindowEnabled(MainDialog());
+         InvalidateRect(MainDialog(), nullptr, TRUE);
+         Press(MainDialog(), IDC_SOURCEDIR);  // takes no input meanwhile
+         driver::Type(L"x");
+       },
+       [&] {
+         repainted = !GetUpdateRect(MainDialog(), nullptr, FALSE);
+         fieldDuring = Field();
+       }};
   for (int i = 0; i < 400; ++i)
     steps.push_back([&] {
       pickerShown |= Picker() != nullptr;
@@ -171,7 +173,8 @@ TEST_F(BackupFolder, AnItemWithoutAPathLeavesTheField) {
 // The picker as a Japanese user sees it, a new folder being named: written where
 // TAVRIN_PICKER_SCREENSHOT says (docs/folder-picker.png), else to the test's temporary folder.
 TEST_F(BackupFolder, ThePickerIsWhatAPersonSees) {
-  for (const char* d : {"photos/2024 夏", "photos/family", "documents", "music"}) fs::create_directories(c_ + "/" + d);
+  for (const char* d : {"photos/2024 夏", "photos/family", "documents", "music"})
+    fs::create_directories(c_ + "/" + d);
   const char* lang = std::getenv("LANG");
   std::string wasLang = lang ? lang : "";
   setenv("LANG", "ja_JP.UTF-8", 1);

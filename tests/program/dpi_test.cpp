@@ -53,7 +53,16 @@ TEST_F(Dpi, AwarenessFollowsTheReleaseAndIsSetOnce) {
   const Case cases[] = {
       {"1507", 10, 10240, true, true, true, true, {perMonitor}, 0, false},
       {"1607", 10, 14393, true, true, true, true, {perMonitor}, 0, true},
-      {"1607 without non-client scaling", 10, 14393, true, true, true, false, {perMonitor}, 0, false},
+      {"1607 without non-client scaling",
+       10,
+       14393,
+       true,
+       true,
+       true,
+       false,
+       {perMonitor},
+       0,
+       false},
       {"1703", 10, 15063, true, true, true, true, {perMonitorV2}, 0, false},
       {"1803", 10, 17134, true, true, true, true, {perMonitorV2}, 0, false},
       {"1809", 10, 17763, true, true, true, true, {gdiScaled}, 0, false},
@@ -73,9 +82,9 @@ TEST_F(Dpi, AwarenessFollowsTheReleaseAndIsSetOnce) {
     modules::SetExportPresent(L"User32.dll", "EnableNonClientDpiScaling", c.nonClient);
     HWND dialog = nullptr;
     driver::RunResult run = driver::RunWinMain(L"", {[&] {
-                                                   dialog = MainDialog();
-                                                   driver::Key(VK_ESCAPE);
-                                                 }});
+                                                 dialog = MainDialog();
+                                                 driver::Key(VK_ESCAPE);
+                                               }});
     SCOPED_TRACE(c.what);
     EXPECT_EQ(run.exitCode, 0);
     const modules::DpiCallLog& calls = modules::Calls();

@@ -45,7 +45,9 @@ TEST_F(FileList, DropsAppendInOrderAndTheStatusCounts) {
   std::wstring statusFirst, statusSecond, statusEmpty;
   int selection = -2;
   driver::RunResult run = driver::RunWinMain(
-      L"", {[] { driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST), {L"/p/a.jpg", L"/p/b.jpg"}); },
+      L"", {[] {
+              driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST), {L"/p/a.jpg", L"/p/b.jpg"});
+            },
             [&] {
               afterFirst = ListEntries(MainDialog());
               statusFirst = ItemText(MainDialog(), IDC_STATUS);
@@ -85,7 +87,9 @@ TEST_F(FileList, DroppedNamesTooLongForTheBufferAreLeftOut) {
   const std::wstring far = L"/" + std::wstring(300, L'n');
   std::vector<std::wstring> entries;
   std::wstring status;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(MainDialog(), {over, fits, far, L"/a.jpg"}); },
+  driver::RunWinMain(L"", {[&] {
+                             driver::DropFiles(MainDialog(), {over, fits, far, L"/a.jpg"});
+                           },
                            [&] {
                              entries = ListEntries(MainDialog());
                              status = ItemText(MainDialog(), IDC_STATUS);
@@ -108,7 +112,7 @@ TEST_F(FileList, DeleteSelectsTheEntryThatTookThePlace) {
       {3, 1, {L"e0", L"e2"}, 1, L"ファイル数 2"},  // middle: the former third is selected
       {3, 2, {L"e0", L"e1"}, 1, L"ファイル数 2"},  // last: the new last is selected
       {3, 0, {L"e1", L"e2"}, 0, L"ファイル数 2"},
-      {1, 0, {}, -1, L"ファイル数 0"},             // only entry: nothing left to select
+      {1, 0, {}, -1, L"ファイル数 0"},                // only entry: nothing left to select
       {3, -1, {L"e0", L"e1", L"e2"}, -1, untouched},  // nothing selected: nothing changes
   };
   for (const Case& c : cases) {
@@ -145,23 +149,20 @@ TEST_F(FileList, ListKeysMoveTheSelectionAndAnswerTheListBox) {
     int entriesAfter;
   };
   const Case cases[] = {
-      {2, VK_HOME, -2, 0, 3},
-      {1, VK_UP, -2, 0, 3},
-      {0, VK_UP, -2, 0, 3},     // the first entry stays
-      {1, VK_DOWN, -2, 2, 3},
-      {2, VK_DOWN, -2, 2, 3},   // the last entry stays
-      {1, VK_DELETE, -2, 1, 2},
-      {-1, VK_DELETE, -2, -1, 3},
+      {2, VK_HOME, -2, 0, 3},   {1, VK_UP, -2, 0, 3},
+      {0, VK_UP, -2, 0, 3},                              // the first entry stays
+      {1, VK_DOWN, -2, 2, 3},   {2, VK_DOWN, -2, 2, 3},  // the last entry stays
+      {1, VK_DELETE, -2, 1, 2}, {-1, VK_DELETE, -2, -1, 3},
       {-1, VK_HOME, -1, -1, 3},  // unhandled: the list box does its default action
-      {-1, VK_UP, -1, -1, 3},
-      {-1, VK_DOWN, -1, -1, 3},
-      {1, VK_END, -1, 1, 3},
-      {1, 'A', -1, 1, 3},
+      {-1, VK_UP, -1, -1, 3},   {-1, VK_DOWN, -1, -1, 3},
+      {1, VK_END, -1, 1, 3},    {1, 'A', -1, 1, 3},
   };
   for (const Case& c : cases) {
     INT_PTR result = 0;
     int selectedAfter = -2, entriesAfter = -2;
-    driver::RunWinMain(L"", {[&] { driver::DropFiles(MainDialog(), {L"e0", L"e1", L"e2"}); },
+    driver::RunWinMain(L"", {[&] {
+                               driver::DropFiles(MainDialog(), {L"e0", L"e1", L"e2"});
+                             },
                              [&] {
                                HWND dialog = MainDialog();
                                HWND list = GetDlgItem(dialog, IDC_FILELIST);
@@ -182,7 +183,9 @@ TEST_F(FileList, ListKeysMoveTheSelectionAndAnswerTheListBox) {
 TEST_F(FileList, KeysPressedInTheListBoxReachTheHandlers) {
   std::vector<int> selections;
   std::vector<std::wstring> left;
-  driver::RunWinMain(L"", {[] { driver::DropFiles(MainDialog(), {L"e0", L"e1", L"e2", L"e3"}); },
+  driver::RunWinMain(L"", {[] {
+                             driver::DropFiles(MainDialog(), {L"e0", L"e1", L"e2", L"e3"});
+                           },
                            [] { driver::Click(GetDlgItem(MainDialog(), IDC_FILELIST), 5, 3); },
                            [&] {
                              selections.push_back(ListSelection(MainDialog()));
@@ -258,17 +261,19 @@ TEST_F(FileList, ClosingReleasesALoadedImageAndOpeningDisablesSelection) {
   HWND focus = nullptr, top = nullptr;
   HBITMAP bitmap = nullptr;
   HDC dc = nullptr;
-  driver::RunResult run = driver::RunWinMain(L"", {[&] {
-                                                 HWND dialog = MainDialog();
-                                                 selectEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_SELECTRECT));
-                                                 acceptsDrops = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
-                                                 focus = GetFocus();
-                                                 top = GetDlgItem(dialog, IDC_TOP);
-                                                 MakeSurface();
-                                                 bitmap = surfaceBitmap;
-                                                 dc = surfaceDC;
-                                                 driver::Key(VK_ESCAPE);
-                                               }});
+  driver::RunResult run =
+      driver::RunWinMain(L"", {[&] {
+                           HWND dialog = MainDialog();
+                           selectEnabled = IsWindowEnabled(GetDlgItem(dialog, IDC_SELECTRECT));
+                           acceptsDrops =
+                               (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_ACCEPTFILES) != 0;
+                           focus = GetFocus();
+                           top = GetDlgItem(dialog, IDC_TOP);
+                           MakeSurface();
+                           bitmap = surfaceBitmap;
+                           dc = surfaceDC;
+                           driver::Key(VK_ESCAPE);
+                         }});
   EXPECT_EQ(run.exitCode, 0);
   ASSERT_NE(bitmap, nullptr);
   ASSERT_NE(dc, nullptr);
@@ -281,8 +286,10 @@ TEST_F(FileList, ClosingReleasesALoadedImageAndOpeningDisablesSelection) {
 }
 
 TEST_F(FileList, UpDownControlsAreTiedToTheirMarginBoxes) {
-  const int pairs[][2] = {{IDC_LEFTSPIN, IDC_LEFT}, {IDC_RIGHTSPIN, IDC_RIGHT},
-                          {IDC_TOPSPIN, IDC_TOP}, {IDC_BOTTOMSPIN, IDC_BOTTOM}};
+  const int pairs[][2] = {{IDC_LEFTSPIN, IDC_LEFT},
+                          {IDC_RIGHTSPIN, IDC_RIGHT},
+                          {IDC_TOPSPIN, IDC_TOP},
+                          {IDC_BOTTOMSPIN, IDC_BOTTOM}};
   std::vector<bool> tied;
   driver::RunWinMain(L"", {[&] {
                        HWND dialog = MainDialog();

@@ -90,7 +90,8 @@ Shown RenderedDirectly(HWND label, int dpi, uint32_t background, uint32_t ink, i
   HGDIOBJ oldFont = SelectObject(dc, own);
   std::vector<INT> at(text.size());
   SIZE size{};
-  GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, at.data(), &size);
+  GetTextExtentExPointW(dc, text.c_str(), static_cast<int>(text.size()), 0, nullptr, at.data(),
+                        &size);
   std::vector<INT> advances(text.size());
   for (size_t i = 0; i < text.size(); ++i) {
     long long from = phase + (i ? at[i - 1] : 0), to = phase + at[i];
@@ -148,7 +149,8 @@ TEST_F(GdiScale, ALabelsTextIsTheTextRenderedAtTheScaledSize) {
                             for (uint32_t p : shown.px)
                               if (Luminance(p) < Luminance(darkest)) darkest = p;
                             for (int phase = 0; phase < 2 && direct.px != shown.px; ++phase)
-                              direct = InkOf(RenderedDirectly(label, dpi, screen.At(0, 0), darkest, phase));
+                              direct = InkOf(
+                                  RenderedDirectly(label, dpi, screen.At(0, 0), darkest, phase));
                             TEXTMETRICW tm{};
                             HDC dc = GetDC(label);
                             HGDIOBJ old =

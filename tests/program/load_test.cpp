@@ -24,7 +24,8 @@ struct Range32 {
 };
 Range32 RangeOf(int spin) {
   Range32 r;
-  SendMessageW(Item(spin), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&r.low), reinterpret_cast<LPARAM>(&r.high));
+  SendMessageW(Item(spin), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&r.low),
+               reinterpret_cast<LPARAM>(&r.high));
   return r;
 }
 
@@ -34,7 +35,8 @@ std::vector<std::wstring> MarginTexts() {
 }
 
 TEST_F(Load, DoubleClickShowsTheImageAndMakesTheCropTheWholeImage) {
-  std::wstring path = Image("q.png", 400, 320, [](int x, int y) { return Quarters(400, 320, x, y); });
+  std::wstring path =
+      Image("q.png", 400, 320, [](int x, int y) { return Quarters(400, 320, x, y); });
   HWND preview = nullptr;
   uint32_t blank = 0;
   std::vector<uint32_t> quarters;
@@ -45,33 +47,34 @@ TEST_F(Load, DoubleClickShowsTheImageAndMakesTheCropTheWholeImage) {
   Range32 left, right, top, bottom;
   bool selectEnabledBefore = true, selectEnabled = false;
   ViewState after{};
-  driver::RunWinMain(path, {[&] {
-                              preview = Item(IDC_PREVIEW);
-                              blank = driver::ClientPixel(preview, 270, 5);
-                              selectEnabledBefore = IsWindowEnabled(Item(IDC_SELECTRECT));
-                              SendDlgItemMessageW(Dialog(), IDC_FILELIST, LB_SETCURSEL, 0, 0);
-                              // Other notifications of the list load nothing.
-                              SendMessageW(Dialog(), WM_COMMAND, MAKEWPARAM(IDC_FILELIST, LBN_SELCHANGE),
-                                           reinterpret_cast<LPARAM>(Item(IDC_FILELIST)));
-                            },
-                            [&] {
-                              EXPECT_EQ(surfaceDC, nullptr);
-                              Open(0);
-                            },
-                            [&] {
-                              after = viewState;
-                              int w = viewState.viewWidth, h = viewState.viewHeight;
-                              for (auto [fx, fy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}})
-                                quarters.push_back(driver::ClientPixel(preview, w * fx / 4, h * fy / 4));
-                              besideTheImage = driver::ClientPixel(preview, w + 3, 5);
-                              previewHeight = ClientOf(preview).bottom;
-                              margins = MarginTexts();
-                              size = ItemText(Dialog(), IDC_SIZE);
-                              left = RangeOf(IDC_LEFTSPIN), right = RangeOf(IDC_RIGHTSPIN);
-                              top = RangeOf(IDC_TOPSPIN), bottom = RangeOf(IDC_BOTTOMSPIN);
-                              selectEnabled = IsWindowEnabled(Item(IDC_SELECTRECT));
-                              driver::Key(VK_ESCAPE);
-                            }});
+  driver::RunWinMain(path,
+                     {[&] {
+                        preview = Item(IDC_PREVIEW);
+                        blank = driver::ClientPixel(preview, 270, 5);
+                        selectEnabledBefore = IsWindowEnabled(Item(IDC_SELECTRECT));
+                        SendDlgItemMessageW(Dialog(), IDC_FILELIST, LB_SETCURSEL, 0, 0);
+                        // Other notifications of the list load nothing.
+                        SendMessageW(Dialog(), WM_COMMAND, MAKEWPARAM(IDC_FILELIST, LBN_SELCHANGE),
+                                     reinterpret_cast<LPARAM>(Item(IDC_FILELIST)));
+                      },
+                      [&] {
+                        EXPECT_EQ(surfaceDC, nullptr);
+                        Open(0);
+                      },
+                      [&] {
+                        after = viewState;
+                        int w = viewState.viewWidth, h = viewState.viewHeight;
+                        for (auto [fx, fy] : {std::pair{1, 1}, {3, 1}, {1, 3}, {3, 3}})
+                          quarters.push_back(driver::ClientPixel(preview, w * fx / 4, h * fy / 4));
+                        besideTheImage = driver::ClientPixel(preview, w + 3, 5);
+                        previewHeight = ClientOf(preview).bottom;
+                        margins = MarginTexts();
+                        size = ItemText(Dialog(), IDC_SIZE);
+                        left = RangeOf(IDC_LEFTSPIN), right = RangeOf(IDC_RIGHTSPIN);
+                        top = RangeOf(IDC_TOPSPIN), bottom = RangeOf(IDC_BOTTOMSPIN);
+                        selectEnabled = IsWindowEnabled(Item(IDC_SELECTRECT));
+                        driver::Key(VK_ESCAPE);
+                      }});
   EXPECT_FALSE(selectEnabledBefore);
   EXPECT_TRUE(selectEnabled);
   EXPECT_EQ(after.imageWidth, 400);
@@ -79,7 +82,8 @@ TEST_F(Load, DoubleClickShowsTheImageAndMakesTheCropTheWholeImage) {
   EXPECT_EQ(after.viewHeight, previewHeight) << "height-fixed fit";
   EXPECT_EQ((std::vector<int>{after.cropLeft, after.cropTop, after.cropRight, after.cropBottom}),
             (std::vector<int>{0, 0, 400, 320}));
-  EXPECT_EQ((std::vector<int>{after.viewCropLeft, after.viewCropTop, after.viewCropRight, after.viewCropBottom}),
+  EXPECT_EQ((std::vector<int>{after.viewCropLeft, after.viewCropTop, after.viewCropRight,
+                              after.viewCropBottom}),
             (std::vector<int>{0, 0, after.viewWidth, after.viewHeight}));
   EXPECT_EQ(after.zoomTarget, IDC_BOTTOM) << "the last of the four margin handlers";
   EXPECT_EQ(after.focusX, 200);
@@ -142,7 +146,9 @@ TEST_F(Load, ASecondLoadResetsEveryEdgeAlsoWhereTheBoxAlreadyReadsZero) {
   ViewState after{};
   std::vector<std::wstring> margins;
   std::wstring size;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {wide, small}); },
+  driver::RunWinMain(L"", {[&] {
+                             driver::DropFiles(Dialog(), {wide, small});
+                           },
                            [&] { Open(0); },
                            [&] {
                              SetText(IDC_BOTTOM, L"20");
@@ -162,14 +168,16 @@ TEST_F(Load, ASecondLoadResetsEveryEdgeAlsoWhereTheBoxAlreadyReadsZero) {
   EXPECT_EQ(after.zoomTarget, IDC_BOTTOM);
   EXPECT_EQ(after.focusX, 100);
   EXPECT_EQ(after.focusY, 100);
-  EXPECT_EQ((std::vector<int>{after.viewCropLeft, after.viewCropTop, after.viewCropRight, after.viewCropBottom}),
+  EXPECT_EQ((std::vector<int>{after.viewCropLeft, after.viewCropTop, after.viewCropRight,
+                              after.viewCropBottom}),
             (std::vector<int>{0, 0, after.viewWidth, after.viewHeight}));
 }
 
 // The 16-bit UDM_SETRANGE would make the maximum of a 40000-pixel width negative and refuse
 // every margin.
 TEST_F(Load, MarginsOfAnImageWiderThanSixteenBitsAreUsable) {
-  std::wstring path = Image("long.png", 40000, 8, [](int x, int) { return x < 35000 ? 0xFF000080u : 0xFFFFFF00u; });
+  std::wstring path =
+      Image("long.png", 40000, 8, [](int x, int) { return x < 35000 ? 0xFF000080u : 0xFFFFFF00u; });
   Range32 left;
   int cropLeft = -1;
   std::wstring size;
@@ -218,7 +226,9 @@ TEST_F(Load, AFileThatDoesNotDecodeShowsTheMessageAndLeavesTheRestAlone) {
     ViewState after{};
     bool selectEnabled = false;
     uint32_t pictureBefore = 0, pictureAfter = 0;
-    driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {good, plat::base::FromUtf8(bad)}); },
+    driver::RunWinMain(L"", {[&] {
+                               driver::DropFiles(Dialog(), {good, plat::base::FromUtf8(bad)});
+                             },
                              [&] {
                                SendDlgItemMessageW(Dialog(), IDC_FILELIST, LB_ADDSTRING, 0,
                                                    reinterpret_cast<LPARAM>(longEntry.c_str()));
@@ -271,14 +281,17 @@ TEST_F(Load, AFileThatDoesNotDecodeShowsTheMessageAndLeavesTheRestAlone) {
 // The failed load's box runs its own loop and, having no owner, lets the dialog take a second
 // double-click. That load stands once the box is answered.
 TEST_F(Load, ALoadWhileTheFailedLoadsBoxIsUpStands) {
-  std::wstring good = Image("good.png", 400, 320, [](int x, int y) { return Quarters(400, 320, x, y); });
+  std::wstring good =
+      Image("good.png", 400, 320, [](int x, int y) { return Quarters(400, 320, x, y); });
   std::string bad = folder_.Path("bad.png");
   WriteBytes(bad, "GIF89a, but no more");
   bool boxUp = false;
   ViewState during{}, after{};
   std::wstring size;
   uint32_t topLeft = 0;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {plat::base::FromUtf8(bad), good}); },
+  driver::RunWinMain(L"", {[&] {
+                             driver::DropFiles(Dialog(), {plat::base::FromUtf8(bad), good});
+                           },
                            [&] { Open(0); },
                            [&] {
                              boxUp = driver::FindTopLevel(L"Message") != nullptr;

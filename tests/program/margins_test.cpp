@@ -12,7 +12,9 @@ namespace driver = plat::testing;
 class Margins : public ViewTest {
  protected:
   // A flat 1920 x 1080 picture: quick to write, and the numbers of the examples.
-  std::wstring Photo() { return Image("photo.png", 1920, 1080, [](int, int) { return 0xFF406080u; }); }
+  std::wstring Photo() {
+    return Image("photo.png", 1920, 1080, [](int, int) { return 0xFF406080u; });
+  }
 };
 
 struct Crop {
@@ -24,7 +26,9 @@ struct Crop {
     return os << "(" << c.left << ", " << c.top << ", " << c.right << ", " << c.bottom << ")";
   }
 };
-Crop CropNow() { return {viewState.cropLeft, viewState.cropTop, viewState.cropRight, viewState.cropBottom}; }
+Crop CropNow() {
+  return {viewState.cropLeft, viewState.cropTop, viewState.cropRight, viewState.cropBottom};
+}
 
 TEST_F(Margins, EachBoxMovesItsEdgeAndTheLabelFollows) {
   struct Step {
@@ -108,9 +112,12 @@ TEST_F(Margins, OnlyTheirOwnNotificationAndNotWhileSelecting) {
                                  HWND d = Dialog();
                                  SetText(IDC_TOP, L"99999");  // refused: beeps once
                                  driver::ClearBeeps();
-                                 results = {ChangeLeftMargin(d, EN_UPDATE), ChangeTopMargin(d, EN_CHANGE),
-                                            ChangeRightMargin(d, EN_CHANGE), ChangeBottomMargin(d, EN_CHANGE),
-                                            ChangeTopMargin(d, EN_SETFOCUS), ChangeTopMargin(d, EN_UPDATE),
+                                 results = {ChangeLeftMargin(d, EN_UPDATE),
+                                            ChangeTopMargin(d, EN_CHANGE),
+                                            ChangeRightMargin(d, EN_CHANGE),
+                                            ChangeBottomMargin(d, EN_CHANGE),
+                                            ChangeTopMargin(d, EN_SETFOCUS),
+                                            ChangeTopMargin(d, EN_UPDATE),
                                             ChangeLeftMargin(d, EN_CHANGE)};
                                  viewState.selecting = true;
                                  results.push_back(ChangeTopMargin(d, EN_UPDATE));
@@ -244,7 +251,8 @@ TEST_F(Margins, ARefusedMappingKeepsThePreviousViewEdge) {
                                [&] {
                                  SetText(IDC_LEFT, L"100");
                                  before = viewState;
-                                 SendDlgItemMessageW(Dialog(), IDC_LEFTSPIN, UDM_SETRANGE32, 0, 5000);
+                                 SendDlgItemMessageW(Dialog(), IDC_LEFTSPIN, UDM_SETRANGE32, 0,
+                                                     5000);
                                  SetText(IDC_LEFT, L"3000");
                                  after = viewState;
                                  label = ItemText(Dialog(), IDC_SIZE);

@@ -38,7 +38,8 @@ constexpr RECT kCrop{3, 2, 19, 12};  // 16 x 10
 
 // Each picture of a tree its own (its blue), so a crop shows whose pixels it holds.
 uint32_t Picture(int seed, int x, int y) {
-  return 0xFF000000u | uint32_t(8 * x) << 16 | uint32_t(10 * y) << 8 | uint32_t(std::min(255, 30 * seed));
+  return 0xFF000000u | uint32_t(8 * x) << 16 | uint32_t(10 * y) << 8 |
+         uint32_t(std::min(255, 30 * seed));
 }
 
 using Tree = std::map<std::string, std::vector<uint8_t>>;  // regular files below the root, by bytes
@@ -48,27 +49,30 @@ using Tree = std::map<std::string, std::vector<uint8_t>>;  // regular files belo
 struct Scene {
   std::string root;
   std::vector<std::wstring> drops;
-  std::vector<std::string> args;      // the command line, as main gets it
-  std::wstring folder;                // typed into the backup field
-  std::wstring pick;                  // or chosen in the picker, as it writes the path
-  std::string backup = "c/bk";        // where the originals must go
+  std::vector<std::string> args;                  // the command line, as main gets it
+  std::wstring folder;                            // typed into the backup field
+  std::wstring pick;                              // or chosen in the picker, as it writes the path
+  std::string backup = "c/bk";                    // where the originals must go
   std::map<std::string, std::string> backedUpAs;  // a backup under another name than its own
-  std::set<std::string> listed;       // the files the entries name
-  std::set<std::string> trimmed;      // of those, the ones that must be trimmed
-  std::string theirs;                 // another program writes here while its crop is saved
-  std::map<std::string, int> seeds;   // each picture's
+  std::set<std::string> listed;                   // the files the entries name
+  std::set<std::string> trimmed;                  // of those, the ones that must be trimmed
+  std::string theirs;                // another program writes here while its crop is saved
+  std::map<std::string, int> seeds;  // each picture's
 
   std::string BackupOf(const std::string& rel) const {
     auto as = backedUpAs.find(rel);
     return as != backedUpAs.end() ? as->second : backup + "/" + fs::path(rel).filename().string();
   }
-  std::wstring Host(const std::string& rel) const { return plat::kernel::WidePath(root + "/" + rel); }
+  std::wstring Host(const std::string& rel) const {
+    return plat::kernel::WidePath(root + "/" + rel);
+  }
   void Jpeg(const std::string& rel) {
     fs::create_directories(fs::path(root + "/" + rel).parent_path());
     int seed = int(seeds.size()) + 1;
     seeds[rel] = seed;
     JpegOptions o;
-    WriteJpeg(root + "/" + rel, kWidth, kHeight, [seed](int x, int y) { return Picture(seed, x, y); }, o);
+    WriteJpeg(
+        root + "/" + rel, kWidth, kHeight, [seed](int x, int y) { return Picture(seed, x, y); }, o);
   }
   void Folder(const std::string& rel) { fs::create_directories(root + "/" + rel); }
   void Link(const std::string& rel, const std::string& to) {
@@ -95,9 +99,11 @@ void ExpectCropOf(const std::string& path, int seed) {
   for (int y = 0; y < crop.height; ++y)
     for (int x = 0; x < crop.width; ++x) {
       uint32_t got = crop.At(x, y), want = Picture(seed, x + kCrop.left, y + kCrop.top);
-      for (int shift : {16, 8, 0}) error += std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF));
+      for (int shift : {16, 8, 0})
+        error += std::abs(int((got >> shift) & 0xFF) - int((want >> shift) & 0xFF));
     }
-  EXPECT_LT(error / (3.0 * crop.width * crop.height), 8.0) << "the crop of another picture at " << path;
+  EXPECT_LT(error / (3.0 * crop.width * crop.height), 8.0)
+      << "the crop of another picture at " << path;
 }
 
 // The rule over the whole tree after a run.
@@ -126,7 +132,8 @@ void ExpectOnlyListedFilesChanged(const Scene& s, const Tree& before, const Tree
     SCOPED_TRACE(rel);
     ASSERT_TRUE(before.count(rel));
     auto copy = after.find(s.BackupOf(rel));
-    EXPECT_TRUE(copy != after.end() && copy->second == before.at(rel)) << "the original is in the backup";
+    EXPECT_TRUE(copy != after.end() && copy->second == before.at(rel))
+        << "the original is in the backup";
     ExpectCropOf(s.root + "/" + rel, s.seeds.at(rel));
   }
 }
@@ -136,7 +143,8 @@ void ExpectOnlyListedFilesChanged(const Scene& s, const Tree& before, const Tree
 std::string theirsTarget;
 void WriteTheirs(const std::string& path) {
   namespace fs = std::filesystem;
-  if (fs::path(path).parent_path() == fs::path(theirsTarget).parent_path() && !fs::exists(theirsTarget))
+  if (fs::path(path).parent_path() == fs::path(theirsTarget).parent_path() &&
+      !fs::exists(theirsTarget))
     WriteBytes(theirsTarget, "written by another program");
 }
 
@@ -206,7 +214,8 @@ class Paths : public ::testing::Test {
 
 TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
   const Row rows[] = {
-      {"a \"..\" after a link", [](Scene& s) {
+      {"a \"..\" after a link",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Jpeg("other/a.jpg");
          s.Folder("other/dir");
@@ -214,26 +223,30 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.drops = {s.Host("c/sub/../a.jpg"), L"C:\\sub\\..\\a.jpg"};
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"\".\" and \"..\" before a link", [](Scene& s) {
+      {"\".\" and \"..\" before a link",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Jpeg("other/a.jpg");
          s.Link("c/lnk", "other");
          s.drops = {s.Host("c/./lnk/../a.jpg")};
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"a folder whose name ends in a period", [](Scene& s) {
+      {"a folder whose name ends in a period",
+       [](Scene& s) {
          s.Jpeg("c/Vol./a.jpg");
          s.Jpeg("c/Vol/a.jpg");
          s.drops = {s.Host("c/Vol./a.jpg")};
          s.listed = s.trimmed = {"c/Vol./a.jpg"};
        }},
-      {"a drive path drops the period, for every call alike", [](Scene& s) {
+      {"a drive path drops the period, for every call alike",
+       [](Scene& s) {
          s.Jpeg("c/Vol./a.jpg");
          s.Jpeg("c/Vol/a.jpg");
          s.drops = {L"C:\\Vol.\\a.jpg"};
          s.listed = s.trimmed = {"c/Vol/a.jpg"};
        }},
-      {"names that end in a period or a blank", [](Scene& s) {
+      {"names that end in a period or a blank",
+       [](Scene& s) {
          s.Jpeg("c/b.jpg");
          s.Jpeg("c/b.jpg.");
          s.Jpeg("c/d/b.jpg");
@@ -242,7 +255,8 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.folder = s.Host("c/bk");
          s.listed = s.trimmed = {"c/b.jpg.", "c/d/b.jpg "};
        }},
-      {"a name that ends in a period, backed up into a drive path's folder", [](Scene& s) {
+      {"a name that ends in a period, backed up into a drive path's folder",
+       [](Scene& s) {
          // The backup path is a drive path, so it names "b.jpg": the original keeps its bytes
          // under that name, and a second such name finds it taken and stays as it is.
          s.Jpeg("c/b.jpg.");
@@ -252,7 +266,8 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.trimmed = {"c/b.jpg."};
          s.backedUpAs = {{"c/b.jpg.", "c/bk/b.jpg"}, {"c/d/b.jpg ", "c/bk/b.jpg"}};
        }},
-      {"a backup folder whose name ends in a period", [](Scene& s) {
+      {"a backup folder whose name ends in a period",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Folder("c/bk");
          s.drops = {s.Host("c/a.jpg")};
@@ -260,14 +275,16 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.backup = "c/bk.";
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"the backup folder C:\\bk. is C:\\bk", [](Scene& s) {
+      {"the backup folder C:\\bk. is C:\\bk",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Folder("c/bk.");
          s.drops = {s.Host("c/a.jpg")};
          s.folder = L"C:\\bk.";
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"a backup folder through a link and \"..\"", [](Scene& s) {
+      {"a backup folder through a link and \"..\"",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Jpeg("bk/a.jpg");  // where the link and ".." would lead the host
          s.Folder("other");
@@ -276,25 +293,29 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.folder = s.Host("c/lnk/../bk");
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"the backup text with \"..\"", [](Scene& s) {
+      {"the backup text with \"..\"",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.drops = {L"C:\\a.jpg"};
          s.folder = L"C:\\x\\..\\bk";
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"a name that holds a backslash, dropped", [](Scene& s) {
+      {"a name that holds a backslash, dropped",
+       [](Scene& s) {
          s.Jpeg("c/x\\b.jpg");
          s.Jpeg("c/x/b.jpg");
          s.drops = {s.Host("c/x\\b.jpg")};
          s.listed = s.trimmed = {"c/x\\b.jpg"};
        }},
-      {"a name that holds a backslash, on the command line", [](Scene& s) {
+      {"a name that holds a backslash, on the command line",
+       [](Scene& s) {
          s.Jpeg("c/x\\b.jpg");
          s.Jpeg("c/x/b.jpg");
          s.args = {s.root + "/c/x\\b.jpg"};
          s.listed = s.trimmed = {"c/x\\b.jpg"};
        }},
-      {"names that are not UTF-8", [](Scene& s) {
+      {"names that are not UTF-8",
+       [](Scene& s) {
          s.Jpeg("c/\xFF\xFE.jpg");
          s.Jpeg("c/\xEF\x81\x9C.jpg");  // U+F05C's own encoding
          s.Jpeg("c/\\.jpg");
@@ -312,7 +333,8 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
                     s.Host("c/tab\t.jpg")};
          s.listed = s.trimmed = {"c/a:b.jpg", "c/x?y.jpg", "c/q\"t.jpg", "c/tab\t.jpg"};
        }},
-      {"a colon in a name on the command line, and a stand-in's own encoding", [](Scene& s) {
+      {"a colon in a name on the command line, and a stand-in's own encoding",
+       [](Scene& s) {
          s.Jpeg("c/a:b.jpg");
          s.Jpeg("c/b.jpg");
          s.Jpeg("c/\xEF\x80\xBA.jpg");  // U+F03A's own encoding
@@ -321,19 +343,22 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.drops = {s.Host("c/\xEF\x80\xBA.jpg")};
          s.listed = s.trimmed = {"c/a:b.jpg", "c/\xEF\x80\xBA.jpg"};
        }},
-      {"a relative entry on the command line", [](Scene& s) {
+      {"a relative entry on the command line",
+       [](Scene& s) {
          s.Jpeg("c/b.jpg.");
          s.Jpeg("c/b.jpg");
          s.args = {"b.jpg."};
          s.folder = L"bk";
          s.listed = s.trimmed = {"c/b.jpg."};
        }},
-      {"a trailing separator", [](Scene& s) {
+      {"a trailing separator",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.drops = {s.Host("c/a.jpg/")};
          s.listed = {"c/a.jpg"};
        }},
-      {"a drop name too long for the buffer, whose cut text names another file", [](Scene& s) {
+      {"a drop name too long for the buffer, whose cut text names another file",
+       [](Scene& s) {
          std::string dir = "c/" + std::string(120, 'd');
          size_t name = 259 - (s.root.size() + 1 + dir.size() + 1);
          std::string cut = dir + "/" + std::string(name - 4, 'n') + ".jpg";
@@ -345,30 +370,38 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.listed = {cut + ".bak", "c/a.jpg"};
          s.trimmed = {"c/a.jpg"};
        }},
-      {"a drive's root", [](Scene& s) {
+      {"a drive's root",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.drops = {L"C:\\", s.Host("c"), s.Host("c/sub/.."), L"Z:\\", L"/"};
          s.folder = s.Host("elsewhere/bk");
          s.backup = "elsewhere/bk";
        }},
-      {"a backslash typed into a drive path as U+F05C", [](Scene& s) {
+      {"a backslash typed into a drive path as U+F05C",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Folder("c/bk/1");
          s.drops = {s.Host("c/a.jpg")};
-         s.folder = L"C:\\bk\xF05C" L"1";
+         s.folder =
+             L"C:\\bk\xF05C"
+             L"1";
          s.backup = "c/bk\\1";
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"a picked folder whose name holds a backslash", [](Scene& s) {
+      {"a picked folder whose name holds a backslash",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Folder("c/bk/1");
          s.Folder("c/bk\\1");
          s.drops = {s.Host("c/a.jpg")};
-         s.pick = L"C:\\bk\xF05C" L"1";
+         s.pick =
+             L"C:\\bk\xF05C"
+             L"1";
          s.backup = "c/bk\\1";
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"a picked folder whose name ends in a period", [](Scene& s) {
+      {"a picked folder whose name ends in a period",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Folder("c/Vol");
          s.Folder("c/Vol.");
@@ -377,7 +410,8 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
          s.backup = "c/Vol.";
          s.listed = s.trimmed = {"c/a.jpg"};
        }},
-      {"a file another program writes at the path during the save", [](Scene& s) {
+      {"a file another program writes at the path during the save",
+       [](Scene& s) {
          s.Jpeg("c/a.jpg");
          s.Jpeg("c/b.jpg");
          s.drops = {s.Host("c/a.jpg"), s.Host("c/b.jpg")};
@@ -393,11 +427,13 @@ TEST_F(Paths, EveryEntryReachesTheFileItNamesAndNoOther) {
     Run(s);
     Tree after = Snapshot(s.root);
     if (!s.theirs.empty()) {
-      EXPECT_EQ(ReadText(s.root + "/" + s.theirs), "written by another program") << "the other program's file stays";
+      EXPECT_EQ(ReadText(s.root + "/" + s.theirs), "written by another program")
+          << "the other program's file stays";
       after.erase(s.theirs);
     }
     ExpectOnlyListedFilesChanged(s, before, after);
-    for (const auto& [rel, bytes] : after) EXPECT_NE(BaseName(rel)[0], '.') << "a temporary is left: " << rel;
+    for (const auto& [rel, bytes] : after)
+      EXPECT_NE(BaseName(rel)[0], '.') << "a temporary is left: " << rel;
   }
 }
 
@@ -427,7 +463,8 @@ TEST_F(Paths, AKilledSaveLeavesNothingAfterTheNextRun) {
   ASSERT_EQ(killed.size(), before.size() + 2);
   const std::string reserved = "c/.tavrin-crop-" + std::to_string(child) + "-";
   int left = 0;
-  for (const auto& [rel, bytes] : killed) left += rel.rfind(temporary, 0) == 0 || rel.rfind(reserved, 0) == 0;
+  for (const auto& [rel, bytes] : killed)
+    left += rel.rfind(temporary, 0) == 0 || rel.rfind(reserved, 0) == 0;
   EXPECT_EQ(left, 2) << "the killed save's temporary files";
 
   s.drops = {s.Host("c/a.jpg"), s.Host("c/b.jpg")};
@@ -435,7 +472,8 @@ TEST_F(Paths, AKilledSaveLeavesNothingAfterTheNextRun) {
   Run(s);
   const Tree after = Snapshot(s.root);
   ExpectOnlyListedFilesChanged(s, before, after);
-  for (const auto& [rel, bytes] : after) EXPECT_NE(BaseName(rel)[0], '.') << "a temporary is left: " << rel;
+  for (const auto& [rel, bytes] : after)
+    EXPECT_NE(BaseName(rel)[0], '.') << "a temporary is left: " << rel;
   EXPECT_EQ(after.count("c/a.jpg"), 0u);  // its crop was never put in place
 }
 

@@ -45,14 +45,17 @@ TEST_F(Preview, MarginsHatchOnlyOutsideTheCropAndPaintsKeepIt) {
                               // The rescale: the dialog and each control sized, then redrawn
                               // without erasing.
                               GetWindowRect(Dialog(), &dialogRect);
-                              SetWindowPos(Dialog(), nullptr, 0, 0, dialogRect.right - dialogRect.left + 40,
-                                           dialogRect.bottom - dialogRect.top + 30, SWP_NOMOVE | SWP_NOZORDER);
-                              for (HWND c = GetWindow(Dialog(), GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) {
+                              SetWindowPos(Dialog(), nullptr, 0, 0,
+                                           dialogRect.right - dialogRect.left + 40,
+                                           dialogRect.bottom - dialogRect.top + 30,
+                                           SWP_NOMOVE | SWP_NOZORDER);
+                              for (HWND c = GetWindow(Dialog(), GW_CHILD); c;
+                                   c = GetWindow(c, GW_HWNDNEXT)) {
                                 RECT r;
                                 GetWindowRect(c, &r);
                                 MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&r), 2);
-                                SetWindowPos(c, nullptr, r.left + 1, r.top, r.right - r.left, r.bottom - r.top,
-                                             SWP_NOZORDER);
+                                SetWindowPos(c, nullptr, r.left + 1, r.top, r.right - r.left,
+                                             r.bottom - r.top, SWP_NOZORDER);
                               }
                               InvalidateRect(Dialog(), nullptr, FALSE);
                               UpdateWindow(Dialog());
@@ -69,7 +72,8 @@ TEST_F(Preview, MarginsHatchOnlyOutsideTheCropAndPaintsKeepIt) {
                             }});
   ASSERT_EQ(mismatches.size(), 5u);
   for (auto& [what, wrong] : mismatches) EXPECT_EQ(wrong, 0) << what;
-  EXPECT_EQ(OverlayMismatches(hatched, plain, viewState, width), 0) << "margins back to 0: no overlay";
+  EXPECT_EQ(OverlayMismatches(hatched, plain, viewState, width), 0)
+      << "margins back to 0: no overlay";
   EXPECT_EQ(hatched, plain);
 }
 
@@ -81,7 +85,9 @@ TEST_F(Preview, ALargerSecondImageShowsOnlyTheChangedMarginsBand) {
   int width = 0;
   std::vector<uint32_t> plain, shown;
   ViewState first{}, edges{};
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {wide, tall}); },
+  driver::RunWinMain(L"", {[&] {
+                             driver::DropFiles(Dialog(), {wide, tall});
+                           },
                            [&] { Open(0); },
                            [&] {
                              first = viewState;

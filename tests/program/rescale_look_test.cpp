@@ -53,8 +53,8 @@ struct TextControl {
   int id;
   std::wstring text;
   bool disabled;
-  UINT format;      // how the control draws its text, for drawing it again unclipped
-  int inset;        // pixels of the client area that belong to the control's own edges
+  UINT format;  // how the control draws its text, for drawing it again unclipped
+  int inset;    // pixels of the client area that belong to the control's own edges
 };
 
 // The control's text drawn alone, unclipped, on its background: the ink it should show.
@@ -152,7 +152,8 @@ void ExpectTextsWholeAndScaled(HWND dialog, int percent) {
   HDC screen = GetDC(nullptr);
   for (const TextControl& t : texts) {
     HWND c = t.hwnd;
-    SCOPED_TRACE(testing::Message() << "control " << t.id << " (" << plat::base::ToUtf8(t.text) << ") at " << percent << " %");
+    SCOPED_TRACE(testing::Message() << "control " << t.id << " (" << plat::base::ToUtf8(t.text)
+                                    << ") at " << percent << " %");
     HFONT font = reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0));
     LOGFONTW lf{};
     GetObjectW(font, sizeof lf, &lf);
@@ -201,15 +202,15 @@ TEST_F(RescaleLook, RescaledDialogShowsEveryTextWhole) {
     SCOPED_TRACE(percent);
     ResetScaleState();
     modules::SetOsVersion(10, 0, 14393);
-    driver::RunResult run = driver::RunWinMain(
-        kCommandLine, {[&] { driver::ChangeDisplayDpi(dpi); },
-                       [&] {
-                         HWND dialog = MainDialog();
-                         ASSERT_EQ(scalePercent, percent);
-                         Keep(dialog, percent);
-                         ExpectTextsWholeAndScaled(dialog, percent);
-                         driver::Key(VK_ESCAPE);
-                       }});
+    driver::RunResult run =
+        driver::RunWinMain(kCommandLine, {[&] { driver::ChangeDisplayDpi(dpi); },
+                                          [&] {
+                                            HWND dialog = MainDialog();
+                                            ASSERT_EQ(scalePercent, percent);
+                                            Keep(dialog, percent);
+                                            ExpectTextsWholeAndScaled(dialog, percent);
+                                            driver::Key(VK_ESCAPE);
+                                          }});
     EXPECT_EQ(run.exitCode, 0);
   }
 }
@@ -223,10 +224,11 @@ TEST_F(RescaleLook, DialogOpenedAtAScaleShowsEveryTextWhole) {
       ResetScaleState();
       modules::SetOsVersion(10, 0, build);
       driver::StartAtDpi(dpi);
-      driver::RunResult run = driver::RunWinMain(kCommandLine, {[&] {
-        ExpectTextsWholeAndScaled(MainDialog(), dpi * 100 / 96);
-        driver::Key(VK_ESCAPE);
-      }});
+      driver::RunResult run =
+          driver::RunWinMain(kCommandLine, {[&] {
+                               ExpectTextsWholeAndScaled(MainDialog(), dpi * 100 / 96);
+                               driver::Key(VK_ESCAPE);
+                             }});
       EXPECT_EQ(run.exitCode, 0);
     }
   }

@@ -29,8 +29,8 @@ struct Control {
   int id;
   bool keepsFont;
   LONG itemHeight;  // the list box's, else 0
-  POINT corner;  // of its window rectangle, in the dialog's client coordinates
-  POINT origin;  // of its client area, likewise
+  POINT corner;     // of its window rectangle, in the dialog's client coordinates
+  POINT origin;     // of its client area, likewise
   SIZE client;
   HFONT font;
   LONG fontHeight;
@@ -66,9 +66,16 @@ Layout Measure(HWND dialog) {
   GetWindowRect(dialog, &r);
   l.corner = {r.left, r.top};
   for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT)) {
-    Control k{c, GetDlgCtrlID(c), KeepsFont(c),
-              static_cast<LONG>(GetDlgCtrlID(c) == IDC_FILELIST ? SendMessageW(c, LB_GETITEMHEIGHT, 0, 0) : 0),
-              {}, {0, 0}, {}, reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)), 0};
+    Control k{c,
+              GetDlgCtrlID(c),
+              KeepsFont(c),
+              static_cast<LONG>(
+                  GetDlgCtrlID(c) == IDC_FILELIST ? SendMessageW(c, LB_GETITEMHEIGHT, 0, 0) : 0),
+              {},
+              {0, 0},
+              {},
+              reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)),
+              0};
     k.fontHeight = HeightOf(k.font);
     GetWindowRect(c, &r);
     k.corner = {r.left, r.top};
@@ -133,30 +140,32 @@ class Rescale : public ScaleStateTest {
 };
 
 TEST_F(Rescale, OpensAtItsMonitorsScale) {
-  struct Row { int dpi, percent; };
+  struct Row {
+    int dpi, percent;
+  };
   for (Row r : {Row{96, 100}, Row{120, 125}, Row{144, 150}, Row{168, 175}, Row{192, 200}}) {
     SCOPED_TRACE(r.dpi);
     ResetPlatformHooks();
     ResetScaleState();
     modules::SetOsVersion(10, 0, kBuild1607);
     Open(r.dpi, {[&](HWND dialog) {
-      EXPECT_EQ(dpiX, r.dpi);
-      EXPECT_EQ(dpiY, r.dpi);
-      EXPECT_EQ(scalePercent, r.percent);
-      RECT units{4, 8, 0, 0};
-      MapDialogRect(dialog, &units);
-      EXPECT_EQ(baseUnitX, units.left);
-      EXPECT_EQ(baseUnitY, units.top);
-      // The dialog manager made the template's 9 points at this DPI; the program's own font keeps
-      // that height and is on every control, while the dialog keeps the dialog manager's.
-      ASSERT_NE(dialogFont, nullptr);
-      EXPECT_EQ(HeightOf(dialogFont), -MulDiv(9, r.dpi, 72));
-      ExpectEveryControlHolds(dialog, dialogFont);
-      HFONT own = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
-      EXPECT_NE(own, dialogFont);
-      EXPECT_EQ(HeightOf(own), -MulDiv(9, r.dpi, 72));
-      EXPECT_EQ(ShcoreKept(), 1) << "Shcore stays loaded";
-    }});
+           EXPECT_EQ(dpiX, r.dpi);
+           EXPECT_EQ(dpiY, r.dpi);
+           EXPECT_EQ(scalePercent, r.percent);
+           RECT units{4, 8, 0, 0};
+           MapDialogRect(dialog, &units);
+           EXPECT_EQ(baseUnitX, units.left);
+           EXPECT_EQ(baseUnitY, units.top);
+           // The dialog manager made the template's 9 points at this DPI; the program's own font keeps
+           // that height and is on every control, while the dialog keeps the dialog manager's.
+           ASSERT_NE(dialogFont, nullptr);
+           EXPECT_EQ(HeightOf(dialogFont), -MulDiv(9, r.dpi, 72));
+           ExpectEveryControlHolds(dialog, dialogFont);
+           HFONT own = reinterpret_cast<HFONT>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+           EXPECT_NE(own, dialogFont);
+           EXPECT_EQ(HeightOf(own), -MulDiv(9, r.dpi, 72));
+           EXPECT_EQ(ShcoreKept(), 1) << "Shcore stays loaded";
+         }});
     EXPECT_TRUE(EveryModuleFreed()) << "until the end";
   }
 }
@@ -202,18 +211,19 @@ TEST_F(Rescale, FontHeightsTruncateAtEachDivisionInOrder) {
     ResetScaleState();
     HFONT given = nullptr;
     Open(r.openDpi, {[&](HWND dialog) {
-      if (r.givenHeight != 0) {
-        given = CreateFontW(r.givenHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                            DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
-        SendDlgItemMessageW(dialog, IDC_FILELIST, WM_SETFONT, reinterpret_cast<WPARAM>(given), TRUE);
-      }
-      for (size_t i = 0; i < r.changes.size(); ++i) {
-        SendDpiChanged(dialog, MAKEWPARAM(r.changes[i], r.changes[i]));
-        EXPECT_EQ(HeightOf(dialogFont), r.heights[i]) << "change " << i;
-        ExpectEveryControlHolds(dialog, dialogFont);
-      }
-    }});
+           if (r.givenHeight != 0) {
+             given = CreateFontW(r.givenHeight, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                                 DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                 DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"MS Shell Dlg");
+             SendDlgItemMessageW(dialog, IDC_FILELIST, WM_SETFONT, reinterpret_cast<WPARAM>(given),
+                                 TRUE);
+           }
+           for (size_t i = 0; i < r.changes.size(); ++i) {
+             SendDpiChanged(dialog, MAKEWPARAM(r.changes[i], r.changes[i]));
+             EXPECT_EQ(HeightOf(dialogFont), r.heights[i]) << "change " << i;
+             ExpectEveryControlHolds(dialog, dialogFont);
+           }
+         }});
     if (given) DeleteObject(given);
   }
 }
@@ -221,8 +231,8 @@ TEST_F(Rescale, FontHeightsTruncateAtEachDivisionInOrder) {
 TEST_F(Rescale, ClientAreaScalesAndTheCornerStaysWhateverThePlatformSuggests) {
   Open(96, {[](HWND dialog) {
               RECT frame{0, 0, 600, 400};
-              AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)), FALSE,
-                                 static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
+              AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(dialog, GWL_STYLE)),
+                                 FALSE, static_cast<DWORD>(GetWindowLongW(dialog, GWL_EXSTYLE)));
               SetWindowPos(dialog, nullptr, 37, 23, frame.right - frame.left,
                            frame.bottom - frame.top, SWP_NOZORDER);
               driver::ChangeDisplayDpi(144);
@@ -295,7 +305,10 @@ TEST_F(Rescale, TwoRescalesInARowLeaveOnlyTheNewestFont) {
 
 // From 1703 on the platform scales the dialog: the program measures nothing and ignores DPI changes.
 TEST_F(Rescale, IdleFrom1703) {
-  struct Row { DWORD build; LONG fontHeight; };
+  struct Row {
+    DWORD build;
+    LONG fontHeight;
+  };
   // Per-monitor v2 (1703 to 1803): the dialog manager made the font at the monitor's 144 DPI.
   // GDI-scaled (1809): laid out at 96 and scaled by the system.
   for (Row r : {Row{15063, -18}, Row{16299, -18}, Row{17134, -18}, Row{17763, -12}}) {
@@ -356,41 +369,41 @@ TEST_F(Rescale, MonitorDpiComesFromShcoreOrTheScreen) {
     modules::SetModuleLoadable(L"Shcore.dll", r.shcore);
     modules::SetExportPresent(L"Shcore.dll", "GetDpiForMonitor", r.getDpiForMonitor);
     Open(144, {[&](HWND) {
-      EXPECT_EQ(scalePercent, r.percent);
-      EXPECT_EQ(pfnGetDpiForMonitor != nullptr, r.shcoreKept == 1);
-      EXPECT_EQ(ShcoreKept(), r.shcoreKept);
-    }});
+           EXPECT_EQ(scalePercent, r.percent);
+           EXPECT_EQ(pfnGetDpiForMonitor != nullptr, r.shcoreKept == 1);
+           EXPECT_EQ(ShcoreKept(), r.shcoreKept);
+         }});
     EXPECT_TRUE(EveryModuleFreed());
   }
 }
 
 TEST_F(Rescale, NoMonitorMeans96) {
   Open(144, {[](HWND dialog) {
-    EXPECT_EQ(scalePercent, 150);
-    SetWindowPos(dialog, nullptr, -5000, -5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    ASSERT_EQ(MonitorFromWindow(dialog, MONITOR_DEFAULTTONULL), nullptr);
-    ScaleDialogToMonitor(dialog);
-    EXPECT_EQ(dpiX, 96);
-    EXPECT_EQ(dpiY, 96);
-    EXPECT_EQ(scalePercent, 100);
-  }});
+         EXPECT_EQ(scalePercent, 150);
+         SetWindowPos(dialog, nullptr, -5000, -5000, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+         ASSERT_EQ(MonitorFromWindow(dialog, MONITOR_DEFAULTTONULL), nullptr);
+         ScaleDialogToMonitor(dialog);
+         EXPECT_EQ(dpiX, 96);
+         EXPECT_EQ(dpiY, 96);
+         EXPECT_EQ(scalePercent, 100);
+       }});
 }
 
 TEST_F(Rescale, ADpiChangeWithAZeroIsIgnored) {
   Open(96, {[](HWND dialog) {
-    Layout before = Measure(dialog);
-    HFONT font = dialogFont;
-    for (WPARAM wp : {MAKEWPARAM(0, 144), MAKEWPARAM(144, 0), WPARAM{0}}) {
-      EXPECT_EQ(DpiChangedResult(dialog, wp), 1);
-      SendDpiChanged(dialog, wp);
-      EXPECT_EQ(scalePercent, 100);
-      EXPECT_EQ(dpiX, 96);
-      EXPECT_EQ(dialogFont, font);
-      Layout after = Measure(dialog);
-      EXPECT_EQ(after.client.cx, before.client.cx);
-      EXPECT_EQ(after.controls[0].client.cy, before.controls[0].client.cy);
-    }
-  }});
+         Layout before = Measure(dialog);
+         HFONT font = dialogFont;
+         for (WPARAM wp : {MAKEWPARAM(0, 144), MAKEWPARAM(144, 0), WPARAM{0}}) {
+           EXPECT_EQ(DpiChangedResult(dialog, wp), 1);
+           SendDpiChanged(dialog, wp);
+           EXPECT_EQ(scalePercent, 100);
+           EXPECT_EQ(dpiX, 96);
+           EXPECT_EQ(dialogFont, font);
+           Layout after = Measure(dialog);
+           EXPECT_EQ(after.client.cx, before.client.cx);
+           EXPECT_EQ(after.controls[0].client.cy, before.controls[0].client.cy);
+         }
+       }});
 }
 
 // A failed MapDialogRect leaves the base units as they were; at 0 the controls keep their places
@@ -439,12 +452,13 @@ TEST_F(Rescale, HeadersAreLeftAloneAndDeeperWindowsScaled) {
   headerMessages.clear();
   HWND head = nullptr, box = nullptr, inner = nullptr;
   Open(96, {[&](HWND dialog) {
-              head = CreateWindowExW(0, L"SysHeader32", L"", WS_CHILD | WS_VISIBLE, 30, 300, 100, 20,
-                                     dialog, reinterpret_cast<HMENU>(3001), nullptr, nullptr);
-              box = CreateWindowExW(0, L"TavrinTestPanel", L"", WS_CHILD | WS_VISIBLE, 600, 280, 120,
-                                    60, dialog, reinterpret_cast<HMENU>(3002), nullptr, nullptr);
-              inner = CreateWindowExW(0, L"STATIC", L"x", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20, box,
-                                      reinterpret_cast<HMENU>(3003), nullptr, nullptr);
+              head = CreateWindowExW(0, L"SysHeader32", L"", WS_CHILD | WS_VISIBLE, 30, 300, 100,
+                                     20, dialog, reinterpret_cast<HMENU>(3001), nullptr, nullptr);
+              box =
+                  CreateWindowExW(0, L"TavrinTestPanel", L"", WS_CHILD | WS_VISIBLE, 600, 280, 120,
+                                  60, dialog, reinterpret_cast<HMENU>(3002), nullptr, nullptr);
+              inner = CreateWindowExW(0, L"STATIC", L"x", WS_CHILD | WS_VISIBLE, 10, 10, 40, 20,
+                                      box, reinterpret_cast<HMENU>(3003), nullptr, nullptr);
               driver::ChangeDisplayDpi(144);
             },
             [&](HWND dialog) {

@@ -60,23 +60,29 @@ TEST_F(Screenshot, TheImageUnderEditWithItsOverlayAndTheZoomView) {
   std::wstring photo = Image("湖.png", 1200, 800, Landscape);
   bool written = false;
   std::wstring size;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {photo, L"/photos/夏/b.jpg", L"/photos/夏/c.jpg"}); },
-                           [&] { Open(0); },
-                           [&] {
-                             for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_RIGHT, L"150"},
-                                                      {IDC_BOTTOM, L"120"}, {IDC_LEFT, L"240"}}) {
-                               driver::Click(Item(box));
-                               driver::Key(VK_END);
-                               driver::Key(VK_BACK);
-                               driver::Type(text);
-                             }
-                             Press(IDC_ZOOM2);
-                           },
-                           [&] {
-                             size = ItemText(Dialog(), IDC_SIZE);
-                             written = driver::WritePng(Dialog(), path);
-                             driver::Key(VK_ESCAPE);
-                           }});
+  driver::
+      RunWinMain(L"",
+                 {[&] {
+                    driver::DropFiles(Dialog(), {photo, L"/photos/夏/b.jpg", L"/photos/夏/c.jpg"});
+                  },
+                  [&] { Open(0); },
+                  [&] {
+                    for (auto [box, text] : {std::pair{IDC_TOP, L"90"},
+                                             {IDC_RIGHT, L"150"},
+                                             {IDC_BOTTOM, L"120"},
+                                             {IDC_LEFT, L"240"}}) {
+                      driver::Click(Item(box));
+                      driver::Key(VK_END);
+                      driver::Key(VK_BACK);
+                      driver::Type(text);
+                    }
+                    Press(IDC_ZOOM2);
+                  },
+                  [&] {
+                    size = ItemText(Dialog(), IDC_SIZE);
+                    written = driver::WritePng(Dialog(), path);
+                    driver::Key(VK_ESCAPE);
+                  }});
   EXPECT_EQ(size, L"サイズ 0810*0590");
   EXPECT_TRUE(written);
   EXPECT_GT(ReadBytes(path).size(), 1000u);
@@ -131,40 +137,43 @@ TEST_F(Screenshot, TheBoxesOfATrimRun) {
   Image("写真/夕方.png", 300, 200, Landscape);
   Image("旅行/湖.png", 1200, 800, Landscape);
   WriteBytes(folder_.Path("写真/メモ.txt"), "not a picture\n");
-  const std::vector<std::wstring> files = {photo, folder_.WidePath("写真/夕方.png"), folder_.WidePath("写真/メモ.txt"),
+  const std::vector<std::wstring> files = {photo, folder_.WidePath("写真/夕方.png"),
+                                           folder_.WidePath("写真/メモ.txt"),
                                            folder_.WidePath("旅行/湖.png")};
   std::wstring emptyText, reportText;
   bool emptyWritten = false, reportWritten = false;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), files); },
-                           [&] { Press(IDOK); },
-                           [&] {
-                             HWND box = driver::ActiveWindow();
-                             emptyText = driver::Text(GetDlgItem(box, 0xFFFF));
-                             emptyWritten = driver::WritePng(box, dir + "/empty-crop.png");
-                             driver::Key(VK_RETURN);
-                           },
-                           [&] { Open(0); },
-                           [&] {
-                             for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
-                               driver::Click(Item(box));
-                               driver::Key(VK_END);
-                               driver::Key(VK_BACK);
-                               driver::Type(text);
-                             }
-                           },
-                           [&] {
-                             SetText(IDC_BACKUPDIR, folder_.WidePath("backup").c_str());
-                             Press(IDOK);
-                           },
-                           [&] {
-                             HWND box = driver::ActiveWindow();
-                             reportText = driver::Text(GetDlgItem(box, 0xFFFF));
-                             reportWritten = driver::WritePng(box, dir + "/trim-report.png");
-                             driver::Key(VK_RETURN);
-                           },
-                           [&] { driver::Key(VK_ESCAPE); }});
-  EXPECT_EQ(emptyText, L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。");
-  EXPECT_EQ(reportText.find(L"4 個のファイルのうち 2 個をトリムしました。"), 0u) << plat::base::ToUtf8(reportText);
+  driver::RunWinMain(L"",
+                     {[&] { driver::DropFiles(Dialog(), files); }, [&] { Press(IDOK); },
+                      [&] {
+                        HWND box = driver::ActiveWindow();
+                        emptyText = driver::Text(GetDlgItem(box, 0xFFFF));
+                        emptyWritten = driver::WritePng(box, dir + "/empty-crop.png");
+                        driver::Key(VK_RETURN);
+                      },
+                      [&] { Open(0); },
+                      [&] {
+                        for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
+                          driver::Click(Item(box));
+                          driver::Key(VK_END);
+                          driver::Key(VK_BACK);
+                          driver::Type(text);
+                        }
+                      },
+                      [&] {
+                        SetText(IDC_BACKUPDIR, folder_.WidePath("backup").c_str());
+                        Press(IDOK);
+                      },
+                      [&] {
+                        HWND box = driver::ActiveWindow();
+                        reportText = driver::Text(GetDlgItem(box, 0xFFFF));
+                        reportWritten = driver::WritePng(box, dir + "/trim-report.png");
+                        driver::Key(VK_RETURN);
+                      },
+                      [&] { driver::Key(VK_ESCAPE); }});
+  EXPECT_EQ(emptyText,
+            L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。");
+  EXPECT_EQ(reportText.find(L"4 個のファイルのうち 2 個をトリムしました。"), 0u)
+      << plat::base::ToUtf8(reportText);
   EXPECT_TRUE(emptyWritten);
   EXPECT_TRUE(reportWritten);
 }

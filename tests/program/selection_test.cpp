@@ -99,7 +99,8 @@ TEST_F(Selection, HoverPressDragAndRelease) {
   EXPECT_TRUE(started.state.selecting);
   EXPECT_FALSE(started.state.overlayShown);
   EXPECT_EQ(started.state.previewWindow, preview);
-  EXPECT_EQ(started.overlayWrong, OverlayMismatches(watch.plain, watch.plain, started.state, watch.width))
+  EXPECT_EQ(started.overlayWrong,
+            OverlayMismatches(watch.plain, watch.plain, started.state, watch.width))
       << "the picture is plain";
   // Hovering: the left and top boxes and the zoom view follow; the crop does not.
   EXPECT_EQ(hover.left, Four(fx));
@@ -130,8 +131,8 @@ TEST_F(Selection, HoverPressDragAndRelease) {
   EXPECT_EQ(released.cursor, plat::backend::Cursor::Arrow);
   EXPECT_TRUE(released.state.overlayShown);
   EXPECT_EQ(released.overlayWrong, 0);
-  EXPECT_EQ((std::vector<int>{released.state.cropLeft, released.state.cropTop, released.state.cropRight,
-                              released.state.cropBottom}),
+  EXPECT_EQ((std::vector<int>{released.state.cropLeft, released.state.cropTop,
+                              released.state.cropRight, released.state.cropBottom}),
             (std::vector<int>{fx, fy, rx, ry}));
   EXPECT_EQ(typedAfter.state.cropTop, 10);
   EXPECT_EQ(typedAfter.overlayWrong, 0) << "the next margin change erased the dragged overlay";
@@ -170,7 +171,8 @@ TEST_F(Selection, CornersAreNotPutInOrder) {
                                 driver::Key(VK_ESCAPE);
                               }});
     const ViewState& v = dragged.state;
-    EXPECT_EQ(dragged.size, L"サイズ " + Four(v.cropRight - v.cropLeft) + L"*" + Four(v.cropBottom - v.cropTop));
+    EXPECT_EQ(dragged.size,
+              L"サイズ " + Four(v.cropRight - v.cropLeft) + L"*" + Four(v.cropBottom - v.cropTop));
     EXPECT_EQ(dragged.overlayWrong, 0) << "bands from the unordered edges, XOR where they cross";
     if (c.to.x == 20) {
       EXPECT_LT(v.cropRight, v.cropLeft);
@@ -204,7 +206,8 @@ TEST_F(Selection, ThePointerOutsideThePicture) {
                               driver::MouseDown(Item(IDC_PREVIEW), 20, 30);
                               driver::MouseMove(Item(IDC_PREVIEW), 60, 50);
                               driver::MouseMove(Item(IDC_PREVIEW), viewState.viewWidth + 20, 50);
-                              driver::MouseMove(Item(IDC_PREVIEW), -30, -40);  // left of and above the dialog
+                              driver::MouseMove(Item(IDC_PREVIEW), -30,
+                                                -40);  // left of and above the dialog
                             },
                             [&] {
                               held = watch.Look();
@@ -223,7 +226,9 @@ TEST_F(Selection, ThePointerOutsideThePicture) {
                               afterClick = watch.Look();
                               entries = ListEntries(Dialog()).size();
                               SetText(IDC_TOP, L"30");
-                              bandsAfterMargin = OverlayMismatches(Pixels(Item(IDC_PREVIEW)), watch.plain, viewState, watch.width);
+                              bandsAfterMargin =
+                                  OverlayMismatches(Pixels(Item(IDC_PREVIEW)), watch.plain,
+                                                    viewState, watch.width);
                               driver::Key(VK_ESCAPE);
                             }});
   EXPECT_EQ(held.state.viewCropRight, 60) << "the corner stays at the last point inside";
@@ -263,7 +268,8 @@ TEST_F(Selection, APaintBeforeThePressLeavesNoOldBands) {
                               [&] {
                                 RECT list{};
                                 GetWindowRect(Item(IDC_FILELIST), &list);
-                                MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&list), 2);
+                                MapWindowPoints(nullptr, Dialog(), reinterpret_cast<POINT*>(&list),
+                                                2);
                                 InvalidateRect(Dialog(), listOnly ? &list : nullptr, FALSE);
                               },
                               [&] {
@@ -287,7 +293,9 @@ TEST_F(Selection, APaintBeforeThePressLeavesNoOldBands) {
 TEST_F(Selection, ACaptureTakenByAnotherWindowEndsTheSelection) {
   enum class Taker { ListBox, Nobody, TheDialogItself };
   for (Taker taker : {Taker::ListBox, Taker::Nobody, Taker::TheDialogItself}) {
-    SCOPED_TRACE(taker == Taker::ListBox ? "the list box" : taker == Taker::Nobody ? "released" : "the dialog");
+    SCOPED_TRACE(taker == Taker::ListBox  ? "the list box"
+                 : taker == Taker::Nobody ? "released"
+                                          : "the dialog");
     SetUp();
     std::wstring path = Image("s.png", 400, 320);
     Watch watch;
@@ -310,7 +318,8 @@ TEST_F(Selection, ACaptureTakenByAnotherWindowEndsTheSelection) {
                                   ReleaseCapture();
                                 } else {
                                   SetCapture(Dialog());
-                                  SendMessageW(Dialog(), WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(Dialog()));
+                                  SendMessageW(Dialog(), WM_CAPTURECHANGED, 0,
+                                               reinterpret_cast<LPARAM>(Dialog()));
                                 }
                               },
                               [&] {
@@ -350,14 +359,15 @@ TEST_F(Selection, TheButtonWithoutAnImageAndTheBoxsOwnerAfterASelection) {
   HWND captureAfter = reinterpret_cast<HWND>(1);
   plat::backend::Cursor cursorAfter = plat::backend::Cursor::Cross;
   size_t entries = 99;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {good, plat::base::FromUtf8(bad)}); },
+  driver::RunWinMain(L"", {[&] {
+                             driver::DropFiles(Dialog(), {good, plat::base::FromUtf8(bad)});
+                           },
                            [&] { Open(0); },
                            [&] {
                              dialog = Dialog();
                              Press(IDC_SELECTRECT);
                            },
-                           [&] { driver::Click(Item(IDC_PREVIEW), 5, 5); },
-                           [&] { Open(1); },
+                           [&] { driver::Click(Item(IDC_PREVIEW), 5, 5); }, [&] { Open(1); },
                            [&] {
                              HWND box = driver::FindTopLevel(L"Message");
                              if (box == nullptr) return;

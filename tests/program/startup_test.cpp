@@ -93,12 +93,12 @@ TEST_F(Startup, ArgumentsFromTheShellReachTheListAsTheUserTypedThem) {
       {{}, {}},
       {{"/photos/a b.jpg"}, {L"/photos/a b.jpg"}},  // quoted by the start-up, unquoted again
       {{"/photos/a.jpg"}, {L"/photos/a.jpg"}},
-      {{"a.jpg", "b.jpg"}, {L"a.jpg b.jpg"}},       // unquoted text is taken whole
+      {{"a.jpg", "b.jpg"}, {L"a.jpg b.jpg"}},  // unquoted text is taken whole
   };
   for (const Case& c : cases) {
     std::vector<std::wstring> entries;
-    driver::RunResult run = driver::RunMain(
-        c.args, {[&] { entries = ListEntries(MainDialog()); }, [] { driver::Key(VK_ESCAPE); }});
+    driver::RunResult run = driver::RunMain(c.args, {[&] { entries = ListEntries(MainDialog()); },
+                                                     [] { driver::Key(VK_ESCAPE); }});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(entries, c.entries);
   }
@@ -117,8 +117,8 @@ TEST_F(Startup, EscCloseBoxAndWindowManagerCloseEndWithExitCodeZero) {
   };
   for (const Closer& closer : closers) {
     SCOPED_TRACE(closer.what);
-    driver::RunResult run = driver::RunWinMain(
-        L"", {[&] { closer.close(MainDialog()); }, [] { ADD_FAILURE() << "still open"; }});
+    driver::RunResult run = driver::RunWinMain(L"", {[&] { closer.close(MainDialog()); },
+                                                     [] { ADD_FAILURE() << "still open"; }});
     EXPECT_EQ(run.exitCode, 0);
     // The program ended inside the first step's consequences: the second step never ran.
     EXPECT_EQ(run.stepsRun, 1);
@@ -128,7 +128,9 @@ TEST_F(Startup, EscCloseBoxAndWindowManagerCloseEndWithExitCodeZero) {
 
 TEST_F(Startup, NoJpegEncoderShowsTheErrorBoxInsteadOfTheDialog) {
   const std::function<void()> breakings[] = {
-      [] { plat::gdiplus::testing::SetEncoderMimeTypes({L"image/png", L"IMAGE/JPEG"}); },
+      [] {
+        plat::gdiplus::testing::SetEncoderMimeTypes({L"image/png", L"IMAGE/JPEG"});
+      },
       [] { plat::gdiplus::testing::SetEncoderMimeTypes({}); },
       [] { plat::gdiplus::testing::FailEncoderListRead(true); },
   };

@@ -30,7 +30,8 @@ TEST(Template, Dlg1HoldsTheDialogAndItsThirtyOneControlsInOrder) {
   ASSERT_TRUE(ReadDlg1(t));
   const std::vector<support::ExpectedItem> items = {
       {0x50300401, 0, 7, 26, 166, 128, 2001, L"#131", L"ListBox"},
-      {0x50020000, 0, 7, 7, 222, 10, 65535, L"#130", L"ここへファイルをドラッグドロップしてください"},
+      {0x50020000, 0, 7, 7, 222, 10, 65535, L"#130",
+       L"ここへファイルをドラッグドロップしてください"},
       {0x50000100, 0, 180, 9, 10, 12, 65535, L"#130", L"上"},
       {0x50412080, 0, 190, 7, 32, 12, 2020, L"#129", L""},
       {0x500000A7, 0, 222, 7, 10, 12, 2040, L"msctls_updown32", L"Spin1"},
@@ -61,7 +62,8 @@ TEST(Template, Dlg1HoldsTheDialogAndItsThirtyOneControlsInOrder) {
       {0x50010001, 0, 115, 246, 50, 14, 1, L"#128", L"トリム(&T)"},
       {0x50010000, 0, 225, 246, 50, 14, 2, L"#128", L"キャンセル(&C)"},
   };
-  support::ExpectTemplate(t, {0x80CA00C0, 0, 0, 0, 454, 267, L"", L"", L"Tavrin", 9, L"MS Shell Dlg"},
+  support::ExpectTemplate(t,
+                          {0x80CA00C0, 0, 0, 0, 454, 267, L"", L"", L"Tavrin", 9, L"MS Shell Dlg"},
                           items);
 }
 
@@ -73,19 +75,21 @@ TEST(Template, TheDialogShowsEveryControlAndCanBeWrittenAsPng) {
   const std::string path = wanted != nullptr ? wanted : folder.Path("tavrin-dialog.png");
   bool written = false;
   int visibleChildren = 0;
-  driver::RunResult run = driver::RunWinMain(L"\"/photos/夏/a.jpg\"", {[&] {
-                                               HWND dialog = MainDialog();
-                                               driver::DropFiles(dialog, {L"/photos/夏/b.png", L"/photos/夏/c.jpg"});
-                                             },
-                                             [&] {
-                                               HWND dialog = MainDialog();
-                                               for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr;
-                                                    c = GetWindow(c, GW_HWNDNEXT)) {
-                                                 if (IsWindowVisible(c)) ++visibleChildren;
-                                               }
-                                               written = driver::WritePng(dialog, path);
-                                               driver::Key(VK_ESCAPE);
-                                             }});
+  driver::RunResult run =
+      driver::RunWinMain(L"\"/photos/夏/a.jpg\"",
+                         {[&] {
+                            HWND dialog = MainDialog();
+                            driver::DropFiles(dialog, {L"/photos/夏/b.png", L"/photos/夏/c.jpg"});
+                          },
+                          [&] {
+                            HWND dialog = MainDialog();
+                            for (HWND c = GetWindow(dialog, GW_CHILD); c != nullptr;
+                                 c = GetWindow(c, GW_HWNDNEXT)) {
+                              if (IsWindowVisible(c)) ++visibleChildren;
+                            }
+                            written = driver::WritePng(dialog, path);
+                            driver::Key(VK_ESCAPE);
+                          }});
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_EQ(visibleChildren, 31);
   EXPECT_TRUE(written);

@@ -64,22 +64,29 @@ const std::wstring kNotPutBack =
     L"トリムできず、元の場所にも戻せませんでした。元のファイルはバックアップフォルダにあります。";
 const std::wstring kNotImage = L"画像として読めません。元の場所に戻しました。";
 const std::wstring kNotSaved =
-    L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの権限を確かめてください。";
+    L"トリムした画像を作れません。元の場所に戻しました。画像が壊れていないか、空き容量と書き込みの"
+    L"権限を確かめてください。";
 const std::wstring kNameTaken =
-    L"バックアップフォルダに同じ名前のファイルがあります。前にトリムしたファイルでなければ、別のバックアップフォルダ"
+    L"バックアップフォルダに同じ名前のファイルがあります。前にトリムしたファイルでなければ、別のバ"
+    L"ックアップフォルダ"
     L"を選んでください。";
 const std::wstring kAlreadyTrimmed =
-    L"前のトリムでもうトリムしてあります。元のファイルはバックアップフォルダにあります。もう一度トリムする"
+    L"前のトリムでもうトリムしてあります。元のファイルはバックアップフォルダにあります。もう一度ト"
+    L"リムする"
     L"必要はありません。";
 const std::wstring kAppeared =
-    L"トリムしている間に、元の場所にほかのファイルが置かれました。そのファイルはそのままにしました。元のファイルは"
+    L"トリムしている間に、元の場所にほかのファイルが置かれました。そのファイルはそのままにしました"
+    L"。元のファイルは"
     L"バックアップフォルダにあります。";
 const std::wstring kBusy = L"ほかの Tavrin がトリムしているところです。";
 const std::wstring kLeftBehind =
-    L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まった"
+    L"元の場所になく、同じ名前のファイルがバックアップフォルダにあります。前のトリムが途中で止まっ"
+    L"た"
     L"ようです。バックアップフォルダを確かめてください。";
-const std::wstring kOwnFolder = L"バックアップフォルダがファイルと同じフォルダです。別のフォルダを選んでください。";
-const std::wstring kNoFolder = L"バックアップフォルダを作れません。一つ上のフォルダがあるか確かめてください。";
+const std::wstring kOwnFolder =
+    L"バックアップフォルダがファイルと同じフォルダです。別のフォルダを選んでください。";
+const std::wstring kNoFolder =
+    L"バックアップフォルダを作れません。一つ上のフォルダがあるか確かめてください。";
 const std::wstring kDiskFull = L"ディスクの空き容量が足りません。";
 const std::wstring kTooLong = L"ファイル名かパスが長すぎます。";
 const std::wstring kNoPermission = L"移動する権限がありません。";
@@ -87,27 +94,31 @@ const std::wstring kMissing = L"ファイルが見つかりません。";
 const std::wstring kLink = L"リンクです。リンクはトリムしません。";
 const std::wstring kFolder = L"フォルダです。フォルダはトリムしません。";
 const std::wstring kPadded = L"切り抜く範囲より小さい画像です。足りない部分は黒になりました。";
-const std::wstring kNoPicture = L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。";
+const std::wstring kNoPicture =
+    L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。";
 const std::wstring kEmptyCrop = L"切り抜く範囲がありません。余白を確かめてください。";
 
 // The box's first line, and the start of the part on the files not trimmed.
 std::wstring Trimmed(int trimmed, int count) {
   std::wstring text = std::to_wstring(count) + L" 個のファイルのうち " + std::to_wstring(trimmed) +
                       L" 個をトリムしました。\n";
-  if (trimmed < count) text += L"\nトリムしなかったファイル " + std::to_wstring(count - trimmed) + L" 個：\n";
+  if (trimmed < count)
+    text += L"\nトリムしなかったファイル " + std::to_wstring(count - trimmed) + L" 個：\n";
   return text;
 }
 
 // Every regular file below a folder, with its bytes.
 std::map<std::string, std::vector<uint8_t>> Snapshot(const std::string& root) {
   std::map<std::string, std::vector<uint8_t>> files;
-  for (auto& [relative, bytes] : support::FilesBelow(root)) files[root + "/" + relative] = std::move(bytes);
+  for (auto& [relative, bytes] : support::FilesBelow(root))
+    files[root + "/" + relative] = std::move(bytes);
   return files;
 }
 
 bool IsUnder(const std::string& path, const std::string& folder) {
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+          path[folder.size()] == '/');
 }
 
 std::string Native(const std::wstring& path) {
@@ -120,8 +131,9 @@ std::string BaseName(const std::string& path) { return fs::path(path).filename()
 
 // The rule that bounds the run: an original is whole at its path or in the backup folder, and a
 // path that no longer holds its original holds a whole JPEG while the original is in the backup.
-void ExpectNoFileLost(const std::map<std::string, std::vector<uint8_t>>& before, const std::vector<std::wstring>& entries,
-                      const std::string& backup, const std::string& label) {
+void ExpectNoFileLost(const std::map<std::string, std::vector<uint8_t>>& before,
+                      const std::vector<std::wstring>& entries, const std::string& backup,
+                      const std::string& label) {
   for (const auto& [path, bytes] : before) {
     std::string owner;
     for (const std::wstring& e : entries) {
@@ -238,13 +250,16 @@ class Trim : public ::testing::Test {
   // Runs the dialog: set the crop, drop the entries, name the folder, press Trim (runs times),
   // answering each box. Entries too long for a drop, or all of them with addAll, go straight into
   // the list box.
-  void RunBatch(const std::vector<std::wstring>& entries, const std::wstring& folder, RECT crop, int runs,
-                std::vector<std::map<std::string, std::vector<uint8_t>>>* afterRuns = nullptr, bool addAll = false) {
+  void RunBatch(const std::vector<std::wstring>& entries, const std::wstring& folder, RECT crop,
+                int runs,
+                std::vector<std::map<std::string, std::vector<uint8_t>>>* afterRuns = nullptr,
+                bool addAll = false) {
     boxes_.clear();
     std::vector<driver::Step> steps;
     SetCropByMargins(steps, crop);
     std::vector<std::wstring> dropped, added;
-    for (const std::wstring& e : entries) (e.size() < MAX_PATH && !addAll ? dropped : added).push_back(e);
+    for (const std::wstring& e : entries)
+      (e.size() < MAX_PATH && !addAll ? dropped : added).push_back(e);
     steps.push_back([=] {
       if (!dropped.empty()) driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST), dropped);
     });
@@ -267,8 +282,10 @@ class Trim : public ::testing::Test {
     }
     steps.push_back([=] {
       status_ = ItemText(MainDialog(), IDC_STATUS);
-      position_ = static_cast<int>(SendDlgItemMessageW(MainDialog(), IDC_PROGRESS, PBM_GETPOS, 0, 0));
-      rangeHigh_ = static_cast<int>(SendDlgItemMessageW(MainDialog(), IDC_PROGRESS, PBM_GETRANGE, FALSE, 0));
+      position_ =
+          static_cast<int>(SendDlgItemMessageW(MainDialog(), IDC_PROGRESS, PBM_GETPOS, 0, 0));
+      rangeHigh_ =
+          static_cast<int>(SendDlgItemMessageW(MainDialog(), IDC_PROGRESS, PBM_GETRANGE, FALSE, 0));
       stillOpen_ = IsWindowVisible(MainDialog()) != FALSE;
       driver::Key(VK_ESCAPE);
     });
@@ -330,7 +347,9 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {Trimmed(0, 1) + L"・1 個：" + kAlreadyTrimmed + L"\n　　a.jpg"}, L"C:\\backup", 2},
+       {Trimmed(0, 1) + L"・1 個：" + kAlreadyTrimmed + L"\n　　a.jpg"},
+       L"C:\\backup",
+       2},
       {"a backup left in the folder before",
        [&](const std::string& c, std::wstring*) {
          Jpeg("src/a.jpg");
@@ -351,7 +370,8 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Back}};
        },
-       {Trimmed(0, 1) + L"・1 個：" + kNoFolder + L"\n　　a.jpg"}, L"C:\\new1\\new2"},
+       {Trimmed(0, 1) + L"・1 個：" + kNoFolder + L"\n　　a.jpg"},
+       L"C:\\new1\\new2"},
       {"a non-image beside an image: moved back",
        [&](const std::string& c, std::wstring*) {
          fs::create_directories(c + "/src");
@@ -396,7 +416,8 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          return std::vector<Listed>{{L"C:\\src\\trip", Outcome::Back}};
        },
        {Trimmed(0, 1) + L"・1 個：" + kFolder + L"\n　　trip"}},
-      {"a listed link, relative and leading to a picture of its name in the backup folder, and one to "
+      {"a listed link, relative and leading to a picture of its name in the backup folder, and one "
+       "to "
        "another listed file: neither is moved nor trimmed",
        [&](const std::string& c, std::wstring*) {
          Jpeg("src/a.jpg");
@@ -413,7 +434,8 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg("フォルダ a/写真 1.jpg");
          return std::vector<Listed>{{L"C:\\フォルダ a\\写真 1.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {}, L"C:\\バックアップ 1"},
+       {},
+       L"C:\\バックアップ 1"},
       {"an empty list", [&](const std::string&, std::wstring*) { return std::vector<Listed>{}; }},
       {"a 259-character path and a longer entry",
        [&](const std::string& c, std::wstring*) {
@@ -432,7 +454,8 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
          Jpeg("src/a.jpg");
          return std::vector<Listed>{{L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
        },
-       {}, L"C:\\"},
+       {},
+       L"C:\\"},
       {"a missing entry",
        [&](const std::string&, std::wstring*) {
          Jpeg("src/b.jpg");
@@ -466,16 +489,18 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
                                        {L"C:\\src\\notes.txt", Outcome::Back},
                                        {L"C:\\src\\small.png", Outcome::Padded},
                                        {L"C:\\src\\a.jpg", Outcome::Trimmed, 300, 150}};
-         for (int i = 2; i <= 7; ++i) listed.push_back({L"C:\\src\\m" + std::to_wstring(i) + L".jpg", Outcome::Ignore});
+         for (int i = 2; i <= 7; ++i)
+           listed.push_back({L"C:\\src\\m" + std::to_wstring(i) + L".jpg", Outcome::Ignore});
          return listed;
        },
        {Trimmed(2, 10) + L"・1 個：" + kNotImage + L"\n　　notes.txt\n・7 個：" + kMissing +
-        L"\n　　m1.jpg\n　　m2.jpg\n　　m3.jpg\n　　m4.jpg\n　　m5.jpg\n　　ほか 2 個\n\nトリムしたファイルのうち：\n・1 個：" +
+        L"\n　　m1.jpg\n　　m2.jpg\n　　m3.jpg\n　　m4.jpg\n　　m5.jpg\n　　ほか 2 "
+        L"個\n\nトリムしたファイルのうち：\n・1 個：" +
         kPadded + L"\n　　small.png"}},
   };
   // The backup folder is the files' own folder, spelt in many ways: nothing may change.
-  for (std::wstring spelling : {L"C:\\src", L"C:\\src\\", L"C:\\src\\.", L"C:\\x\\..\\src", L"C:/src//",
-                                L"C:\\link", L"(host)"}) {
+  for (std::wstring spelling : {L"C:\\src", L"C:\\src\\", L"C:\\src\\.", L"C:\\x\\..\\src",
+                                L"C:/src//", L"C:\\link", L"(host)"}) {
     cases.push_back({"the backup folder is the source folder: " + plat::base::ToUtf8(spelling),
                      [&, spelling](const std::string& c, std::wstring* folder) {
                        Jpeg("src/a.jpg");
@@ -503,7 +528,8 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
     RunBatch(entries, folder, kCrop, k.runs, &afterRuns);
 
     const std::string backup = Native(folder);
-    EXPECT_TRUE(fs::is_directory(backup) || folder == L"C:\\new1\\new2") << "the backup folder is made";
+    EXPECT_TRUE(fs::is_directory(backup) || folder == L"C:\\new1\\new2")
+        << "the backup folder is made";
     EXPECT_FALSE(fs::exists(c_ + "/new1"));
     ExpectNoFileLost(before, entries, backup, k.name);
     const int count = static_cast<int>(entries.size());
@@ -511,8 +537,9 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
     EXPECT_EQ(rangeHigh_, count);
     EXPECT_EQ(position_, count);
     // An empty list leaves the status line as the emptying of the list left it.
-    EXPECT_EQ(status_, count ? L"ファイル数 " + std::to_wstring(count) + L"/" + std::to_wstring(count)
-                             : L"ファイル数 0");
+    EXPECT_EQ(status_, count
+                           ? L"ファイル数 " + std::to_wstring(count) + L"/" + std::to_wstring(count)
+                           : L"ファイル数 0");
     if (k.runs > 1) {
       EXPECT_EQ(afterRuns.front(), afterRuns.back()) << "a second run changes nothing";
     }
@@ -564,8 +591,7 @@ TEST_F(Trim, EveryOriginalIsInTheBackupOrAtItsPath) {
           EXPECT_TRUE(fs::is_symlink(path)) << "the link stays where it is";
           EXPECT_FALSE(fs::is_symlink(copy)) << "no link in the backup folder";
           break;
-        case Outcome::Ignore:
-          break;
+        case Outcome::Ignore: break;
       }
     }
     if (folder.rfind(L"/dev/shm/", 0) == 0) fs::remove_all(fs::path(backup).parent_path());
@@ -605,7 +631,8 @@ TEST_F(Trim, AFileThatCannotBeMovedBackStaysInTheBackupFolder) {
     close(fd);
     return ok;
   };
-  if (!appendOnly(true)) GTEST_SKIP() << "this system will not make a folder append-only for this user";
+  if (!appendOnly(true))
+    GTEST_SKIP() << "this system will not make a folder append-only for this user";
   const auto before = Snapshot(c_);
   const std::vector<std::wstring> entries = {L"C:\\src\\notes.txt", L"C:\\src\\a.jpg"};
   RunBatch(entries, L"C:\\backup", kCrop, 1);
@@ -636,14 +663,16 @@ TEST_F(Trim, AnEmptyCropIsRefusedBeforeAnythingMoves) {
     // The first crop is the program's own start: no picture was ever shown.
     if (crop.right != 0) SetCropByMargins(steps, crop);
     steps.push_back([] {
-      driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg"});
+      driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST),
+                        {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg"});
       SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
       driver::Click(GetDlgItem(MainDialog(), IDOK));
     });
     steps.push_back([this] { AnswerBox(); });
     steps.push_back([&] {
       status = ItemText(MainDialog(), IDC_STATUS);
-      position = static_cast<int>(SendDlgItemMessageW(MainDialog(), IDC_PROGRESS, PBM_GETPOS, 0, 0));
+      position =
+          static_cast<int>(SendDlgItemMessageW(MainDialog(), IDC_PROGRESS, PBM_GETPOS, 0, 0));
       driver::Key(VK_ESCAPE);
     });
     driver::RunResult run = driver::RunWinMain(L"", steps);
@@ -665,18 +694,19 @@ TEST_F(Trim, AfterTheBoxOfARunStartedWithAltTTheFocusIsOnTrim) {
   int focusBefore = 0, focusAfter = 0;
   std::wstring boxText;
   driver::RunWinMain(L"C:\\src\\a.jpg", {[&] {
-                             focusBefore = GetDlgCtrlID(GetFocus());
-                             driver::Chord({VK_MENU}, 'T');
-                           },
-                           [&] {
-                             HWND box = driver::ActiveWindow();
-                             if (box && box != MainDialog()) boxText = driver::Text(GetDlgItem(box, 0xFFFF));
-                             driver::Key(VK_RETURN);
-                           },
-                           [&] {
-                             focusAfter = GetDlgCtrlID(GetFocus());
-                             driver::Key(VK_ESCAPE);
-                           }});
+                                           focusBefore = GetDlgCtrlID(GetFocus());
+                                           driver::Chord({VK_MENU}, 'T');
+                                         },
+                                         [&] {
+                                           HWND box = driver::ActiveWindow();
+                                           if (box && box != MainDialog())
+                                             boxText = driver::Text(GetDlgItem(box, 0xFFFF));
+                                           driver::Key(VK_RETURN);
+                                         },
+                                         [&] {
+                                           focusAfter = GetDlgCtrlID(GetFocus());
+                                           driver::Key(VK_ESCAPE);
+                                         }});
   EXPECT_EQ(focusBefore, IDC_TOP);
   EXPECT_EQ(boxText, kNoPicture);
   EXPECT_EQ(focusAfter, IDOK);
@@ -710,7 +740,8 @@ TEST_F(Trim, AMarginTypedAfterTheListIsEmptiedIsTheOneTheRunCuts) {
                              HWND list = GetDlgItem(MainDialog(), IDC_FILELIST);
                              RECT item{};
                              SendMessageW(list, LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
-                             driver::DoubleClick(list, (item.left + item.right) / 2, (item.top + item.bottom) / 2);
+                             driver::DoubleClick(list, (item.left + item.right) / 2,
+                                                 (item.top + item.bottom) / 2);
                            },
                            [&] { typeLeft(L"10"); },
                            [] { driver::Click(GetDlgItem(MainDialog(), IDC_CLEARALL)); },
@@ -719,12 +750,12 @@ TEST_F(Trim, AMarginTypedAfterTheListIsEmptiedIsTheOneTheRunCuts) {
                              labelAfterClear = ItemText(MainDialog(), IDC_SIZE);
                              boxAfterClear = ItemText(MainDialog(), IDC_LEFT);
                              cropLeftAfterClear = viewState.cropLeft;
-                             driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST), {L"C:\\src\\photo.jpg"});
+                             driver::DropFiles(GetDlgItem(MainDialog(), IDC_FILELIST),
+                                               {L"C:\\src\\photo.jpg"});
                              SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
                              driver::Click(GetDlgItem(MainDialog(), IDOK));
                            },
-                           [this] { AnswerBox(); },
-                           [] { driver::Key(VK_ESCAPE); }});
+                           [this] { AnswerBox(); }, [] { driver::Key(VK_ESCAPE); }});
   EXPECT_EQ(boxNoImage, L"30");
   EXPECT_EQ(labelNoImage, L"");
   EXPECT_EQ(cropLeftNoImage, 0);
@@ -756,25 +787,28 @@ TEST_F(Trim, InputDuringARunIsHandledAfterIt) {
     }
   };
   size_t entriesAfter = 99;
-  driver::RunWinMain(L"", {[] {
-                             driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
-                           },
-                           [] {
-                             HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
-                             statusProc = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
-                                 status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Spy::Status)));
-                             viewState.cropLeft = kCrop.left;
-                             viewState.cropTop = kCrop.top;
-                             viewState.cropRight = kCrop.right;
-                             viewState.cropBottom = kCrop.bottom;
-                             SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
-                             driver::Click(GetDlgItem(MainDialog(), IDOK));
-                           },
-                           [&] {
-                             entriesAfter = ListEntries(MainDialog()).size();
-                             driver::Key(VK_ESCAPE);
-                           }});
-  EXPECT_EQ(entriesAtText, (std::vector<size_t>{3, 3, 3, 0})) << "the list is emptied after the run";
+  driver::RunWinMain(
+      L"",
+      {[] {
+         driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
+       },
+       [] {
+         HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
+         statusProc = reinterpret_cast<WNDPROC>(
+             SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Spy::Status)));
+         viewState.cropLeft = kCrop.left;
+         viewState.cropTop = kCrop.top;
+         viewState.cropRight = kCrop.right;
+         viewState.cropBottom = kCrop.bottom;
+         SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+         driver::Click(GetDlgItem(MainDialog(), IDOK));
+       },
+       [&] {
+         entriesAfter = ListEntries(MainDialog()).size();
+         driver::Key(VK_ESCAPE);
+       }});
+  EXPECT_EQ(entriesAtText, (std::vector<size_t>{3, 3, 3, 0}))
+      << "the list is emptied after the run";
   EXPECT_EQ(entriesAfter, 0u);
   for (const char* n : {"a", "b", "c"}) EXPECT_TRUE(InspectJpeg(c_ + "/src/" + n + ".jpg").ok) << n;
 }
@@ -794,32 +828,33 @@ TEST_F(Trim, TheBarAndTheStatusAdvanceOnTheScreenFileByFile) {
       LRESULT r = CallWindowProcW(statusProc, w, msg, wp, lp);
       if (msg == WM_SETTEXT) {
         texts.push_back(reinterpret_cast<const wchar_t*>(lp));
-        positions.push_back(static_cast<int>(
-            SendDlgItemMessageW(GetParent(w), IDC_PROGRESS, PBM_GETPOS, 0, 0)));
+        positions.push_back(
+            static_cast<int>(SendDlgItemMessageW(GetParent(w), IDC_PROGRESS, PBM_GETPOS, 0, 0)));
         presentsAtText.push_back(plat::headless::PresentCount());
       }
       return r;
     }
   };
-  std::vector<driver::Step> steps = {
-      [] {
-        driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
-      },
-      [] {
-        HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
-        statusProc = reinterpret_cast<WNDPROC>(
-            SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Spy::Status)));
-        viewState.cropLeft = kCrop.left;
-        viewState.cropTop = kCrop.top;
-        viewState.cropRight = kCrop.right;
-        viewState.cropBottom = kCrop.bottom;
-        SetFocus(GetDlgItem(MainDialog(), IDC_BACKUPDIR));
-        SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
-        driver::Key(VK_RETURN);  // Enter in an edit box presses the default button, Trim
-      },
-      [] { driver::Key(VK_ESCAPE); }};
+  std::vector<driver::Step> steps =
+      {[] {
+         driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
+       },
+       [] {
+         HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
+         statusProc = reinterpret_cast<WNDPROC>(
+             SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Spy::Status)));
+         viewState.cropLeft = kCrop.left;
+         viewState.cropTop = kCrop.top;
+         viewState.cropRight = kCrop.right;
+         viewState.cropBottom = kCrop.bottom;
+         SetFocus(GetDlgItem(MainDialog(), IDC_BACKUPDIR));
+         SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+         driver::Key(VK_RETURN);  // Enter in an edit box presses the default button, Trim
+       },
+       [] { driver::Key(VK_ESCAPE); }};
   driver::RunWinMain(L"", steps);
-  EXPECT_EQ(texts, (std::vector<std::wstring>{L"ファイル数 1/3", L"ファイル数 2/3", L"ファイル数 3/3"}));
+  EXPECT_EQ(texts,
+            (std::vector<std::wstring>{L"ファイル数 1/3", L"ファイル数 2/3", L"ファイル数 3/3"}));
   EXPECT_EQ(positions, (std::vector<int>{1, 2, 3}));
   ASSERT_EQ(presentsAtText.size(), 3u);
   EXPECT_LT(presentsAtText[0], presentsAtText[1]);
@@ -831,7 +866,8 @@ TEST_F(Trim, TheBarAndTheStatusAdvanceOnTheScreenFileByFile) {
 std::set<std::string> TemporariesBelow(const std::string& root) {
   std::set<std::string> names;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator(); it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     std::string name = it->path().filename().string();
     if (name.rfind(".tavrin-", 0) == 0) names.insert(it->path().string().substr(root.size() + 1));
@@ -879,7 +915,8 @@ TEST_F(Trim, AFileThatAppearsAtItsPathWhileItsCropIsMadeStays) {
   RunBatch({L"C:\\src\\a.jpg", L"C:\\src\\b.jpg"}, L"C:\\backup", kCrop, 1);
   plat::gdiplus::testing::SetBeforeSaveRename(nullptr);
   EXPECT_EQ(ReadText(target), "written by another program");
-  EXPECT_EQ(ReadBytes(c_ + "/backup/a.jpg"), before.at(target)) << "the original is in the backup folder";
+  EXPECT_EQ(ReadBytes(c_ + "/backup/a.jpg"), before.at(target))
+      << "the original is in the backup folder";
   EXPECT_TRUE(InspectJpeg(c_ + "/src/b.jpg").ok);
   EXPECT_EQ(ReadBytes(c_ + "/backup/b.jpg"), before.at(c_ + "/src/b.jpg"));
   EXPECT_TRUE(TemporariesBelow(c_).empty());
@@ -921,11 +958,14 @@ TEST_F(Trim, WhatAStoppedRunLeftGoesWithTheNextRunIntoItsFolder) {
   const std::string ended = std::to_string(EndedProcess());
   pid_t running = RunningProcess();
   const std::string live = std::to_string(running);
-  for (const std::string& rel : {"src/.tavrin-crop-" + ended + "-0123456789abcdef.tmp", "src/.tavrin-save-" + ended + "-a1B2c3",
-                                 "src/.tavrin-move-" + ended + "-a1B2c3", "backup/.tavrin-move-" + ended + "-d4E5f6"})
+  for (const std::string& rel :
+       {"src/.tavrin-crop-" + ended + "-0123456789abcdef.tmp",
+        "src/.tavrin-save-" + ended + "-a1B2c3", "src/.tavrin-move-" + ended + "-a1B2c3",
+        "backup/.tavrin-move-" + ended + "-d4E5f6"})
     WriteBytes(c_ + "/" + rel, std::string(1000, 'x'));
   const std::set<std::string> kept = {"src/.tavrin-move-" + live + "-a1B2c3", "src/.tavrin-notes",
-                                      "other/.tavrin-save-" + ended + "-a1B2c3", "src/.tavrin-save-" + ended + "-folder"};
+                                      "other/.tavrin-save-" + ended + "-a1B2c3",
+                                      "src/.tavrin-save-" + ended + "-folder"};
   for (const std::string& rel : kept) {
     if (rel.find("folder") != std::string::npos) fs::create_directories(c_ + "/" + rel);
     else WriteBytes(c_ + "/" + rel, "kept");
@@ -953,7 +993,8 @@ TEST_F(Trim, ACropIsNoMoreReadableThanItsOriginal) {
   others_.push_back(std::make_unique<TempFolder>("/dev/shm"));
   const std::string backup = others_.back()->Path("backup");
   mode_t mask = umask(022);
-  RunBatch({L"C:\\src\\private.jpg", L"C:\\src\\shared.jpg"}, plat::base::FromUtf8(backup), kCrop, 1);
+  RunBatch({L"C:\\src\\private.jpg", L"C:\\src\\shared.jpg"}, plat::base::FromUtf8(backup), kCrop,
+           1);
   umask(mask);
   EXPECT_TRUE(boxes_.empty());
   const char* names[2] = {"private.jpg", "shared.jpg"};
@@ -978,12 +1019,18 @@ TEST_F(Trim, ACropIsNoMoreReadableThanItsOriginal) {
 // trimmed, and nothing is lost. The test makes its own mount and removes it.
 TEST_F(Trim, AFatFileSystemWorksAsTheBackupFolderAndAsThePhotosFolder) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here, so no FUSE mount";
-  setenv("PATH", (std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") + ":/usr/sbin:/sbin").c_str(), 1);
-  if (system("command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null && command -v fusermount >/dev/null") != 0)
+  setenv("PATH",
+         (std::string(getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin") + ":/usr/sbin:/sbin")
+             .c_str(),
+         1);
+  if (system("command -v fusefat >/dev/null && command -v mkfs.vfat >/dev/null && command -v "
+             "fusermount >/dev/null") != 0)
     GTEST_SKIP() << "fusefat, mkfs.vfat or fusermount is missing; ./dev test installs them";
   const std::string image = folder_.Path("fat.img"), mount = c_ + "/fat";
   fs::create_directories(mount);
-  if (system(("mkfs.vfat -C '" + image + "' 8192 >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" + mount + "' >/dev/null 2>&1").c_str()) != 0)
+  if (system(("mkfs.vfat -C '" + image + "' 8192 >/dev/null 2>&1 && fusefat -o rw+ '" + image +
+              "' '" + mount + "' >/dev/null 2>&1")
+                 .c_str()) != 0)
     GTEST_SKIP() << "fusefat would not mount a FAT image here";
   struct Unmount {
     std::string at;
@@ -991,13 +1038,16 @@ TEST_F(Trim, AFatFileSystemWorksAsTheBackupFolderAndAsThePhotosFolder) {
   } unmount{mount};
   struct Layout {
     const char* name;
-    std::string photos;     // below c_
-    std::wstring folder;    // the backup folder
-    std::string backup;     // its host path
+    std::string photos;   // below c_
+    std::wstring folder;  // the backup folder
+    std::string backup;   // its host path
   };
-  const Layout layouts[] = {{"the backup folder on FAT", "src", L"C:\\fat\\backup", mount + "/backup"},
-                            {"the photos on FAT, the backup beside them", "fat/photos", L"C:\\fat\\backup", mount + "/backup"},
-                            {"the photos on FAT, the backup elsewhere", "fat/photos", L"C:\\backup", c_ + "/backup"}};
+  const Layout layouts[] = {{"the backup folder on FAT", "src", L"C:\\fat\\backup",
+                             mount + "/backup"},
+                            {"the photos on FAT, the backup beside them", "fat/photos",
+                             L"C:\\fat\\backup", mount + "/backup"},
+                            {"the photos on FAT, the backup elsewhere", "fat/photos", L"C:\\backup",
+                             c_ + "/backup"}};
   for (const Layout& l : layouts) {
     SCOPED_TRACE(l.name);
     fs::remove_all(mount + "/backup");
@@ -1009,7 +1059,8 @@ TEST_F(Trim, AFatFileSystemWorksAsTheBackupFolderAndAsThePhotosFolder) {
     fs::create_directories(c_ + "/" + l.photos);
     WriteBytes(c_ + "/" + l.photos + "/notes.txt", "not pixels\n");
     const std::wstring dir = L"C:\\" + plat::base::FromUtf8(l.photos) + L"\\";
-    std::replace(const_cast<std::wstring&>(dir).begin(), const_cast<std::wstring&>(dir).end(), L'/', L'\\');
+    std::replace(const_cast<std::wstring&>(dir).begin(), const_cast<std::wstring&>(dir).end(), L'/',
+                 L'\\');
     const std::vector<std::wstring> entries = {dir + L"a.jpg", dir + L"notes.txt", dir + L"b.jpg"};
     const auto before = Snapshot(c_);
     RunBatch(entries, l.folder, kCrop, 2);
@@ -1022,8 +1073,9 @@ TEST_F(Trim, AFatFileSystemWorksAsTheBackupFolderAndAsThePhotosFolder) {
     EXPECT_TRUE(TemporariesBelow(c_).empty());
     ASSERT_EQ(boxes_.size(), 2u);
     EXPECT_EQ(boxes_[0].text, Trimmed(2, 3) + L"・1 個：" + kNotImage + L"\n　　notes.txt");
-    EXPECT_EQ(boxes_[1].text, Trimmed(0, 3) + L"・1 個：" + kNotImage + L"\n　　notes.txt\n・2 個：" +
-                                  kAlreadyTrimmed + L"\n　　a.jpg\n　　b.jpg");
+    EXPECT_EQ(boxes_[1].text, Trimmed(0, 3) + L"・1 個：" + kNotImage +
+                                  L"\n　　notes.txt\n・2 個：" + kAlreadyTrimmed +
+                                  L"\n　　a.jpg\n　　b.jpg");
   }
 }
 
@@ -1033,7 +1085,10 @@ TEST_F(Trim, AFullDiskAndAPathPastTheLimitAreToldAsSuch) {
   fs::create_directories(c_ + "/src");
   JpegOptions o;
   o.quality = 100;
-  WriteJpeg(c_ + "/src/big.jpg", 640, 480, [](int x, int y) { return 0xFF000000u | uint32_t(x * 7919 + y * 104729) * 2654435761u >> 8; }, o);
+  WriteJpeg(
+      c_ + "/src/big.jpg", 640, 480,
+      [](int x, int y) { return 0xFF000000u | uint32_t(x * 7919 + y * 104729) * 2654435761u >> 8; },
+      o);
   const std::string small = folder_.Path("small");
   fs::create_directories(small);
   if (mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
@@ -1111,9 +1166,12 @@ TEST_F(Trim, AKilledRunLosesNoFile) {
       std::string rel = "src/f" + std::to_string(i) + ".jpg";
       JpegOptions o;
       o.densityUnit = 1, o.xDensity = o.yDensity = 96;
-      WriteJpeg(c_ + "/" + rel, 640, 480, [i](int x, int y) { return Gradient(x / 20 + i, y / 20); }, o);
+      WriteJpeg(
+          c_ + "/" + rel, 640, 480, [i](int x, int y) { return Gradient(x / 20 + i, y / 20); }, o);
       // Large enough that a copy to another file system takes a while, both ways.
-      if (i % 2 == 1) WriteBytes(c_ + "/src/n" + std::to_string(i) + ".txt", std::string(1 << 21, static_cast<char>('a' + i)));
+      if (i % 2 == 1)
+        WriteBytes(c_ + "/src/n" + std::to_string(i) + ".txt",
+                   std::string(1 << 21, static_cast<char>('a' + i)));
     }
   };
   for (int i = 0; i < kFiles; ++i) {
@@ -1137,7 +1195,8 @@ TEST_F(Trim, AKilledRunLosesNoFile) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  double whole = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+  double whole =
+      std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
 
   std::mt19937 random(20240518);
   for (int seed = 0; seed < 40; ++seed) {
@@ -1154,7 +1213,8 @@ TEST_F(Trim, AKilledRunLosesNoFile) {
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     kill(pid, SIGKILL);
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay) + " us");
+    SCOPED_TRACE("seed " + std::to_string(seed) + ", killed after " + std::to_string(delay) +
+                 " us");
     ExpectNoFileLost(before, entries, Native(folder), "killed run");
     // Now and then a run after it, into the same folders: nothing the killed run left stays.
     if (seed % 5 == 0) {

@@ -22,7 +22,8 @@ namespace tavrin_test {
 // channels all distinguishable.
 inline uint32_t Pattern(int x, int y) {
   return 0xFF000000u | (static_cast<uint32_t>(x * 37 + 11) & 0xFF) << 16 |
-         (static_cast<uint32_t>(y * 53 + 7) & 0xFF) << 8 | (static_cast<uint32_t>(x * 5 + y * 3) & 0xFF);
+         (static_cast<uint32_t>(y * 53 + 7) & 0xFF) << 8 |
+         (static_cast<uint32_t>(x * 5 + y * 3) & 0xFF);
 }
 
 // The view state as the program starts with it: taken before any test has run (viewState is a
@@ -48,7 +49,8 @@ class ViewTest : public ::testing::Test {
   }
 
   // A PNG of the pattern (or of pixel) in the test's folder; its path as the program sees it.
-  std::wstring Image(const std::string& name, int width, int height, const PixelFn& pixel = Pattern) {
+  std::wstring Image(const std::string& name, int width, int height,
+                     const PixelFn& pixel = Pattern) {
     WritePng(folder_.Path(name), width, height, pixel, PngKind::Rgba8);
     return folder_.WidePath(name);
   }
@@ -61,7 +63,8 @@ inline HWND Item(int id) { return GetDlgItem(MainDialog(), id); }
 // A double-click on the list entry, where the user would make it.
 inline void Open(int index) {
   RECT r{};
-  SendMessageW(Item(IDC_FILELIST), LB_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&r));
+  SendMessageW(Item(IDC_FILELIST), LB_GETITEMRECT, static_cast<WPARAM>(index),
+               reinterpret_cast<LPARAM>(&r));
   plat::testing::DoubleClick(Item(IDC_FILELIST), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
@@ -95,7 +98,8 @@ inline bool Hatched(const ViewState& v, int x, int y) {
                            {v.viewCropRight, v.viewCropTop - 1, v.viewWidth, v.viewCropBottom + 1}};
   int covered = 0;
   for (const auto& b : bands) {
-    int l = std::min(b[0], b[2]), r = std::max(b[0], b[2]), t = std::min(b[1], b[3]), bt = std::max(b[1], b[3]);
+    int l = std::min(b[0], b[2]), r = std::max(b[0], b[2]), t = std::min(b[1], b[3]),
+        bt = std::max(b[1], b[3]);
     covered += x >= l && x < r - 1 && y >= t && y < bt - 1;
   }
   return covered % 2 == 1;
@@ -107,7 +111,8 @@ inline int OverlayMismatches(const std::vector<uint32_t>& shown, const std::vect
                              const ViewState& v, int width) {
   int wrong = 0;
   for (size_t i = 0; i < shown.size(); ++i) {
-    int x = static_cast<int>(i % static_cast<size_t>(width)), y = static_cast<int>(i / static_cast<size_t>(width));
+    int x = static_cast<int>(i % static_cast<size_t>(width)),
+        y = static_cast<int>(i / static_cast<size_t>(width));
     wrong += (shown[i] != plain[i]) != Hatched(v, x, y);
   }
   return wrong;

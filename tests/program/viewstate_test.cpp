@@ -19,10 +19,10 @@ TEST(ViewState, FitImageToViewKeepsTheAspectAndFitsTheClientArea) {
       {4000, 3000, 240, 150, 200, 150},
       {1920, 1080, 240, 150, 240, 135},
       {3000, 4000, 240, 150, 112, 150},
-      {22, 15, 240, 150, 219, 150},     // ratio applied after forming it: one short of 220
-      {300, 200, 240, 160, 240, 160},   // equal ratios take the height-fixed branch,
-      {490, 100, 245, 50, 245, 50},     // where the width-fixed one would give 245 x 49
-      {1, 10000, 240, 150, 0, 150},     // too thin to draw
+      {22, 15, 240, 150, 219, 150},    // ratio applied after forming it: one short of 220
+      {300, 200, 240, 160, 240, 160},  // equal ratios take the height-fixed branch,
+      {490, 100, 245, 50, 245, 50},    // where the width-fixed one would give 245 x 49
+      {1, 10000, 240, 150, 0, 150},    // too thin to draw
       {0, 100, 240, 150, 0, 0},
       {100, 0, 240, 150, 0, 0},
       {100, 100, 0, 150, 0, 0},
@@ -33,11 +33,10 @@ TEST(ViewState, FitImageToViewKeepsTheAspectAndFitsTheClientArea) {
     viewState.viewWidth = -7;
     viewState.viewHeight = -7;
     FitImageToView(c.imageWidth, c.imageHeight, c.clientWidth, c.clientHeight);
-    EXPECT_EQ(viewState.viewWidth, c.viewWidth) << c.imageWidth << "x" << c.imageHeight << " in "
-                                                << c.clientWidth << "x" << c.clientHeight;
-    EXPECT_EQ(viewState.viewHeight, c.viewHeight) << c.imageWidth << "x" << c.imageHeight
-                                                  << " in " << c.clientWidth << "x"
-                                                  << c.clientHeight;
+    EXPECT_EQ(viewState.viewWidth, c.viewWidth)
+        << c.imageWidth << "x" << c.imageHeight << " in " << c.clientWidth << "x" << c.clientHeight;
+    EXPECT_EQ(viewState.viewHeight, c.viewHeight)
+        << c.imageWidth << "x" << c.imageHeight << " in " << c.clientWidth << "x" << c.clientHeight;
   }
 }
 
@@ -57,7 +56,7 @@ TEST(ViewState, ImageToViewMapsInclusiveBoundsAndLeavesOutputsOnFailure) {
       {200, 150, 4000, 3000, -1, 0, false, s, s},
       {200, 150, 4000, 3000, 0, 3001, false, s, s},
       {200, 150, 4000, 3000, 0, -1, false, s, s},
-      {300, 200, 1000, 800, 3, 0, true, 0, 0},             // truncation toward zero
+      {300, 200, 1000, 800, 3, 0, true, 0, 0},  // truncation toward zero
       {200, 150, 0, 3000, 0, 0, false, s, s},
       {200, 150, 4000, 0, 0, 0, false, s, s},
       {2000, 2000, 2000000, 2000000, 2000000, 1000000, true, 2000, 1000},  // product beyond 32 bits
@@ -107,10 +106,10 @@ TEST(ViewState, ViewToImageWritesTheFocusOnlyForPointsOnTheDrawnImage) {
 
 // Every field as the program starts: all 0, false and null but the zoom factor 1 and no target.
 bool IsStartState(const ViewState& v) {
-  const int32_t numbers[] = {v.imageWidth,   v.imageHeight,  v.viewWidth,     v.viewHeight,
-                             v.cropLeft,     v.cropTop,      v.cropRight,     v.cropBottom,
-                             v.viewCropLeft, v.viewCropTop,  v.viewCropRight, v.viewCropBottom,
-                             v.focusX,       v.focusY,       v.mousePoint.x,  v.mousePoint.y};
+  const int32_t numbers[] = {v.imageWidth,   v.imageHeight, v.viewWidth,     v.viewHeight,
+                             v.cropLeft,     v.cropTop,     v.cropRight,     v.cropBottom,
+                             v.viewCropLeft, v.viewCropTop, v.viewCropRight, v.viewCropBottom,
+                             v.focusX,       v.focusY,      v.mousePoint.x,  v.mousePoint.y};
   bool zeros = true;
   for (int32_t n : numbers) zeros = zeros && n == 0;
   bool start = zeros && v.zoomFactor == 1 && v.zoomTarget == -1 && !v.overlayShown &&

@@ -40,8 +40,8 @@ bool MarkedOver(uint32_t shown, uint32_t under) {
 
 // Pixels of the zoom view that do not show the image of the given size (pixel(x, y), black
 // outside it) around the focus at the factor, with the target's marker.
-int ZoomMismatches(const std::vector<uint32_t>& shown, int factor, int target, int imageW, int imageH,
-                   const PixelFn& pixel) {
+int ZoomMismatches(const std::vector<uint32_t>& shown, int factor, int target, int imageW,
+                   int imageH, const PixelFn& pixel) {
   SIZE s = ZoomSize();
   RECT client = ClientOf(Item(IDC_ZOOMVIEW));
   int w = s.cx, h = s.cy, sw = w / factor, sh = h / factor;
@@ -63,24 +63,29 @@ TEST_F(Zoom, EachFactorShowsTheImageAroundTheFocusWithTheEdgesMarker) {
   std::wstring path = Image("z.png", 400, 320);
   std::vector<std::pair<int, int>> mismatches;  // factor, wrong pixels
   ViewState state{};
-  driver::RunWinMain(path, {[&] { Open(0); },
-                            [&] {
-                              SetText(IDC_LEFT, L"150");
-                              mismatches.push_back({1, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 1, IDC_LEFT, 400, 320, Pattern)});
-                              Press(IDC_ZOOM2);
-                            },
-                            [&] {
-                              mismatches.push_back({2, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 2, IDC_LEFT, 400, 320, Pattern)});
-                              Press(IDC_ZOOM4);
-                            },
-                            [&] {
-                              mismatches.push_back({4, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 4, IDC_LEFT, 400, 320, Pattern)});
-                              std::vector<uint32_t> before = Pixels(Item(IDC_ZOOMVIEW));
-                              EXPECT_EQ(SetZoomFactor(Dialog(), 4), FALSE);
-                              EXPECT_EQ(Pixels(Item(IDC_ZOOMVIEW)), before) << "the same factor again: the same picture";
-                              state = viewState;
-                              driver::Key(VK_ESCAPE);
-                            }});
+  driver::RunWinMain(path,
+                     {[&] { Open(0); },
+                      [&] {
+                        SetText(IDC_LEFT, L"150");
+                        mismatches.push_back({1, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 1,
+                                                                IDC_LEFT, 400, 320, Pattern)});
+                        Press(IDC_ZOOM2);
+                      },
+                      [&] {
+                        mismatches.push_back({2, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 2,
+                                                                IDC_LEFT, 400, 320, Pattern)});
+                        Press(IDC_ZOOM4);
+                      },
+                      [&] {
+                        mismatches.push_back({4, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 4,
+                                                                IDC_LEFT, 400, 320, Pattern)});
+                        std::vector<uint32_t> before = Pixels(Item(IDC_ZOOMVIEW));
+                        EXPECT_EQ(SetZoomFactor(Dialog(), 4), FALSE);
+                        EXPECT_EQ(Pixels(Item(IDC_ZOOMVIEW)), before)
+                            << "the same factor again: the same picture";
+                        state = viewState;
+                        driver::Key(VK_ESCAPE);
+                      }});
   for (auto [factor, wrong] : mismatches) EXPECT_EQ(wrong, 0) << "factor " << factor;
   EXPECT_EQ(state.focusX, 150);
   EXPECT_EQ(state.focusY, 160);
@@ -92,17 +97,19 @@ TEST_F(Zoom, EachTargetMarksTheSideTheCropRemoves) {
   const uint32_t flat = 0xFF336699u;
   std::wstring path = Image("flat.png", 400, 320, [=](int, int) { return flat; });
   std::vector<std::pair<int, int>> mismatches;
-  driver::RunWinMain(path, {[&] { Open(0); },
-                            [&] {
-                              viewState.focusX = 200;
-                              viewState.focusY = 160;
-                              for (int target : {0, 1, IDC_TOP, IDC_LEFT, IDC_RIGHT, IDC_BOTTOM}) {
-                                UpdateZoomTarget(Dialog(), target);
-                                mismatches.push_back({target, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 1, target, 400, 320,
-                                                                             [=](int, int) { return flat; })});
-                              }
-                              driver::Key(VK_ESCAPE);
-                            }});
+  driver::RunWinMain(path,
+                     {[&] { Open(0); },
+                      [&] {
+                        viewState.focusX = 200;
+                        viewState.focusY = 160;
+                        for (int target : {0, 1, IDC_TOP, IDC_LEFT, IDC_RIGHT, IDC_BOTTOM}) {
+                          UpdateZoomTarget(Dialog(), target);
+                          mismatches.push_back(
+                              {target, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 1, target, 400,
+                                                      320, [=](int, int) { return flat; })});
+                        }
+                        driver::Key(VK_ESCAPE);
+                      }});
   for (auto [target, wrong] : mismatches) EXPECT_EQ(wrong, 0) << "target " << target;
 }
 
@@ -112,7 +119,8 @@ TEST_F(Zoom, PastTheImageTheViewIsBlackNotThePreviousPicture) {
   std::wstring path = Image("z.png", 400, 320);
   std::vector<std::pair<std::string, int>> mismatches;
   auto check = [&](const std::string& what, int factor, int target) {
-    mismatches.push_back({what, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), factor, target, 400, 320, Pattern)});
+    mismatches.push_back(
+        {what, ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), factor, target, 400, 320, Pattern)});
   };
   driver::RunWinMain(path, {[&] { Open(0); },
                             [&] {
@@ -144,29 +152,33 @@ TEST_F(Zoom, FactorButtonsBeforeAnImageAndWithoutOne) {
   WriteBytes(bad, "not an image");
   std::vector<uint32_t> blank, afterPress, noImage, once, twice;
   int factorBeforeLoad = 0, wrongAfterLoad = -1;
-  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {path, plat::base::FromUtf8(bad)}); },
-                           [&] {
-                             blank = Pixels(Item(IDC_ZOOMVIEW));
-                             Press(IDC_ZOOM4);
-                           },
-                           [&] {
-                             afterPress = Pixels(Item(IDC_ZOOMVIEW));
-                             factorBeforeLoad = viewState.zoomFactor;
-                             Open(0);
-                           },
-                           [&] {
-                             wrongAfterLoad = ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 4, IDC_BOTTOM, 400, 320, Pattern);
-                             Open(1);
-                           },
-                           [&] { driver::Click(GetDlgItem(driver::FindTopLevel(L"Message"), IDYES)); },
-                           [&] {
-                             noImage = Pixels(Item(IDC_ZOOMVIEW));
-                             SetZoomFactor(Dialog(), 2);
-                             once = Pixels(Item(IDC_ZOOMVIEW));
-                             SetZoomFactor(Dialog(), 2);
-                             twice = Pixels(Item(IDC_ZOOMVIEW));
-                             driver::Key(VK_ESCAPE);
-                           }});
+  driver::RunWinMain(L"",
+                     {[&] {
+                        driver::DropFiles(Dialog(), {path, plat::base::FromUtf8(bad)});
+                      },
+                      [&] {
+                        blank = Pixels(Item(IDC_ZOOMVIEW));
+                        Press(IDC_ZOOM4);
+                      },
+                      [&] {
+                        afterPress = Pixels(Item(IDC_ZOOMVIEW));
+                        factorBeforeLoad = viewState.zoomFactor;
+                        Open(0);
+                      },
+                      [&] {
+                        wrongAfterLoad = ZoomMismatches(Pixels(Item(IDC_ZOOMVIEW)), 4, IDC_BOTTOM,
+                                                        400, 320, Pattern);
+                        Open(1);
+                      },
+                      [&] { driver::Click(GetDlgItem(driver::FindTopLevel(L"Message"), IDYES)); },
+                      [&] {
+                        noImage = Pixels(Item(IDC_ZOOMVIEW));
+                        SetZoomFactor(Dialog(), 2);
+                        once = Pixels(Item(IDC_ZOOMVIEW));
+                        SetZoomFactor(Dialog(), 2);
+                        twice = Pixels(Item(IDC_ZOOMVIEW));
+                        driver::Key(VK_ESCAPE);
+                      }});
   EXPECT_EQ(factorBeforeLoad, 4);
   EXPECT_EQ(afterPress, blank) << "no target yet: nothing drawn";
   EXPECT_EQ(wrongAfterLoad, 0) << "the load draws at the chosen factor";

@@ -35,14 +35,15 @@ std::map<std::string, std::vector<uint8_t>> FilesBelow(const std::string& root) 
   namespace fs = std::filesystem;
   std::map<std::string, std::vector<uint8_t>> files;
   std::error_code ec;
-  for (auto it = fs::recursive_directory_iterator(root, ec); it != fs::recursive_directory_iterator();
-       it.increment(ec)) {
+  for (auto it = fs::recursive_directory_iterator(root, ec);
+       it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (ec) break;
     if (it->is_symlink()) {
       it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file()) files[it->path().string().substr(root.size() + 1)] = ReadBytes(it->path().string());
+    if (it->is_regular_file())
+      files[it->path().string().substr(root.size() + 1)] = ReadBytes(it->path().string());
   }
   return files;
 }

@@ -216,11 +216,15 @@ std::vector<uint8_t> TiffOneStrip(uint32_t width, uint32_t height) {
   Text(b, "II");
   Le16(b, 42);
   Le32(b, 8);
-  struct Entry { uint16_t tag, type; uint32_t value; };
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+  };
   const uint32_t stripAt = 8 + 2 + 9 * 12 + 4;
   const Entry entries[] = {
-      {256, 4, width}, {257, 4, height}, {258, 3, 8}, {259, 3, 32773}, {262, 3, 1},
-      {273, 4, stripAt}, {277, 3, 1}, {278, 4, height}, {279, 4, uint32_t(sizeof strip)},
+      {256, 4, width}, {257, 4, height}, {258, 3, 8},
+      {259, 3, 32773}, {262, 3, 1},      {273, 4, stripAt},
+      {277, 3, 1},     {278, 4, height}, {279, 4, uint32_t(sizeof strip)},
   };
   Le16(b, 9);
   for (const Entry& e : entries) {

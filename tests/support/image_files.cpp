@@ -189,7 +189,8 @@ void WritePng(const std::string& path, int w, int h, const PixelFn& px, PngKind 
       int n = 0;
       if (channels == 1) s[n++] = sample[0];
       else if (channels == 2) s[n++] = sample[0], s[n++] = sample[3];
-      else for (int i = 0; i < channels; ++i) s[n++] = sample[i];
+      else
+        for (int i = 0; i < channels; ++i) s[n++] = sample[i];
       for (int i = 0; i < n; ++i) {
         if (depth == 16) {  // v * 257: scaling back to 8 bits gives v again
           r[(size_t(x) * channels + i) * 2] = s[i];
@@ -294,7 +295,8 @@ void WriteTiff(const std::string& path, int w, int h, const PixelFn& px, const T
   if (o.twoPages) {
     TIFFWriteDirectory(t);
     TiffOptions second;
-    TiffPage(t, w + 3, h + 2, [](int, int) { return 0xff808080u; }, second);
+    TiffPage(
+        t, w + 3, h + 2, [](int, int) { return 0xff808080u; }, second);
   }
   TIFFClose(t);
 }
@@ -334,7 +336,8 @@ void WriteBmp(const std::string& path, int w, int h, const PixelFn& px, int bpp,
   Put32(b, 42, uint32_t(pelsY));
   Put32(b, 46, uint32_t(palette.size()));
   if (v5) {
-    Put32(b, 54, 0x00ff0000), Put32(b, 58, 0x0000ff00), Put32(b, 62, 0x000000ff), Put32(b, 66, 0xff000000);
+    Put32(b, 54, 0x00ff0000), Put32(b, 58, 0x0000ff00), Put32(b, 62, 0x000000ff),
+        Put32(b, 66, 0xff000000);
   }
   for (size_t i = 0; i < palette.size(); ++i) {
     uint32_t v = palette[i];
@@ -345,7 +348,9 @@ void WriteBmp(const std::string& path, int w, int h, const PixelFn& px, int bpp,
     for (int x = 0; x < w; ++x) {
       uint32_t v = px(x, y);
       switch (bpp) {
-        case 1: case 4: case 8: {
+        case 1:
+        case 4:
+        case 8: {
           uint32_t bit = uint32_t(x) * bpp;
           b[row + bit / 8] |= uint8_t(index[v] << (8 - bpp - bit % 8));
           break;
@@ -353,9 +358,7 @@ void WriteBmp(const std::string& path, int w, int h, const PixelFn& px, int bpp,
         case 16:
           Put16(b, row + x * 2, uint32_t(R(v) >> 3) << 10 | uint32_t(G(v) >> 3) << 5 | (B(v) >> 3));
           break;
-        case 24:
-          b[row + x * 3] = B(v), b[row + x * 3 + 1] = G(v), b[row + x * 3 + 2] = R(v);
-          break;
+        case 24: b[row + x * 3] = B(v), b[row + x * 3 + 1] = G(v), b[row + x * 3 + 2] = R(v); break;
         case 32:  // without bitfields the fourth byte is 0, which still means opaque
           Put32(b, row + x * 4, bitfields ? v : (v & 0x00ffffff));
           break;
@@ -382,7 +385,12 @@ void WriteWebp(const std::string& path, int w, int h, const PixelFn& px, bool lo
 
 std::vector<uint8_t> ExifBlock(bool le, uint32_t xNum, uint32_t xDen, uint32_t yNum, uint32_t yDen,
                                int unit, int orientation) {
-  struct Entry { uint16_t tag, type; uint32_t value; bool rational; uint32_t num, den; };
+  struct Entry {
+    uint16_t tag, type;
+    uint32_t value;
+    bool rational;
+    uint32_t num, den;
+  };
   std::vector<Entry> entries;
   if (orientation) entries.push_back({0x0112, 3, uint32_t(orientation), false, 0, 0});
   if (xNum) entries.push_back({0x011a, 5, 0, true, xNum, xDen});
@@ -394,8 +402,10 @@ std::vector<uint8_t> ExifBlock(bool le, uint32_t xNum, uint32_t xDen, uint32_t y
     else t.push_back(uint8_t(v >> 8)), t.push_back(uint8_t(v));
   };
   auto p32 = [&](uint32_t v) {
-    if (le) for (int i = 0; i < 4; ++i) t.push_back(uint8_t(v >> (8 * i)));
-    else for (int i = 3; i >= 0; --i) t.push_back(uint8_t(v >> (8 * i)));
+    if (le)
+      for (int i = 0; i < 4; ++i) t.push_back(uint8_t(v >> (8 * i)));
+    else
+      for (int i = 3; i >= 0; --i) t.push_back(uint8_t(v >> (8 * i)));
   };
   t.push_back(le ? 'I' : 'M'), t.push_back(le ? 'I' : 'M');
   p16(42);
@@ -439,7 +449,8 @@ JpegInfo InspectJpeg(const std::string& path) {
       info.dpiX = info.xDensity * perInch;
       info.dpiY = info.yDensity * perInch;
     }
-    if (m == 0xe1 && len >= 6 && i + 8 <= b.size() && std::memcmp(p, "Exif", 4) == 0) info.exif = true;
+    if (m == 0xe1 && len >= 6 && i + 8 <= b.size() && std::memcmp(p, "Exif", 4) == 0)
+      info.exif = true;
     if ((m == 0xc0 || m == 0xc1 || m == 0xc2) && len >= 11) {
       info.components = p[5];
       info.hSamp = p[7] >> 4;
@@ -453,7 +464,8 @@ JpegInfo InspectJpeg(const std::string& path) {
   if (tjDecompressHeader3(tj, b.data(), (unsigned long)b.size(), &w, &h, &ss, &cs) == 0) {
     info.pixels.resize(size_t(w) * h);
     if (tjDecompress2(tj, b.data(), (unsigned long)b.size(),
-                      reinterpret_cast<unsigned char*>(info.pixels.data()), w, 0, h, TJPF_BGRA, 0) == 0) {
+                      reinterpret_cast<unsigned char*>(info.pixels.data()), w, 0, h, TJPF_BGRA,
+                      0) == 0) {
       info.ok = true;
       info.width = w;
       info.height = h;

@@ -24,12 +24,12 @@ struct JpegOptions {
   int quality = 95;
   bool progressive = false;
   bool grayscale = false;
-  bool adobeCmyk = false;       // inverted CMYK with an Adobe marker
+  bool adobeCmyk = false;  // inverted CMYK with an Adobe marker
   bool jfif = true;
-  int hSamp = 2, vSamp = 2;     // luma sampling factors (2, 2 is 4:2:0; 2, 1 is 4:2:2)
-  int densityUnit = 0;          // 0 none, 1 dpi, 2 dots/cm
+  int hSamp = 2, vSamp = 2;  // luma sampling factors (2, 2 is 4:2:0; 2, 1 is 4:2:2)
+  int densityUnit = 0;       // 0 none, 1 dpi, 2 dots/cm
   int xDensity = 1, yDensity = 1;
-  std::vector<uint8_t> app1;    // an APP1 payload (for instance "Exif\0\0" + TIFF block)
+  std::vector<uint8_t> app1;  // an APP1 payload (for instance "Exif\0\0" + TIFF block)
 };
 void WriteJpeg(const std::string& path, int w, int h, const PixelFn& px, const JpegOptions& o = {});
 // The same file in memory.
@@ -53,9 +53,9 @@ void WriteGif(const std::string& path, int w, int h, const PixelFn& px, bool tra
 struct TiffOptions {
   bool alpha = false;
   int orientation = 1;
-  float xres = 0, yres = 0;   // 0: no tags
+  float xres = 0, yres = 0;  // 0: no tags
   int resUnit = 2;
-  bool twoPages = false;      // a second page of another size follows
+  bool twoPages = false;  // a second page of another size follows
   int rowsPerStrip = 2;
 };
 void WriteTiff(const std::string& path, int w, int h, const PixelFn& px, const TiffOptions& o = {});
@@ -76,13 +76,13 @@ struct JpegInfo {
   bool ok = false;
   int width = 0, height = 0;
   int components = 0;
-  int hSamp = 0, vSamp = 0;     // of the first component
+  int hSamp = 0, vSamp = 0;  // of the first component
   bool jfif = false;
   int densityUnit = -1, xDensity = 0, yDensity = 0;
-  double dpiX = 0, dpiY = 0;    // the JFIF density in dots per inch; 0 without a unit
-  bool exif = false;            // an APP1 block that begins "Exif"
-  std::vector<int> markers;     // every marker before the image data (0xE0..., 0xDB ...)
-  std::vector<uint32_t> pixels; // 0xFFRRGGBB, top-down
+  double dpiX = 0, dpiY = 0;     // the JFIF density in dots per inch; 0 without a unit
+  bool exif = false;             // an APP1 block that begins "Exif"
+  std::vector<int> markers;      // every marker before the image data (0xE0..., 0xDB ...)
+  std::vector<uint32_t> pixels;  // 0xFFRRGGBB, top-down
   uint32_t At(int x, int y) const { return pixels[size_t(y) * width + x]; }
 };
 JpegInfo InspectJpeg(const std::string& path);

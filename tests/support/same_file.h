@@ -56,7 +56,9 @@ class SameFileTree {
     mode_t type = 0;
     ino_t ino = 0;
     std::string bytes;  // of a regular file; a link's target
-    bool operator==(const Entry& o) const { return type == o.type && ino == o.ino && bytes == o.bytes; }
+    bool operator==(const Entry& o) const {
+      return type == o.type && ino == o.ino && bytes == o.bytes;
+    }
     bool operator!=(const Entry& o) const { return !(*this == o); }
   };
   using Tree = std::map<std::string, Entry>;
@@ -88,10 +90,10 @@ class SameFileTree {
   void Build() {
     for (const char* d : {"c", "c/Vol.", "c/Vol", "c/x", "c/bk", "c/bk.", "other", "other/dir"})
       mkdir((root_ + "/" + d).c_str(), 0755);
-    const char* files[] = {"c/a.jpg",   "c/Vol./a.jpg", "c/Vol/a.jpg",    "c/b.jpg.",
-                           "c/b.jpg",   "c/b.jpg ",     "c/x\\b.jpg",     "c/x/b.jpg",
+    const char* files[] = {"c/a.jpg",    "c/Vol./a.jpg",       "c/Vol/a.jpg", "c/b.jpg.",
+                           "c/b.jpg",    "c/b.jpg ",           "c/x\\b.jpg",  "c/x/b.jpg",
                            "c/\xFF.jpg", "c/\xEF\x81\x9C.jpg", "other/a.jpg", "other/dir/a.jpg",
-                           "c/x:b.jpg", "c/\xEF\x80\xBA.jpg"};
+                           "c/x:b.jpg",  "c/\xEF\x80\xBA.jpg"};
     int width = 1;
     for (const char* f : files) File(f, width++);
     if (symlink((root_ + "/other/dir").c_str(), (root_ + "/c/sub").c_str()) != 0) return;
@@ -150,7 +152,8 @@ class SameFileTree {
   std::string Steps(const std::wstring& path, const std::wstring& folder) {
     const std::string label = " (" + plat::kernel::HostPath(path.c_str()) + ")";
     wchar_t backup[2 * MAX_PATH];
-    StringCchPrintfW(backup, 2 * MAX_PATH, L"%s\\%s", folder.c_str(), PathFindFileNameW(path.c_str()));
+    StringCchPrintfW(backup, 2 * MAX_PATH, L"%s\\%s", folder.c_str(),
+                     PathFindFileNameW(path.c_str()));
     // Only the tree is played with: a path whose ".." climbs out of it is left alone.
     if (!Under(plat::kernel::HostPath(path.c_str()), root_) ||
         !Under(plat::kernel::HostPath(backup), root_))
@@ -160,12 +163,14 @@ class SameFileTree {
     const BOOL moved = MoveFileW(path.c_str(), backup);
     const Tree afterMove = Snapshot();
     std::vector<std::string> gone, came;
-    if (std::string d = Diff(start, afterMove, &gone, &came); !d.empty()) return "the move: " + d + label;
+    if (std::string d = Diff(start, afterMove, &gone, &came); !d.empty())
+      return "the move: " + d + label;
     if (!moved) return gone.empty() && came.empty() ? "" : "a failed move changed the tree" + label;
     if (gone.empty() && came.empty()) {
       // Moved onto itself: the file must still be found at its path.
       return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES
-                 ? "" : "the move changed nothing, yet the file is not found" + label;
+                 ? ""
+                 : "the move changed nothing, yet the file is not found" + label;
     }
     // One entry (a folder with what it holds) left and came back under the backup folder, each
     // file the same inode.
@@ -185,9 +190,10 @@ class SameFileTree {
     const Entry& file = start.at(from);
     if (file.type != S_IFREG) {
       if (opened == Gdiplus::Ok) Gdiplus::DllExports::GdipDisposeImage(bitmap);
-      return opened == Gdiplus::Ok ? "a moved " + std::string(file.type == S_IFDIR ? "folder" : "link") +
-                                         " opened as an image" + label
-                                   : "";
+      return opened == Gdiplus::Ok
+                 ? "a moved " + std::string(file.type == S_IFDIR ? "folder" : "link") +
+                       " opened as an image" + label
+                 : "";
     }
     if (opened != Gdiplus::Ok) return "the moved file does not open at the backup path" + label;
     UINT width = 0;
@@ -197,14 +203,20 @@ class SameFileTree {
       return "the open read another file than the move took" + label;
     }
     // The save writes exactly the entry the move emptied.
-    const CLSID jpeg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-    Gdiplus::Status saved = Gdiplus::DllExports::GdipSaveImageToFile(bitmap, path.c_str(), &jpeg, nullptr);
+    const CLSID jpeg = {0x557cf401,
+                        0x1a04,
+                        0x11d3,
+                        {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+    Gdiplus::Status saved =
+        Gdiplus::DllExports::GdipSaveImageToFile(bitmap, path.c_str(), &jpeg, nullptr);
     Gdiplus::DllExports::GdipDisposeImage(bitmap);
     const Tree afterSave = Snapshot();
     std::vector<std::string> gone2, came2;
-    if (std::string d = Diff(afterMove, afterSave, &gone2, &came2); !d.empty()) return "the save: " + d + label;
+    if (std::string d = Diff(afterMove, afterSave, &gone2, &came2); !d.empty())
+      return "the save: " + d + label;
     if (saved != Gdiplus::Ok) return "the save failed" + label;
-    if (!gone2.empty() || came2 != std::vector<std::string>{from} || afterSave.at(from).type != S_IFREG)
+    if (!gone2.empty() || came2 != std::vector<std::string>{from} ||
+        afterSave.at(from).type != S_IFREG)
       return "the save wrote " + (came2.empty() ? std::string("nothing") : came2.front()) +
              ", the move emptied " + from + label;
     return std::string();
@@ -224,11 +236,35 @@ inline std::vector<std::wstring> SameFileStarts(const std::string& root) {
   return {L"C:\\", L"C:", L"c:/", host + L"/", z + L"\\", L"", L"..\\c\\", host + L"/./"};
 }
 inline const std::vector<std::wstring>& SameFileNames() {
-  static const std::vector<std::wstring> names = {
-      L"a.jpg", L"Vol.", L"Vol", L"b.jpg.", L"b.jpg", L"b.jpg ", L"x\xF05C" L"b.jpg", L"x",
-      L"\xDCFF.jpg", L"\xDCEF\xDC81\xDC9C.jpg", L"\xF05C.jpg", L"sub", L"lnk", L"..", L".",
-      L"other", L"dir", L" ", L"c", L"bk", L"bk.", L"a.jpg. ", L"Vol. ",
-      L"x\xF03A" L"b.jpg", L"\xDCEF\xDC80\xDCBA.jpg", L"\xF03A.jpg", L"x:b.jpg"};
+  static const std::vector<std::wstring> names = {L"a.jpg",
+                                                  L"Vol.",
+                                                  L"Vol",
+                                                  L"b.jpg.",
+                                                  L"b.jpg",
+                                                  L"b.jpg ",
+                                                  L"x\xF05C"
+                                                  L"b.jpg",
+                                                  L"x",
+                                                  L"\xDCFF.jpg",
+                                                  L"\xDCEF\xDC81\xDC9C.jpg",
+                                                  L"\xF05C.jpg",
+                                                  L"sub",
+                                                  L"lnk",
+                                                  L"..",
+                                                  L".",
+                                                  L"other",
+                                                  L"dir",
+                                                  L" ",
+                                                  L"c",
+                                                  L"bk",
+                                                  L"bk.",
+                                                  L"a.jpg. ",
+                                                  L"Vol. ",
+                                                  L"x\xF03A"
+                                                  L"b.jpg",
+                                                  L"\xDCEF\xDC80\xDCBA.jpg",
+                                                  L"\xF03A.jpg",
+                                                  L"x:b.jpg"};
   return names;
 }
 inline const std::vector<std::wstring>& SameFileSeparators() {
@@ -237,8 +273,8 @@ inline const std::vector<std::wstring>& SameFileSeparators() {
 }
 inline std::vector<std::wstring> SameFileFolders(const std::string& root) {
   std::wstring host = plat::kernel::WidePath(root + "/c");
-  return {L"C:\\bk", L"C:\\bk.", host + L"/bk", host + L"/bk.", host + L"/lnk/../bk", L"bk",
-          L"C:\\sub\\..\\bk\\"};
+  return {L"C:\\bk", L"C:\\bk.",          host + L"/bk", host + L"/bk.", host + L"/lnk/../bk",
+          L"bk",     L"C:\\sub\\..\\bk\\"};
 }
 
 }  // namespace support

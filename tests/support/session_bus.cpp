@@ -55,7 +55,8 @@ std::string HandleFor(const std::string& sender, const std::string& token) {
 }
 
 void ReadOptions(DBusMessageIter* dict, PortalCall* call) {
-  for (; dbus_message_iter_get_arg_type(dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(dict)) {
+  for (; dbus_message_iter_get_arg_type(dict) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(dict)) {
     DBusMessageIter entry, value;
     dbus_message_iter_recurse(dict, &entry);
     const char* key = nullptr;
@@ -87,8 +88,8 @@ void ReadOptions(DBusMessageIter* dict, PortalCall* call) {
   }
 }
 
-DBusMessage* Response(const std::string& handle, unsigned code, const std::vector<std::string>& uris,
-                      bool urisAsString) {
+DBusMessage* Response(const std::string& handle, unsigned code,
+                      const std::vector<std::string>& uris, bool urisAsString) {
   DBusMessage* m = dbus_message_new_signal(handle.c_str(), kRequest, "Response");
   DBusMessageIter args, dict, entry, variant, list;
   dbus_message_iter_init_append(m, &args);
@@ -144,7 +145,8 @@ bool SessionBus::Start(bool activation, std::string* why) {
            "<busconfig>\n  <type>session</type>\n"
         << "  <listen>unix:path=" << folder_ << "/bus</listen>\n  <auth>EXTERNAL</auth>\n"
         << (activation ? "  <standard_session_servicedirs/>\n" : "")
-        << "  <policy context=\"default\">\n    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
+        << "  <policy context=\"default\">\n    <allow send_destination=\"*\" "
+           "eavesdrop=\"true\"/>\n"
            "    <allow eavesdrop=\"true\"/>\n    <allow own=\"*\"/>\n  </policy>\n</busconfig>\n";
     if (!out) return *why = "cannot write " + config, false;
   }
@@ -159,7 +161,8 @@ bool SessionBus::Start(bool activation, std::string* why) {
     if (null >= 0) dup2(null, 1), dup2(null, 2);
     std::string print = "--print-address=" + std::to_string(fds[1]);
     std::string file = "--config-file=" + config;
-    execlp("dbus-daemon", "dbus-daemon", "--nofork", print.c_str(), file.c_str(), static_cast<char*>(nullptr));
+    execlp("dbus-daemon", "dbus-daemon", "--nofork", print.c_str(), file.c_str(),
+           static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -208,7 +211,8 @@ bool FakePortal::Start(const std::string& address, std::string* why) {
   dbus_error_free(&error);
   connection_ = c;
   spoofer_ = spoofer;
-  if (got != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER) return *why = "the portal's name is taken", false;
+  if (got != DBUS_REQUEST_NAME_REPLY_PRIMARY_OWNER)
+    return *why = "the portal's name is taken", false;
   thread_ = std::thread([this] { Serve(); });
   return true;
 }
@@ -273,7 +277,8 @@ void FakePortal::Serve() {
         if (s.ignore) {
           answered_ = true;
         } else if (s.refuse) {
-          DBusMessage* e = dbus_message_new_error(m, "org.freedesktop.DBus.Error.Failed", "refused by the test");
+          DBusMessage* e =
+              dbus_message_new_error(m, "org.freedesktop.DBus.Error.Failed", "refused by the test");
           dbus_connection_send(c, e, nullptr);
           dbus_message_unref(e);
           answered_ = true;
@@ -297,14 +302,17 @@ void FakePortal::Serve() {
             c = nullptr;
             break;
           }
-          if (s.respond) due.push_back({Clock::now() + std::chrono::milliseconds(s.delayMs), call.handle, s});
+          if (s.respond)
+            due.push_back({Clock::now() + std::chrono::milliseconds(s.delayMs), call.handle, s});
           else answered_ = true;
         }
       } else if (dbus_message_is_method_call(m, kRequest, "Close")) {
         for (PortalCall& call : calls_)
           if (call.handle == dbus_message_get_path(m)) call.closed = true;
         due.erase(std::remove_if(due.begin(), due.end(),
-                                 [&](const Due& d) { return d.handle == dbus_message_get_path(m); }),
+                                 [&](const Due& d) {
+                                   return d.handle == dbus_message_get_path(m);
+                                 }),
                   due.end());
       }
       dbus_message_unref(m);
@@ -316,7 +324,8 @@ void FakePortal::Serve() {
         ++it;
         continue;
       }
-      DBusMessage* r = Response(it->handle, it->script.code, it->script.uris, it->script.urisAsString);
+      DBusMessage* r =
+          Response(it->handle, it->script.code, it->script.uris, it->script.urisAsString);
       dbus_connection_send(c, r, nullptr);
       dbus_connection_flush(c);
       dbus_message_unref(r);

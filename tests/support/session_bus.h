@@ -34,15 +34,15 @@ class SessionBus {
 
 // What the fake portal does with the next OpenFile calls.
 struct PortalScript {
-  bool refuse = false;          // answers the call with an error
-  bool ignore = false;          // never answers the call
-  bool leave = false;           // takes the call, then leaves the bus instead of answering
-  int delayMs = 0;              // after taking the call, before the Response
-  bool respond = true;          // sends a Response at all
-  unsigned code = 0;            // the Response's code
+  bool refuse = false;            // answers the call with an error
+  bool ignore = false;            // never answers the call
+  bool leave = false;             // takes the call, then leaves the bus instead of answering
+  int delayMs = 0;                // after taking the call, before the Response
+  bool respond = true;            // sends a Response at all
+  unsigned code = 0;              // the Response's code
   std::vector<std::string> uris;  // its "uris"
-  bool urisAsString = false;    // "uris" as one string, not a list
-  std::string spoofUri;         // first, another connection sends a Response with this URI
+  bool urisAsString = false;      // "uris" as one string, not a list
+  std::string spoofUri;           // first, another connection sends a Response with this URI
 };
 
 // One OpenFile call as the portal saw it.

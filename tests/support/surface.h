@@ -50,9 +50,10 @@ struct Surface {
   // Every pixel with a distinct value: rows, columns and channels all distinguishable.
   void FillPattern() {
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) At(x, y) = (static_cast<uint32_t>(x * 7 + 3) & 0xFF) << 16 |
-                                           (static_cast<uint32_t>(y * 11 + 5) & 0xFF) << 8 |
-                                           (static_cast<uint32_t>(x * 3 + y * 5) & 0xFF);
+      for (int x = 0; x < w; ++x)
+        At(x, y) = (static_cast<uint32_t>(x * 7 + 3) & 0xFF) << 16 |
+                   (static_cast<uint32_t>(y * 11 + 5) & 0xFF) << 8 |
+                   (static_cast<uint32_t>(x * 3 + y * 5) & 0xFF);
   }
   int Count(uint32_t value) const {
     int n = 0;

@@ -16,7 +16,7 @@ class TempFolder {
   TempFolder& operator=(const TempFolder&) = delete;
 
   const std::string& path() const { return dir_; }
-  std::string Path(const std::string& name) const;       // dir/name
+  std::string Path(const std::string& name) const;  // dir/name
   // The same, as the layer's wide text for a UTF-8 name that holds nothing a Windows name cannot
   // (for any other, plat::kernel::WidePath).
   std::wstring WidePath(const std::string& name) const;

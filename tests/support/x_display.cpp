@@ -66,8 +66,8 @@ bool VirtualDisplay::Start(std::string* why) {
     int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1), dup2(null, 2);
     std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-           "-dpi", "96", static_cast<char*>(nullptr));
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten",
+           "tcp", "-dpi", "96", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
@@ -113,8 +113,8 @@ namespace {
   unsigned long items = 0, after = 0;
   unsigned char* data = nullptr;
   ::Window named = None;
-  if (XGetWindowProperty(dpy, of, property, 0, 1, False, XA_WINDOW, &type, &format, &items, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(dpy, of, property, 0, 1, False, XA_WINDOW, &type, &format, &items, &after,
+                         &data) == Success &&
       type == XA_WINDOW && format == 32 && items == 1 && data)
     named = static_cast<::Window>(*reinterpret_cast<unsigned long*>(data));
   if (data) XFree(data);
@@ -172,7 +172,8 @@ void VirtualDisplay::AskToClose(unsigned long xid) {
   e.xclient.format = 32;
   e.xclient.data.l[0] = CurrentTime;
   e.xclient.data.l[1] = 2;  // from a pager or the like, on the user's behalf
-  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+  XSendEvent(dpy, DefaultRootWindow(dpy), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &e);
   XSync(dpy, False);
 }
 

@@ -37,8 +37,8 @@ class VirtualDisplay {
   bool ManagerRuns();  // an EWMH window manager runs (its check window names itself)
   // Where a window is on the screen, and whether a manager has put it in a frame of its own.
   bool Placement(unsigned long xid, Box* onScreen, bool* framed);
-  unsigned long KeyboardFocus();  // the window that has the keyboard; 0 for none
-  void DropFocus();            // nobody has it, as after the window that had it went
+  unsigned long KeyboardFocus();       // the window that has the keyboard; 0 for none
+  void DropFocus();                    // nobody has it, as after the window that had it went
   void AskToClose(unsigned long xid);  // as the manager's close button asks (_NET_CLOSE_WINDOW)
   // The X server's resource database (RESOURCE_MANAGER on the root window) as the desktop's
   // settings or xrdb write it; an empty text takes it away.

@@ -83,7 +83,8 @@ size_t ScanNumber(const std::string& s, size_t i, int64_t* value, const std::str
     }
   }
   while (i < s.size() && (s[i] == 'L' || s[i] == 'l' || s[i] == 'U' || s[i] == 'u')) ++i;
-  if (i < s.size() && IsNameChar(s[i])) Fail(where, "bad number: " + s.substr(start, i - start + 1));
+  if (i < s.size() && IsNameChar(s[i]))
+    Fail(where, "bad number: " + s.substr(start, i - start + 1));
   *value = static_cast<int64_t>(v);
   return i;
 }
@@ -113,7 +114,8 @@ size_t ScanString(const std::string& s, size_t i, std::string* out, const std::s
         case '\\': out->push_back('\\'); break;
         case '"': out->push_back('"'); break;
         case '0': out->push_back('\0'); break;
-        case 'x': case 'X': {
+        case 'x':
+        case 'X': {
           uint32_t v = 0;
           int n = 0;
           while (n < 4 && i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i]))) {
@@ -141,65 +143,161 @@ size_t ScanString(const std::string& s, size_t i, std::string* out, const std::s
 // Names the system headers (windows.h, commctrl.h) define, as the platform defines them.
 const std::map<std::string, int64_t>& BuiltinNumbers() {
   static const std::map<std::string, int64_t> table = {
-      {"WS_OVERLAPPED", 0x00000000}, {"WS_POPUP", 0x80000000}, {"WS_CHILD", 0x40000000},
-      {"WS_MINIMIZE", 0x20000000}, {"WS_VISIBLE", 0x10000000}, {"WS_DISABLED", 0x08000000},
-      {"WS_CLIPSIBLINGS", 0x04000000}, {"WS_CLIPCHILDREN", 0x02000000},
-      {"WS_MAXIMIZE", 0x01000000}, {"WS_CAPTION", 0x00C00000}, {"WS_BORDER", 0x00800000},
-      {"WS_DLGFRAME", 0x00400000}, {"WS_VSCROLL", 0x00200000}, {"WS_HSCROLL", 0x00100000},
-      {"WS_SYSMENU", 0x00080000}, {"WS_THICKFRAME", 0x00040000}, {"WS_GROUP", 0x00020000},
-      {"WS_TABSTOP", 0x00010000}, {"WS_MINIMIZEBOX", 0x00020000}, {"WS_MAXIMIZEBOX", 0x00010000},
-      {"WS_CHILDWINDOW", 0x40000000}, {"WS_SIZEBOX", 0x00040000},
-      {"WS_OVERLAPPEDWINDOW", 0x00CF0000}, {"WS_POPUPWINDOW", 0x80880000},
-      {"WS_EX_DLGMODALFRAME", 0x1}, {"WS_EX_NOPARENTNOTIFY", 0x4}, {"WS_EX_TOPMOST", 0x8},
-      {"WS_EX_ACCEPTFILES", 0x10}, {"WS_EX_TRANSPARENT", 0x20}, {"WS_EX_TOOLWINDOW", 0x80},
-      {"WS_EX_WINDOWEDGE", 0x100}, {"WS_EX_CLIENTEDGE", 0x200}, {"WS_EX_CONTEXTHELP", 0x400},
-      {"WS_EX_RIGHT", 0x1000}, {"WS_EX_CONTROLPARENT", 0x10000}, {"WS_EX_STATICEDGE", 0x20000},
+      {"WS_OVERLAPPED", 0x00000000},
+      {"WS_POPUP", 0x80000000},
+      {"WS_CHILD", 0x40000000},
+      {"WS_MINIMIZE", 0x20000000},
+      {"WS_VISIBLE", 0x10000000},
+      {"WS_DISABLED", 0x08000000},
+      {"WS_CLIPSIBLINGS", 0x04000000},
+      {"WS_CLIPCHILDREN", 0x02000000},
+      {"WS_MAXIMIZE", 0x01000000},
+      {"WS_CAPTION", 0x00C00000},
+      {"WS_BORDER", 0x00800000},
+      {"WS_DLGFRAME", 0x00400000},
+      {"WS_VSCROLL", 0x00200000},
+      {"WS_HSCROLL", 0x00100000},
+      {"WS_SYSMENU", 0x00080000},
+      {"WS_THICKFRAME", 0x00040000},
+      {"WS_GROUP", 0x00020000},
+      {"WS_TABSTOP", 0x00010000},
+      {"WS_MINIMIZEBOX", 0x00020000},
+      {"WS_MAXIMIZEBOX", 0x00010000},
+      {"WS_CHILDWINDOW", 0x40000000},
+      {"WS_SIZEBOX", 0x00040000},
+      {"WS_OVERLAPPEDWINDOW", 0x00CF0000},
+      {"WS_POPUPWINDOW", 0x80880000},
+      {"WS_EX_DLGMODALFRAME", 0x1},
+      {"WS_EX_NOPARENTNOTIFY", 0x4},
+      {"WS_EX_TOPMOST", 0x8},
+      {"WS_EX_ACCEPTFILES", 0x10},
+      {"WS_EX_TRANSPARENT", 0x20},
+      {"WS_EX_TOOLWINDOW", 0x80},
+      {"WS_EX_WINDOWEDGE", 0x100},
+      {"WS_EX_CLIENTEDGE", 0x200},
+      {"WS_EX_CONTEXTHELP", 0x400},
+      {"WS_EX_RIGHT", 0x1000},
+      {"WS_EX_CONTROLPARENT", 0x10000},
+      {"WS_EX_STATICEDGE", 0x20000},
       {"WS_EX_APPWINDOW", 0x40000},
-      {"DS_ABSALIGN", 0x1}, {"DS_SYSMODAL", 0x2}, {"DS_3DLOOK", 0x4}, {"DS_FIXEDSYS", 0x8},
-      {"DS_NOFAILCREATE", 0x10}, {"DS_LOCALEDIT", 0x20}, {"DS_SETFONT", 0x40},
-      {"DS_MODALFRAME", 0x80}, {"DS_NOIDLEMSG", 0x100}, {"DS_SETFOREGROUND", 0x200},
-      {"DS_CONTROL", 0x400}, {"DS_CENTER", 0x800}, {"DS_CENTERMOUSE", 0x1000},
-      {"DS_CONTEXTHELP", 0x2000}, {"DS_SHELLFONT", 0x48},
-      {"ES_LEFT", 0x0}, {"ES_CENTER", 0x1}, {"ES_RIGHT", 0x2}, {"ES_MULTILINE", 0x4},
-      {"ES_UPPERCASE", 0x8}, {"ES_LOWERCASE", 0x10}, {"ES_PASSWORD", 0x20},
-      {"ES_AUTOVSCROLL", 0x40}, {"ES_AUTOHSCROLL", 0x80}, {"ES_NOHIDESEL", 0x100},
-      {"ES_OEMCONVERT", 0x400}, {"ES_READONLY", 0x800}, {"ES_WANTRETURN", 0x1000},
+      {"DS_ABSALIGN", 0x1},
+      {"DS_SYSMODAL", 0x2},
+      {"DS_3DLOOK", 0x4},
+      {"DS_FIXEDSYS", 0x8},
+      {"DS_NOFAILCREATE", 0x10},
+      {"DS_LOCALEDIT", 0x20},
+      {"DS_SETFONT", 0x40},
+      {"DS_MODALFRAME", 0x80},
+      {"DS_NOIDLEMSG", 0x100},
+      {"DS_SETFOREGROUND", 0x200},
+      {"DS_CONTROL", 0x400},
+      {"DS_CENTER", 0x800},
+      {"DS_CENTERMOUSE", 0x1000},
+      {"DS_CONTEXTHELP", 0x2000},
+      {"DS_SHELLFONT", 0x48},
+      {"ES_LEFT", 0x0},
+      {"ES_CENTER", 0x1},
+      {"ES_RIGHT", 0x2},
+      {"ES_MULTILINE", 0x4},
+      {"ES_UPPERCASE", 0x8},
+      {"ES_LOWERCASE", 0x10},
+      {"ES_PASSWORD", 0x20},
+      {"ES_AUTOVSCROLL", 0x40},
+      {"ES_AUTOHSCROLL", 0x80},
+      {"ES_NOHIDESEL", 0x100},
+      {"ES_OEMCONVERT", 0x400},
+      {"ES_READONLY", 0x800},
+      {"ES_WANTRETURN", 0x1000},
       {"ES_NUMBER", 0x2000},
-      {"SS_LEFT", 0x0}, {"SS_CENTER", 0x1}, {"SS_RIGHT", 0x2}, {"SS_ICON", 0x3},
-      {"SS_BLACKRECT", 0x4}, {"SS_GRAYRECT", 0x5}, {"SS_WHITERECT", 0x6}, {"SS_BLACKFRAME", 0x7},
-      {"SS_GRAYFRAME", 0x8}, {"SS_WHITEFRAME", 0x9}, {"SS_SIMPLE", 0xB},
-      {"SS_LEFTNOWORDWRAP", 0xC}, {"SS_OWNERDRAW", 0xD}, {"SS_BITMAP", 0xE},
-      {"SS_ETCHEDHORZ", 0x10}, {"SS_ETCHEDVERT", 0x11}, {"SS_ETCHEDFRAME", 0x12},
-      {"SS_NOPREFIX", 0x80}, {"SS_NOTIFY", 0x100}, {"SS_CENTERIMAGE", 0x200},
+      {"SS_LEFT", 0x0},
+      {"SS_CENTER", 0x1},
+      {"SS_RIGHT", 0x2},
+      {"SS_ICON", 0x3},
+      {"SS_BLACKRECT", 0x4},
+      {"SS_GRAYRECT", 0x5},
+      {"SS_WHITERECT", 0x6},
+      {"SS_BLACKFRAME", 0x7},
+      {"SS_GRAYFRAME", 0x8},
+      {"SS_WHITEFRAME", 0x9},
+      {"SS_SIMPLE", 0xB},
+      {"SS_LEFTNOWORDWRAP", 0xC},
+      {"SS_OWNERDRAW", 0xD},
+      {"SS_BITMAP", 0xE},
+      {"SS_ETCHEDHORZ", 0x10},
+      {"SS_ETCHEDVERT", 0x11},
+      {"SS_ETCHEDFRAME", 0x12},
+      {"SS_NOPREFIX", 0x80},
+      {"SS_NOTIFY", 0x100},
+      {"SS_CENTERIMAGE", 0x200},
       {"SS_SUNKEN", 0x1000},
-      {"BS_PUSHBUTTON", 0x0}, {"BS_DEFPUSHBUTTON", 0x1}, {"BS_CHECKBOX", 0x2},
-      {"BS_AUTOCHECKBOX", 0x3}, {"BS_RADIOBUTTON", 0x4}, {"BS_3STATE", 0x5},
-      {"BS_AUTO3STATE", 0x6}, {"BS_GROUPBOX", 0x7}, {"BS_AUTORADIOBUTTON", 0x9},
-      {"BS_OWNERDRAW", 0xB}, {"BS_LEFTTEXT", 0x20}, {"BS_TEXT", 0x0}, {"BS_LEFT", 0x100},
-      {"BS_RIGHT", 0x200}, {"BS_CENTER", 0x300}, {"BS_TOP", 0x400}, {"BS_BOTTOM", 0x800},
-      {"BS_VCENTER", 0xC00}, {"BS_MULTILINE", 0x2000}, {"BS_NOTIFY", 0x4000},
+      {"BS_PUSHBUTTON", 0x0},
+      {"BS_DEFPUSHBUTTON", 0x1},
+      {"BS_CHECKBOX", 0x2},
+      {"BS_AUTOCHECKBOX", 0x3},
+      {"BS_RADIOBUTTON", 0x4},
+      {"BS_3STATE", 0x5},
+      {"BS_AUTO3STATE", 0x6},
+      {"BS_GROUPBOX", 0x7},
+      {"BS_AUTORADIOBUTTON", 0x9},
+      {"BS_OWNERDRAW", 0xB},
+      {"BS_LEFTTEXT", 0x20},
+      {"BS_TEXT", 0x0},
+      {"BS_LEFT", 0x100},
+      {"BS_RIGHT", 0x200},
+      {"BS_CENTER", 0x300},
+      {"BS_TOP", 0x400},
+      {"BS_BOTTOM", 0x800},
+      {"BS_VCENTER", 0xC00},
+      {"BS_MULTILINE", 0x2000},
+      {"BS_NOTIFY", 0x4000},
       {"BS_FLAT", 0x8000},
-      {"LBS_NOTIFY", 0x1}, {"LBS_SORT", 0x2}, {"LBS_NOREDRAW", 0x4}, {"LBS_MULTIPLESEL", 0x8},
-      {"LBS_OWNERDRAWFIXED", 0x10}, {"LBS_OWNERDRAWVARIABLE", 0x20}, {"LBS_HASSTRINGS", 0x40},
-      {"LBS_USETABSTOPS", 0x80}, {"LBS_NOINTEGRALHEIGHT", 0x100}, {"LBS_MULTICOLUMN", 0x200},
-      {"LBS_WANTKEYBOARDINPUT", 0x400}, {"LBS_EXTENDEDSEL", 0x800},
-      {"LBS_DISABLENOSCROLL", 0x1000}, {"LBS_NODATA", 0x2000}, {"LBS_NOSEL", 0x4000},
+      {"LBS_NOTIFY", 0x1},
+      {"LBS_SORT", 0x2},
+      {"LBS_NOREDRAW", 0x4},
+      {"LBS_MULTIPLESEL", 0x8},
+      {"LBS_OWNERDRAWFIXED", 0x10},
+      {"LBS_OWNERDRAWVARIABLE", 0x20},
+      {"LBS_HASSTRINGS", 0x40},
+      {"LBS_USETABSTOPS", 0x80},
+      {"LBS_NOINTEGRALHEIGHT", 0x100},
+      {"LBS_MULTICOLUMN", 0x200},
+      {"LBS_WANTKEYBOARDINPUT", 0x400},
+      {"LBS_EXTENDEDSEL", 0x800},
+      {"LBS_DISABLENOSCROLL", 0x1000},
+      {"LBS_NODATA", 0x2000},
+      {"LBS_NOSEL", 0x4000},
       {"LBS_STANDARD", 0x00A00003},
-      {"UDS_WRAP", 0x1}, {"UDS_SETBUDDYINT", 0x2}, {"UDS_ALIGNRIGHT", 0x4},
-      {"UDS_ALIGNLEFT", 0x8}, {"UDS_AUTOBUDDY", 0x10}, {"UDS_ARROWKEYS", 0x20},
-      {"UDS_HORZ", 0x40}, {"UDS_NOTHOUSANDS", 0x80}, {"UDS_HOTTRACK", 0x100},
-      {"PBS_SMOOTH", 0x1}, {"PBS_VERTICAL", 0x4},
-      {"IDOK", 1}, {"IDCANCEL", 2}, {"IDABORT", 3}, {"IDRETRY", 4}, {"IDIGNORE", 5},
-      {"IDYES", 6}, {"IDNO", 7}, {"IDC_STATIC", -1},
-      {"RT_MANIFEST", 24}, {"RT_DIALOG", 5},
+      {"UDS_WRAP", 0x1},
+      {"UDS_SETBUDDYINT", 0x2},
+      {"UDS_ALIGNRIGHT", 0x4},
+      {"UDS_ALIGNLEFT", 0x8},
+      {"UDS_AUTOBUDDY", 0x10},
+      {"UDS_ARROWKEYS", 0x20},
+      {"UDS_HORZ", 0x40},
+      {"UDS_NOTHOUSANDS", 0x80},
+      {"UDS_HOTTRACK", 0x100},
+      {"PBS_SMOOTH", 0x1},
+      {"PBS_VERTICAL", 0x4},
+      {"IDOK", 1},
+      {"IDCANCEL", 2},
+      {"IDABORT", 3},
+      {"IDRETRY", 4},
+      {"IDIGNORE", 5},
+      {"IDYES", 6},
+      {"IDNO", 7},
+      {"IDC_STATIC", -1},
+      {"RT_MANIFEST", 24},
+      {"RT_DIALOG", 5},
   };
   return table;
 }
 
 const std::map<std::string, std::string>& BuiltinStrings() {
   static const std::map<std::string, std::string> table = {
-      {"UPDOWN_CLASS", "msctls_updown32"}, {"UPDOWN_CLASSW", "msctls_updown32"},
-      {"PROGRESS_CLASS", "msctls_progress32"}, {"PROGRESS_CLASSW", "msctls_progress32"},
+      {"UPDOWN_CLASS", "msctls_updown32"},
+      {"UPDOWN_CLASSW", "msctls_updown32"},
+      {"PROGRESS_CLASS", "msctls_progress32"},
+      {"PROGRESS_CLASSW", "msctls_progress32"},
   };
   return table;
 }
@@ -307,7 +405,8 @@ class Reader {
     std::vector<Token> toks;
     std::set<std::string> expanding;
     Tokenize(text, where, 0, &toks, &expanding);
-    if (toks.size() != 1 || toks[0].kind != Tok::Number) Fail(where, "only #if with a number is read");
+    if (toks.size() != 1 || toks[0].kind != Tok::Number)
+      Fail(where, "only #if with a number is read");
     return toks[0].value != 0;
   }
 
@@ -334,7 +433,9 @@ class Reader {
       lines.push_back(cur);
     }
 
-    struct Cond { bool active; };
+    struct Cond {
+      bool active;
+    };
     std::vector<Cond> conds;
     bool inBlock = false;
     for (size_t n = 0; n < lines.size(); ++n) {
@@ -509,13 +610,16 @@ class Parser {
     return !AtEnd() && t_[p_].kind == Tok::Name && Upper(t_[p_].text) == s;
   }
   static bool IsBlockOpen(const Token& t) {
-    return (t.kind == Tok::Punct && t.text == "{") || (t.kind == Tok::Name && Upper(t.text) == "BEGIN");
+    return (t.kind == Tok::Punct && t.text == "{") ||
+           (t.kind == Tok::Name && Upper(t.text) == "BEGIN");
   }
   static bool IsBlockClose(const Token& t) {
-    return (t.kind == Tok::Punct && t.text == "}") || (t.kind == Tok::Name && Upper(t.text) == "END");
+    return (t.kind == Tok::Punct && t.text == "}") ||
+           (t.kind == Tok::Name && Upper(t.text) == "END");
   }
   void Expect(const char* s) {
-    if (!IsPunct(s)) Fail(Cur().where, std::string("expected '") + s + "' but found '" + Cur().text + "'");
+    if (!IsPunct(s))
+      Fail(Cur().where, std::string("expected '") + s + "' but found '" + Cur().text + "'");
     ++p_;
   }
   void SkipLine() {
@@ -540,7 +644,10 @@ class Parser {
   int64_t Primary(const char* what) {
     const Token& k = Cur();
     if (++depth_ > 256) Fail(k.where, std::string(what) + " nested too deeply");
-    struct Leave { int& d; ~Leave() { --d; } } leave{depth_};
+    struct Leave {
+      int& d;
+      ~Leave() { --d; }
+    } leave{depth_};
     ++p_;
     if (k.kind == Tok::Number) return k.value;
     if (k.kind == Tok::Name) {
@@ -624,7 +731,8 @@ class Parser {
   uint32_t Dword(const char* what, int64_t start) {
     std::string where = Cur().where;
     int64_t v = Expression(what, start);
-    if (v < -2147483648LL || v > 0xFFFFFFFFLL) Fail(where, std::string(what) + " does not fit 32 bits");
+    if (v < -2147483648LL || v > 0xFFFFFFFFLL)
+      Fail(where, std::string(what) + " does not fit 32 bits");
     return static_cast<uint32_t>(v);
   }
   std::string String(const char* what) {
@@ -656,9 +764,12 @@ class Parser {
 
   // Predefined control classes are stored as ordinals, as the platform's compiler stores them.
   NameOrd ControlClass() {
-    static const std::map<std::string, uint16_t> ordinals = {
-        {"BUTTON", 0x80}, {"EDIT", 0x81},      {"STATIC", 0x82},
-        {"LISTBOX", 0x83}, {"SCROLLBAR", 0x84}, {"COMBOBOX", 0x85}};
+    static const std::map<std::string, uint16_t> ordinals = {{"BUTTON", 0x80},
+                                                             {"EDIT", 0x81},
+                                                             {"STATIC", 0x82},
+                                                             {"LISTBOX", 0x83},
+                                                             {"SCROLLBAR", 0x84},
+                                                             {"COMBOBOX", 0x85}};
     NameOrd n;
     const Token& k = Cur();
     if (k.kind == Tok::Number) {
@@ -696,9 +807,9 @@ class Parser {
       Fail(nameTok.where, "bad dialog name");
     }
     p_ += 2;  // name, DIALOG
-    static const char* const memoryOptions[] = {"DISCARDABLE", "MOVEABLE", "FIXED", "PURE",
-                                                "IMPURE", "PRELOAD", "LOADONCALL", "SHARED",
-                                                "NONSHARED"};
+    static const char* const memoryOptions[] = {"DISCARDABLE", "MOVEABLE", "FIXED",
+                                                "PURE",        "IMPURE",   "PRELOAD",
+                                                "LOADONCALL",  "SHARED",   "NONSHARED"};
     for (bool again = true; again;) {
       again = false;
       for (const char* m : memoryOptions)
@@ -889,8 +1000,8 @@ std::string Generate(const std::vector<Dialog>& dialogs, const std::string& inpu
   o << "struct RegisterDialogs {\n  RegisterDialogs() {\n";
   for (size_t n = 0; n < dialogs.size(); ++n) {
     const NameOrd& name = dialogs[n].name;
-    std::string nameExpr = name.isOrd ? "MAKEINTRESOURCEW(" + std::to_string(name.ord) + ")"
-                                      : WideLiteral(name.text);
+    std::string nameExpr =
+        name.isOrd ? "MAKEINTRESOURCEW(" + std::to_string(name.ord) + ")" : WideLiteral(name.text);
     o << "    plat::kernel::RegisterResource(" << nameExpr << ", RT_DIALOG, kDialog" << n
       << ", sizeof kDialog" << n << ");\n";
   }

@@ -29,7 +29,11 @@ static std::string U(const wchar_t* s) {
   std::string o;
   for (; s && *s; ++s) {
     if (*s < 128) o += char(*s);
-    else { char b[12]; snprintf(b, sizeof b, "\\u%04x", unsigned(*s)); o += b; }
+    else {
+      char b[12];
+      snprintf(b, sizeof b, "\\u%04x", unsigned(*s));
+      o += b;
+    }
   }
   return o;
 }
@@ -37,24 +41,47 @@ static std::string U(const wchar_t* s) {
 // ---- a classic dialog template in memory ----
 struct Tmpl {
   std::vector<WORD> w;
-  void Dword(DWORD d) { w.push_back(LOWORD(d)); w.push_back(HIWORD(d)); }
-  void Text(const wchar_t* s) { for (; *s; ++s) w.push_back(WORD(*s)); w.push_back(0); }
-  void Align() { if (w.size() % 2) w.push_back(0); }
+  void Dword(DWORD d) {
+    w.push_back(LOWORD(d));
+    w.push_back(HIWORD(d));
+  }
+  void Text(const wchar_t* s) {
+    for (; *s; ++s) w.push_back(WORD(*s));
+    w.push_back(0);
+  }
+  void Align() {
+    if (w.size() % 2) w.push_back(0);
+  }
   int count = 0;
   size_t countAt = 0;
   Tmpl(DWORD style, short cx, short cy, const wchar_t* title) {
-    Dword(style | DS_SETFONT); Dword(0);
-    countAt = w.size(); w.push_back(0);
-    w.push_back(0); w.push_back(0); w.push_back(WORD(cx)); w.push_back(WORD(cy));
-    w.push_back(0); w.push_back(0); Text(title);
-    w.push_back(9); Text(L"MS Shell Dlg");
+    Dword(style | DS_SETFONT);
+    Dword(0);
+    countAt = w.size();
+    w.push_back(0);
+    w.push_back(0);
+    w.push_back(0);
+    w.push_back(WORD(cx));
+    w.push_back(WORD(cy));
+    w.push_back(0);
+    w.push_back(0);
+    Text(title);
+    w.push_back(9);
+    Text(L"MS Shell Dlg");
   }
   void Item(DWORD style, short x, short y, short cx, short cy, WORD id, const wchar_t* cls,
             const wchar_t* text = L"") {
     Align();
-    Dword(style); Dword(0);
-    w.push_back(WORD(x)); w.push_back(WORD(y)); w.push_back(WORD(cx)); w.push_back(WORD(cy));
-    w.push_back(id); Text(cls); Text(text); w.push_back(0);
+    Dword(style);
+    Dword(0);
+    w.push_back(WORD(x));
+    w.push_back(WORD(y));
+    w.push_back(WORD(cx));
+    w.push_back(WORD(cy));
+    w.push_back(id);
+    Text(cls);
+    Text(text);
+    w.push_back(0);
     w[countAt] = WORD(++count);
   }
   LPCDLGTEMPLATEW Get() { return reinterpret_cast<LPCDLGTEMPLATEW>(w.data()); }
@@ -92,7 +119,13 @@ static void Rect(const char* what, HWND dlg, HWND w) {
 }
 
 static void Strsafe() {
-  struct { const char* what; const wchar_t* fmt; const wchar_t* a; const wchar_t* b; size_t cch; } cases[] = {
+  struct {
+    const char* what;
+    const wchar_t* fmt;
+    const wchar_t* a;
+    const wchar_t* b;
+    size_t cch;
+  } cases[] = {
       {"%s of 10 into 8", L"%s", L"abcdefghij", nullptr, 8},
       {"%s of 7 into 8", L"%s", L"abcdefg", nullptr, 8},
       {"%s\\%s cut in the second", L"%s\\%s", L"C:", L"photos", 6},
@@ -103,7 +136,8 @@ static void Strsafe() {
   for (auto& c : cases) {
     wchar_t buf[32];
     wmemset(buf, L'#', 32);
-    HRESULT hr = c.b ? StringCchPrintfW(buf, c.cch, c.fmt, c.a, c.b) : StringCchPrintfW(buf, c.cch, c.fmt, c.a);
+    HRESULT hr = c.b ? StringCchPrintfW(buf, c.cch, c.fmt, c.a, c.b)
+                     : StringCchPrintfW(buf, c.cch, c.fmt, c.a);
     printf("strsafe %s: %08x [%s]\n", c.what, (unsigned)hr, U(buf).c_str());
   }
 }
@@ -158,7 +192,10 @@ static void Layout() {
   t.Item(0x50412080, 190, 70, 32, 12, 113, L"EDIT");
   t.Item(0x500000A7, 222, 70, 20, 12, 114, L"msctls_updown32");
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, PlainProc, 0);
-  if (!dlg) { printf("layout: no dialog\n"); return; }
+  if (!dlg) {
+    printf("layout: no dialog\n");
+    return;
+  }
   {
     HWND bar = GetDlgItem(dlg, 105);
     RECT wr, cr;
@@ -166,8 +203,9 @@ static void Layout() {
     GetClientRect(bar, &cr);
     MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&cr), 2);
     printf("layout progress style %08lx exstyle %08lx client %ld %ld at %ld,%ld in the window\n",
-           (unsigned long)GetWindowLongW(bar, GWL_STYLE), (unsigned long)GetWindowLongW(bar, GWL_EXSTYLE),
-           cr.right - cr.left, cr.bottom - cr.top, cr.left - wr.left, cr.top - wr.top);
+           (unsigned long)GetWindowLongW(bar, GWL_STYLE),
+           (unsigned long)GetWindowLongW(bar, GWL_EXSTYLE), cr.right - cr.left, cr.bottom - cr.top,
+           cr.left - wr.left, cr.top - wr.top);
     SetWindowPos(dlg, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_SHOWWINDOW);
     SendMessageW(bar, PBM_SETRANGE32, 0, 3);
     SendMessageW(bar, PBM_SETPOS, 3, 0);
@@ -176,20 +214,33 @@ static void Layout() {
     ShowWindow(dlg, SW_HIDE);
   }
   SetWindowLongPtrW(GetDlgItem(dlg, 111), GWL_EXSTYLE, WS_EX_CLIENTEDGE);
-  SetWindowPos(GetDlgItem(dlg, 111), nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
+  SetWindowPos(GetDlgItem(dlg, 111), nullptr, 0, 0, 0, 0,
+               SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_FRAMECHANGED);
   RECT c;
   GetClientRect(dlg, &c);
   RECT u = {0, 0, 4, 8};
   MapDialogRect(dlg, &u);
-  printf("layout dialog client: %ld %ld, units %ld %ld, SM_CXVSCROLL %d\n", c.right, c.bottom, u.right, u.bottom,
-         GetSystemMetrics(SM_CXVSCROLL));
-  const char* names[] = {"static 180,9,10,12", "edit 190,7,32,12 before buddy", "spin 222,7,10,12 before buddy",
-                         "edit 242,7,32,12", "spin 274,7,10,11", "progress 7,220,440,12", "static 336,9,10,7",
-                         "button 381,133,33,14", "edit 14,189,433,12"};
-  for (int i = 0; i < 9; ++i) Rect((std::string("layout ") + names[i]).c_str(), dlg, GetDlgItem(dlg, 100 + i));
-  struct { int buddy, spin; const char* what; } pairs[] = {
-      {101, 102, "dlgframe"}, {103, 104, "dlgframe, spin 11 high"}, {109, 110, "border"},
-      {111, 112, "client edge"}, {113, 114, "dlgframe, spin 20 wide"}};
+  printf("layout dialog client: %ld %ld, units %ld %ld, SM_CXVSCROLL %d\n", c.right, c.bottom,
+         u.right, u.bottom, GetSystemMetrics(SM_CXVSCROLL));
+  const char* names[] = {"static 180,9,10,12",
+                         "edit 190,7,32,12 before buddy",
+                         "spin 222,7,10,12 before buddy",
+                         "edit 242,7,32,12",
+                         "spin 274,7,10,11",
+                         "progress 7,220,440,12",
+                         "static 336,9,10,7",
+                         "button 381,133,33,14",
+                         "edit 14,189,433,12"};
+  for (int i = 0; i < 9; ++i)
+    Rect((std::string("layout ") + names[i]).c_str(), dlg, GetDlgItem(dlg, 100 + i));
+  struct {
+    int buddy, spin;
+    const char* what;
+  } pairs[] = {{101, 102, "dlgframe"},
+               {103, 104, "dlgframe, spin 11 high"},
+               {109, 110, "border"},
+               {111, 112, "client edge"},
+               {113, 114, "dlgframe, spin 20 wide"}};
   for (auto& p : pairs) {
     SendDlgItemMessageW(dlg, p.spin, UDM_SETBUDDY, (WPARAM)GetDlgItem(dlg, p.buddy), 0);
     Rect((std::string("aligned ") + p.what + " buddy").c_str(), dlg, GetDlgItem(dlg, p.buddy));
@@ -254,11 +305,17 @@ static void Hatch() {
   SetROP2(dc, R2_XORPEN);
   Rectangle(dc, 3, 5, 17, 17);
   cols.clear();
-  for (int x = 0; x < 16; ++x) if ((px[10 * 16 + x] & 0xFFFFFF) != 0 && (px[11 * 16 + x] & 0xFFFFFF) != 0 && (px[12 * 16 + x] & 0xFFFFFF) != 0) cols.push_back(x);
+  for (int x = 0; x < 16; ++x)
+    if ((px[10 * 16 + x] & 0xFFFFFF) != 0 && (px[11 * 16 + x] & 0xFFFFFF) != 0 &&
+        (px[12 * 16 + x] & 0xFFFFFF) != 0)
+      cols.push_back(x);
   rows.clear();
-  for (int y = 0; y < 16; ++y) if ((px[y * 16 + 9] & 0xFFFFFF) != 0 && (px[y * 16 + 10] & 0xFFFFFF) != 0 && (px[y * 16 + 13] & 0xFFFFFF) != 0) rows.push_back(y);
-  printf("hatch xor rectangle from 3,5 columns:%s rows:%s pixel %06lx\n", Runs(cols).c_str(), Runs(rows).c_str(),
-         (unsigned long)(px[8 * 16 + 8] & 0xFFFFFF));
+  for (int y = 0; y < 16; ++y)
+    if ((px[y * 16 + 9] & 0xFFFFFF) != 0 && (px[y * 16 + 10] & 0xFFFFFF) != 0 &&
+        (px[y * 16 + 13] & 0xFFFFFF) != 0)
+      rows.push_back(y);
+  printf("hatch xor rectangle from 3,5 columns:%s rows:%s pixel %06lx\n", Runs(cols).c_str(),
+         Runs(rows).c_str(), (unsigned long)(px[8 * 16 + 8] & 0xFFFFFF));
   SelectObject(dc, old);
   DeleteDC(dc);
   DeleteObject(bmp);
@@ -272,10 +329,37 @@ static void GetPos() {
   t.Item(0x50012080, 10, 30, 40, 12, 103, L"EDIT");
   t.Item(0x500000A7, 50, 30, 10, 12, 104, L"msctls_updown32");
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, PlainProc, 0);
-  const wchar_t* texts[] = {L"12", L"12 ", L" 12", L"1,234", L"1,23", L"12,", L",12", L"1,,2", L",",
-                            L"\xFF11\xFF12", L"\x0661\x0662", L"\x0967", L"\x00B2", L"\xFF11,\xFF12",
-                            L"\t12", L"12\t", L"\x3000" L"12", L"\xFF0B" L"5", L"", L" ", L"-5", L"+5", L"+",
-                            L"0x10", L"12a", L"1 2", L"20000", L"0012", L"1.5"};
+  const wchar_t* texts[] = {L"12",
+                            L"12 ",
+                            L" 12",
+                            L"1,234",
+                            L"1,23",
+                            L"12,",
+                            L",12",
+                            L"1,,2",
+                            L",",
+                            L"\xFF11\xFF12",
+                            L"\x0661\x0662",
+                            L"\x0967",
+                            L"\x00B2",
+                            L"\xFF11,\xFF12",
+                            L"\t12",
+                            L"12\t",
+                            L"\x3000"
+                            L"12",
+                            L"\xFF0B"
+                            L"5",
+                            L"",
+                            L" ",
+                            L"-5",
+                            L"+5",
+                            L"+",
+                            L"0x10",
+                            L"12a",
+                            L"1 2",
+                            L"20000",
+                            L"0012",
+                            L"1.5"};
   for (int pair = 0; pair < 2; ++pair) {
     HWND edit = GetDlgItem(dlg, 101 + 2 * pair), spin = GetDlgItem(dlg, 102 + 2 * pair);
     SendMessageW(spin, UDM_SETBUDDY, (WPARAM)edit, 0);
@@ -285,7 +369,8 @@ static void GetPos() {
       SetWindowTextW(edit, s);
       BOOL err = 7;
       LRESULT pos = SendMessageW(spin, UDM_GETPOS32, 0, (LPARAM)&err);
-      printf("getpos32%s [%s]: %ld err %d\n", pair ? " nothousands" : "", U(s).c_str(), (long)pos, err ? 1 : 0);
+      printf("getpos32%s [%s]: %ld err %d\n", pair ? " nothousands" : "", U(s).c_str(), (long)pos,
+             err ? 1 : 0);
     }
   }
   {
@@ -302,11 +387,14 @@ static void GetPos() {
   DestroyWindow(dlg);
 }
 
-static const char* Name(HWND h, HWND a, HWND b) { return h == a ? "A" : h == b ? "B" : h ? "other" : "null"; }
+static const char* Name(HWND h, HWND a, HWND b) {
+  return h == a ? "A" : h == b ? "B" : h ? "other" : "null";
+}
 static HWND capA, capB;
 static LRESULT CALLBACK CaptureProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_CAPTURECHANGED)
-    printf("capture   %s gets WM_CAPTURECHANGED for %s\n", Name(h, capA, capB), Name((HWND)lp, capA, capB));
+    printf("capture   %s gets WM_CAPTURECHANGED for %s\n", Name(h, capA, capB),
+           Name((HWND)lp, capA, capB));
   return DefWindowProcW(h, msg, wp, lp);
 }
 
@@ -316,8 +404,10 @@ static void Capture() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"probe.capture";
   RegisterClassW(&wc);
-  capA = CreateWindowExW(0, L"probe.capture", L"A", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance, nullptr);
-  capB = CreateWindowExW(0, L"probe.capture", L"B", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, nullptr, nullptr, wc.hInstance, nullptr);
+  capA = CreateWindowExW(0, L"probe.capture", L"A", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr,
+                         nullptr, wc.hInstance, nullptr);
+  capB = CreateWindowExW(0, L"probe.capture", L"B", WS_POPUP | WS_VISIBLE, 60, 0, 50, 50, nullptr,
+                         nullptr, wc.hInstance, nullptr);
   printf("capture SetCapture(A)\n");
   SetCapture(capA);
   printf("capture SetCapture(A) again\n");
@@ -383,7 +473,10 @@ static INT_PTR CALLBACK PaintProc(HWND dlg, UINT msg, WPARAM wp, LPARAM) {
 
 static LRESULT CALLBACK BareProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_ERASEBKGND) return 1;
-  if (msg == WM_PAINT) { ValidateRect(h, nullptr); return 0; }
+  if (msg == WM_PAINT) {
+    ValidateRect(h, nullptr);
+    return 0;
+  }
   return DefWindowProcW(h, msg, wp, lp);
 }
 
@@ -421,7 +514,8 @@ static void Paint() {
   Pump(300);
   at("after InvalidateRect(dialog, NULL, TRUE), not painted");
   // A child that paints nothing and erases nothing, red from GetDC: does the dialog's erase reach it?
-  HWND bare = CreateWindowExW(0, L"probe.bare", L"", WS_CHILD | WS_VISIBLE, 20, 120, 60, 30, dlg, nullptr, nullptr, nullptr);
+  HWND bare = CreateWindowExW(0, L"probe.bare", L"", WS_CHILD | WS_VISIBLE, 20, 120, 60, 30, dlg,
+                              nullptr, nullptr, nullptr);
   Pump(200);
   auto bareAt = [&](const char* what) {
     HDC dc = GetDC(bare);
@@ -470,8 +564,10 @@ static void Paint() {
     InvalidateRect(dlg, nullptr, TRUE);
     Pump(300);
     bareMode = 0;
-    bareAt(mode == 1 ? "after InvalidateRect(dialog, NULL, TRUE), BeginPaint(child) in the dialog's paint"
-                     : "after InvalidateRect(dialog, NULL, TRUE), ValidateRect(child) in the dialog's paint");
+    bareAt(mode == 1
+               ? "after InvalidateRect(dialog, NULL, TRUE), BeginPaint(child) in the dialog's paint"
+               : "after InvalidateRect(dialog, NULL, TRUE), ValidateRect(child) in the dialog's "
+                 "paint");
   }
   redden();
   InvalidateRect(dlg, nullptr, TRUE);
@@ -503,8 +599,8 @@ static INT_PTR CALLBACK HoldProc(HWND, UINT msg, WPARAM, LPARAM lp) {
     QueryPerformanceFrequency(&f);
     QueryPerformanceCounter(&n);
     steps.push_back(DWORD(n.QuadPart * 1000 / f.QuadPart) - pressedAt);
-    printf("hold step %u at %lu ms, delta %d\n", unsigned(steps.size()), (unsigned long)steps.back(),
-           reinterpret_cast<NMUPDOWN*>(lp)->iDelta);
+    printf("hold step %u at %lu ms, delta %d\n", unsigned(steps.size()),
+           (unsigned long)steps.back(), reinterpret_cast<NMUPDOWN*>(lp)->iDelta);
   }
   return FALSE;
 }
@@ -554,8 +650,8 @@ static HWND Shown(Tmpl& t, DLGPROC proc, int x = 100, int y = 100) {
 static WNDPROC listProc;
 static bool logList;
 static LRESULT CALLBACK LoggedList(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
-  if (logList && (msg == WM_SIZE || msg == WM_CREATE || msg == WM_NCCALCSIZE || msg == WM_WINDOWPOSCHANGED ||
-                  msg == WM_SETFONT || msg == WM_STYLECHANGED)) {
+  if (logList && (msg == WM_SIZE || msg == WM_CREATE || msg == WM_NCCALCSIZE ||
+                  msg == WM_WINDOWPOSCHANGED || msg == WM_SETFONT || msg == WM_STYLECHANGED)) {
     RECT w = {}, c = {};
     GetWindowRect(h, &w);
     GetClientRect(h, &c);
@@ -567,8 +663,8 @@ static LRESULT CALLBACK LoggedList(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
     RECT w = {}, c = {};
     GetWindowRect(h, &w);
     GetClientRect(h, &c);
-    printf("list log after WM_CREATE window %ld client %ld style %08lx\n", w.bottom - w.top, c.bottom,
-           (unsigned long)GetWindowLongW(h, GWL_STYLE));
+    printf("list log after WM_CREATE window %ld client %ld style %08lx\n", w.bottom - w.top,
+           c.bottom, (unsigned long)GetWindowLongW(h, GWL_STYLE));
   }
   return r;
 }
@@ -583,8 +679,9 @@ static void ListLog(HWND parent) {
     wc.hInstance = GetModuleHandleW(nullptr);
     RegisterClassW(&wc);
   }
-  printf("list log SM_CYHSCROLL %d SM_CXVSCROLL %d SM_CYVSCROLL %d\n", GetSystemMetrics(SM_CYHSCROLL),
-         GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYVSCROLL));
+  printf("list log SM_CYHSCROLL %d SM_CXVSCROLL %d SM_CYVSCROLL %d\n",
+         GetSystemMetrics(SM_CYHSCROLL), GetSystemMetrics(SM_CXVSCROLL),
+         GetSystemMetrics(SM_CYVSCROLL));
   for (int h : {208, 209, 32}) {
     printf("list log create %d with both bars\n", h);
     logList = true;
@@ -599,16 +696,24 @@ static void ListLog(HWND parent) {
 // list (no border, both bars), without the horizontal bar, with a border, and set again from
 // outside (SetWindowPos) and after WM_SETFONT with a taller font.
 static void ListHeights() {
-  struct { DWORD style; const char* what; } styles[] = {
-      {0x50300401, "dlg1"}, {0x50200401, "vscroll only"}, {0x50A00401, "border vscroll"}, {0x50000401, "no bars"},
-      {0x50300001, "no keyboard input"}};
+  struct {
+    DWORD style;
+    const char* what;
+  } styles[] = {{0x50300401, "dlg1"},
+                {0x50200401, "vscroll only"},
+                {0x50A00401, "border vscroll"},
+                {0x50000401, "no bars"},
+                {0x50300001, "no keyboard input"}};
   short heights[] = {128, 100, 60, 20, 9};
   Tmpl t(WS_POPUP | WS_CAPTION, 454, 267, L"probe");
   int id = 100;
   for (auto& s : styles)
     for (short h : heights) t.Item(s.style, 7, 7, 166, h, WORD(id++), L"LISTBOX", L"ListBox");
   HWND dlg = CreateDialogIndirectParamW(nullptr, t.Get(), nullptr, PlainProc, 0);
-  if (!dlg) { printf("list: no dialog\n"); return; }
+  if (!dlg) {
+    printf("list: no dialog\n");
+    return;
+  }
   id = 100;
   for (auto& s : styles)
     for (short h : heights) {
@@ -617,8 +722,8 @@ static void ListHeights() {
       MapDialogRect(dlg, &want);
       GetWindowRect(lb, &w);
       GetClientRect(lb, &c);
-      printf("list %s %d du (%ld px): window %ld client %ld item %ld\n", s.what, h, want.bottom, w.bottom - w.top,
-             c.bottom, (long)SendMessageW(lb, LB_GETITEMHEIGHT, 0, 0));
+      printf("list %s %d du (%ld px): window %ld client %ld item %ld\n", s.what, h, want.bottom,
+             w.bottom - w.top, c.bottom, (long)SendMessageW(lb, LB_GETITEMHEIGHT, 0, 0));
     }
   HWND lb = GetDlgItem(dlg, 100);
   for (int h : {150, 161, 170, 100, 15, 8}) {
@@ -626,22 +731,26 @@ static void ListHeights() {
     RECT w, c;
     GetWindowRect(lb, &w);
     GetClientRect(lb, &c);
-    printf("list dlg1 SetWindowPos height %d: window %ld client %ld\n", h, w.bottom - w.top, c.bottom);
+    printf("list dlg1 SetWindowPos height %d: window %ld client %ld\n", h, w.bottom - w.top,
+           c.bottom);
   }
   for (int fh : {-12, -20, -30}) {
-    HFONT f = CreateFontW(fh, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
+    HFONT f =
+        CreateFontW(fh, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
     HWND l2 = GetDlgItem(dlg, 101);
     SendMessageW(l2, WM_SETFONT, (WPARAM)f, TRUE);
     RECT w, c;
     GetWindowRect(l2, &w);
     GetClientRect(l2, &c);
-    printf("list dlg1 100 du after WM_SETFONT %d: window %ld client %ld item %ld\n", fh, w.bottom - w.top, c.bottom,
-           (long)SendMessageW(l2, LB_GETITEMHEIGHT, 0, 0));
+    printf("list dlg1 100 du after WM_SETFONT %d: window %ld client %ld item %ld\n", fh,
+           w.bottom - w.top, c.bottom, (long)SendMessageW(l2, LB_GETITEMHEIGHT, 0, 0));
   }
   for (DWORD style : {0x50300401u, 0x50200401u, 0x50100401u, 0x50000401u}) {
     std::string got;
-    for (int h : {15, 16, 17, 31, 32, 33, 47, 48, 49, 100, 175, 176, 177, 191, 192, 193, 207, 208, 209, 223, 224}) {
-      HWND l = CreateWindowExW(0, L"LISTBOX", L"", style, 0, 0, 200, h, dlg, nullptr, nullptr, nullptr);
+    for (int h : {15,  16,  17,  31,  32,  33,  47,  48,  49,  100, 175,
+                  176, 177, 191, 192, 193, 207, 208, 209, 223, 224}) {
+      HWND l =
+          CreateWindowExW(0, L"LISTBOX", L"", style, 0, 0, 200, h, dlg, nullptr, nullptr, nullptr);
       RECT w;
       GetWindowRect(l, &w);
       got += " " + std::to_string(h) + ":" + std::to_string(w.bottom - w.top);
@@ -652,10 +761,12 @@ static void ListHeights() {
   ListLog(dlg);
   {
     // Created outside a dialog with a height in pixels, then given the dialog's font.
-    HWND l3 = CreateWindowExW(0, L"LISTBOX", L"", 0x50300401, 0, 0, 200, 208, dlg, nullptr, nullptr, nullptr);
+    HWND l3 = CreateWindowExW(0, L"LISTBOX", L"", 0x50300401, 0, 0, 200, 208, dlg, nullptr, nullptr,
+                              nullptr);
     RECT w;
     GetWindowRect(l3, &w);
-    printf("list created 208 px: window %ld item %ld\n", w.bottom - w.top, (long)SendMessageW(l3, LB_GETITEMHEIGHT, 0, 0));
+    printf("list created 208 px: window %ld item %ld\n", w.bottom - w.top,
+           (long)SendMessageW(l3, LB_GETITEMHEIGHT, 0, 0));
     SendMessageW(l3, WM_SETFONT, SendMessageW(dlg, WM_GETFONT, 0, 0), TRUE);
     GetWindowRect(l3, &w);
     printf("list created 208 px, dialog font: window %ld item %ld\n", w.bottom - w.top,
@@ -670,9 +781,12 @@ static void Pixels(const char* what, HWND w) {
   RECT r;
   GetClientRect(w, &r);
   HDC dc = GetDC(w);
-  struct { int index; char c; } keys[] = {{COLOR_BTNHIGHLIGHT, 'W'}, {COLOR_3DLIGHT, 'L'}, {COLOR_BTNFACE, 'F'},
-                                          {COLOR_BTNSHADOW, 'S'},    {COLOR_3DDKSHADOW, 'D'}, {COLOR_BTNTEXT, 'T'},
-                                          {COLOR_GRAYTEXT, 'G'},     {COLOR_WINDOW, 'w'}, {COLOR_HIGHLIGHT, 'h'}};
+  struct {
+    int index;
+    char c;
+  } keys[] = {{COLOR_BTNHIGHLIGHT, 'W'}, {COLOR_3DLIGHT, 'L'},    {COLOR_BTNFACE, 'F'},
+              {COLOR_BTNSHADOW, 'S'},    {COLOR_3DDKSHADOW, 'D'}, {COLOR_BTNTEXT, 'T'},
+              {COLOR_GRAYTEXT, 'G'},     {COLOR_WINDOW, 'w'},     {COLOR_HIGHLIGHT, 'h'}};
   printf("pixels %s: %ld x %ld\n", what, r.right, r.bottom);
   for (int y = 0; y < r.bottom; ++y) {
     std::string row;
@@ -680,7 +794,10 @@ static void Pixels(const char* what, HWND w) {
       COLORREF c = GetPixel(dc, x, y);
       char ch = '.';
       for (auto& k : keys)
-        if (GetSysColor(k.index) == c) { ch = k.c; break; }
+        if (GetSysColor(k.index) == c) {
+          ch = k.c;
+          break;
+        }
       if (ch == '.' && c == 0) ch = 'k';
       row += ch;
     }
@@ -698,25 +815,36 @@ static void SpinLook() {
   t.Item(0x50412080, 60, 10, 32, 12, 103, L"EDIT");
   t.Item(0x500000A7, 92, 10, 10, 11, 104, L"msctls_updown32");
   HWND dlg = Shown(t, PlainProc);
-  if (!dlg) { printf("spin: no dialog\n"); return; }
+  if (!dlg) {
+    printf("spin: no dialog\n");
+    return;
+  }
   SendDlgItemMessageW(dlg, 102, UDM_SETBUDDY, (WPARAM)GetDlgItem(dlg, 101), 0);
   SendDlgItemMessageW(dlg, 104, UDM_SETBUDDY, (WPARAM)GetDlgItem(dlg, 103), 0);
-  struct { int w, h; DWORD style; const char* what; } free[] = {
-      {16, 30, 0, "16x30"}, {16, 14, 0, "16x14"}, {24, 40, 0, "24x40"}, {12, 20, 0, "12x20"}, {40, 16, UDS_HORZ, "horz 40x16"}};
+  struct {
+    int w, h;
+    DWORD style;
+    const char* what;
+  } free[] = {{16, 30, 0, "16x30"},
+              {16, 14, 0, "16x14"},
+              {24, 40, 0, "24x40"},
+              {12, 20, 0, "12x20"},
+              {40, 16, UDS_HORZ, "horz 40x16"}};
   std::vector<HWND> made;
   int x = 10;
   for (auto& f : free) {
-    made.push_back(CreateWindowExW(0, L"msctls_updown32", L"", WS_CHILD | WS_VISIBLE | f.style, x, 60, f.w, f.h, dlg,
-                                   nullptr, nullptr, nullptr));
+    made.push_back(CreateWindowExW(0, L"msctls_updown32", L"", WS_CHILD | WS_VISIBLE | f.style, x,
+                                   60, f.w, f.h, dlg, nullptr, nullptr, nullptr));
     x += f.w + 10;
   }
-  HWND off = CreateWindowExW(0, L"msctls_updown32", L"", WS_CHILD | WS_VISIBLE | WS_DISABLED, x, 60, 16, 20, dlg,
-                             nullptr, nullptr, nullptr);
+  HWND off = CreateWindowExW(0, L"msctls_updown32", L"", WS_CHILD | WS_VISIBLE | WS_DISABLED, x, 60,
+                             16, 20, dlg, nullptr, nullptr, nullptr);
   RedrawWindow(dlg, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
   Pump(300);
   Pixels("spin aligned 12 du", GetDlgItem(dlg, 102));
   Pixels("spin aligned 11 du", GetDlgItem(dlg, 104));
-  for (size_t i = 0; i < made.size(); ++i) Pixels((std::string("spin ") + free[i].what).c_str(), made[i]);
+  for (size_t i = 0; i < made.size(); ++i)
+    Pixels((std::string("spin ") + free[i].what).c_str(), made[i]);
   Pixels("spin disabled 16x20", off);
 #ifdef _WIN32
   // An arrow held down with the real mouse button: the look while it is pressed.
@@ -744,9 +872,11 @@ static INT_PTR CALLBACK WheelProc(HWND, UINT msg, WPARAM wp, LPARAM lp) {
   if (!wheelDlg) return FALSE;
   if (msg == WM_NOTIFY && reinterpret_cast<NMHDR*>(lp)->code == UDN_DELTAPOS) {
     auto* nm = reinterpret_cast<NMUPDOWN*>(lp);
-    printf("wheel   UDN_DELTAPOS id %d pos %d delta %d\n", int(nm->hdr.idFrom), nm->iPos, nm->iDelta);
+    printf("wheel   UDN_DELTAPOS id %d pos %d delta %d\n", int(nm->hdr.idFrom), nm->iPos,
+           nm->iDelta);
   } else if (msg == WM_VSCROLL) {
-    printf("wheel   WM_VSCROLL code %d pos %d from %d\n", LOWORD(wp), HIWORD(wp), GetDlgCtrlID((HWND)lp));
+    printf("wheel   WM_VSCROLL code %d pos %d from %d\n", LOWORD(wp), HIWORD(wp),
+           GetDlgCtrlID((HWND)lp));
   } else if (msg == WM_COMMAND && (HIWORD(wp) == EN_UPDATE || HIWORD(wp) == EN_CHANGE)) {
     printf("wheel   %s from %d\n", HIWORD(wp) == EN_UPDATE ? "EN_UPDATE" : "EN_CHANGE", LOWORD(wp));
   } else if (msg == WM_MOUSEWHEEL) {
@@ -763,7 +893,10 @@ static void Wheel() {
   t.Item(0x500000A6, 92, 10, 10, 12, 104, L"msctls_updown32");  // not wrapping
   t.Item(0x50010000, 10, 40, 50, 14, 105, L"BUTTON", L"x");
   HWND dlg = Shown(t, WheelProc);
-  if (!dlg) { printf("wheel: no dialog\n"); return; }
+  if (!dlg) {
+    printf("wheel: no dialog\n");
+    return;
+  }
   for (int id : {102, 104}) {
     SendDlgItemMessageW(dlg, id, UDM_SETBUDDY, (WPARAM)GetDlgItem(dlg, id - 1), 0);
     SendDlgItemMessageW(dlg, id, UDM_SETRANGE32, 0, 400);
@@ -773,17 +906,23 @@ static void Wheel() {
   Pump(100);
   wheelDlg = dlg;
   auto pos = [&](int id) { return (int)SendDlgItemMessageW(dlg, id, UDM_GETPOS32, 0, 0); };
-  struct { int to; int delta; WORD keys; } cases[] = {
-      {102, 120, 0}, {102, -120, 0}, {102, 240, 0}, {102, 360, 0}, {102, 60, 0}, {102, 60, 0}, {102, 30, 0},
-      {102, -90, 0}, {102, -30, 0}, {102, 180, 0}, {102, 60, 0}, {101, 120, 0}, {101, -240, 0}, {101, 60, 0},
-      {101, 60, 0}, {102, 120, MK_CONTROL}, {102, 120, MK_SHIFT}, {104, -240, 0}, {103, -600, 0}, {104, 480, 0}};
+  struct {
+    int to;
+    int delta;
+    WORD keys;
+  } cases[] = {{102, 120, 0},        {102, -120, 0}, {102, 240, 0},  {102, 360, 0},
+               {102, 60, 0},         {102, 60, 0},   {102, 30, 0},   {102, -90, 0},
+               {102, -30, 0},        {102, 180, 0},  {102, 60, 0},   {101, 120, 0},
+               {101, -240, 0},       {101, 60, 0},   {101, 60, 0},   {102, 120, MK_CONTROL},
+               {102, 120, MK_SHIFT}, {104, -240, 0}, {103, -600, 0}, {104, 480, 0}};
   for (auto& c : cases) {
     HWND to = GetDlgItem(dlg, c.to);
     RECT r;
     GetWindowRect(to, &r);
-    printf("wheel %d to %s %d, keys %d, focus %d\n", c.delta, c.to % 2 ? "edit" : "spin", c.to, c.keys,
-           GetDlgCtrlID(GetFocus()));
-    SendMessageW(to, WM_MOUSEWHEEL, MAKEWPARAM(c.keys, WORD(short(c.delta))), MAKELPARAM(r.left + 2, r.top + 2));
+    printf("wheel %d to %s %d, keys %d, focus %d\n", c.delta, c.to % 2 ? "edit" : "spin", c.to,
+           c.keys, GetDlgCtrlID(GetFocus()));
+    SendMessageW(to, WM_MOUSEWHEEL, MAKEWPARAM(c.keys, WORD(short(c.delta))),
+                 MAKELPARAM(r.left + 2, r.top + 2));
     Pump(50);
     printf("wheel   positions %d %d, focus %d\n", pos(102), pos(104), GetDlgCtrlID(GetFocus()));
   }
@@ -822,8 +961,8 @@ static void Chunks() {
   wc.hbrBackground = (HBRUSH)(COLOR_BTNFACE + 1);
   wc.lpszClassName = L"probe.host";
   RegisterClassW(&wc);
-  HWND host = CreateWindowExW(0, L"probe.host", L"", WS_POPUP | WS_VISIBLE, 50, 50, 900, 300, nullptr, nullptr,
-                              nullptr, nullptr);
+  HWND host = CreateWindowExW(0, L"probe.host", L"", WS_POPUP | WS_VISIBLE, 50, 50, 900, 300,
+                              nullptr, nullptr, nullptr, nullptr);
   auto runs = [](HWND bar) {
     RECT r;
     GetClientRect(bar, &r);
@@ -834,22 +973,31 @@ static void Chunks() {
     for (int x = 0; x <= r.right; ++x) {
       bool on = x < r.right && GetPixel(dc, x, r.bottom / 2) == h;
       if (on && start < 0) start = x;
-      if (!on && start >= 0) { s += " " + std::to_string(start) + "+" + std::to_string(x - start); start = -1; }
+      if (!on && start >= 0) {
+        s += " " + std::to_string(start) + "+" + std::to_string(x - start);
+        start = -1;
+      }
     }
     int top = -1, bottom = -1;
     for (int y = 0; y < r.bottom; ++y)
-      if (GetPixel(dc, r.right / 2 < 3 ? 1 : 2, y) == h) { if (top < 0) top = y; bottom = y; }
+      if (GetPixel(dc, r.right / 2 < 3 ? 1 : 2, y) == h) {
+        if (top < 0) top = y;
+        bottom = y;
+      }
     ReleaseDC(bar, dc);
-    return "client " + std::to_string(r.right) + "x" + std::to_string(r.bottom) + " rows " + std::to_string(top) + ".." +
-           std::to_string(bottom) + ":" + s;
+    return "client " + std::to_string(r.right) + "x" + std::to_string(r.bottom) + " rows " +
+           std::to_string(top) + ".." + std::to_string(bottom) + ":" + s;
   };
-  struct { int w, h; DWORD border; } bars[] = {{662, 20, WS_BORDER}, {662, 10, WS_BORDER}, {662, 14, WS_BORDER},
-                                               {662, 17, WS_BORDER}, {662, 26, WS_BORDER}, {662, 32, WS_BORDER},
-                                               {100, 20, WS_BORDER}, {101, 20, WS_BORDER}, {662, 20, 0}};
+  struct {
+    int w, h;
+    DWORD border;
+  } bars[] = {{662, 20, WS_BORDER}, {662, 10, WS_BORDER}, {662, 14, WS_BORDER},
+              {662, 17, WS_BORDER}, {662, 26, WS_BORDER}, {662, 32, WS_BORDER},
+              {100, 20, WS_BORDER}, {101, 20, WS_BORDER}, {662, 20, 0}};
   int y = 0;
   for (auto& b : bars) {
-    HWND bar = CreateWindowExW(0, L"msctls_progress32", L"", WS_CHILD | WS_VISIBLE | b.border, 0, y, b.w, b.h, host,
-                               nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExW(0, L"msctls_progress32", L"", WS_CHILD | WS_VISIBLE | b.border, 0, y,
+                               b.w, b.h, host, nullptr, nullptr, nullptr);
     y += b.h + 2;
     SendMessageW(bar, PBM_SETRANGE32, 0, 3);
     SendMessageW(bar, PBM_SETSTEP, 1, 0);
@@ -859,26 +1007,29 @@ static void Chunks() {
       GetClientRect(bar, &cr);
       MapWindowPoints(bar, nullptr, reinterpret_cast<POINT*>(&cr), 2);
       printf("chunks %dx%d style %08lx exstyle %08lx client at %ld,%ld in the window\n", b.w, b.h,
-             (unsigned long)GetWindowLongW(bar, GWL_STYLE), (unsigned long)GetWindowLongW(bar, GWL_EXSTYLE),
-             cr.left - wr.left, cr.top - wr.top);
+             (unsigned long)GetWindowLongW(bar, GWL_STYLE),
+             (unsigned long)GetWindowLongW(bar, GWL_EXSTYLE), cr.left - wr.left, cr.top - wr.top);
       SendMessageW(bar, PBM_SETPOS, 3, 0);
       RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_UPDATENOW);
       Pump(50);
-      WindowEdge((std::string("chunks ") + std::to_string(b.w) + "x" + std::to_string(b.h)).c_str(), bar);
+      WindowEdge((std::string("chunks ") + std::to_string(b.w) + "x" + std::to_string(b.h)).c_str(),
+                 bar);
       SendMessageW(bar, PBM_SETPOS, 0, 0);
     }
     for (int i = 1; i <= 3; ++i) {
       SendMessageW(bar, PBM_STEPIT, 0, 0);
       RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
       Pump(50);
-      printf("chunks %dx%d%s 0..3 at %d: %s\n", b.w, b.h, b.border ? " border" : "", i, runs(bar).c_str());
+      printf("chunks %dx%d%s 0..3 at %d: %s\n", b.w, b.h, b.border ? " border" : "", i,
+             runs(bar).c_str());
     }
     SendMessageW(bar, PBM_SETRANGE32, 0, 100);
     for (int p : {1, 50, 99}) {
       SendMessageW(bar, PBM_SETPOS, p, 0);
       RedrawWindow(bar, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
       Pump(50);
-      printf("chunks %dx%d%s 0..100 at %d: %s\n", b.w, b.h, b.border ? " border" : "", p, runs(bar).c_str());
+      printf("chunks %dx%d%s 0..100 at %d: %s\n", b.w, b.h, b.border ? " border" : "", p,
+             runs(bar).c_str());
     }
   }
   DestroyWindow(host);
@@ -891,7 +1042,8 @@ static bool mnemonicBox;
 static BOOL CALLBACK FindBoxIn(HWND h, LPARAM lp) {
   wchar_t cls[16];
   GetClassNameW(h, cls, 16);
-  if (IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0 && h != mnemonicDlg && GetWindow(h, GW_OWNER) != nullptr) {
+  if (IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0 && h != mnemonicDlg &&
+      GetWindow(h, GW_OWNER) != nullptr) {
     *reinterpret_cast<HWND*>(lp) = h;
     return FALSE;
   }
@@ -901,7 +1053,8 @@ static BOOL CALLBACK FindAnyBoxIn(HWND h, LPARAM lp) {
   wchar_t cls[16], text[16];
   GetClassNameW(h, cls, 16);
   GetWindowTextW(h, text, 16);
-  if (IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0 && wcscmp(text, L"\x30c8\x30ea\x30e0") == 0) {
+  if (IsWindowVisible(h) && wcscmp(cls, L"#32770") == 0 &&
+      wcscmp(text, L"\x30c8\x30ea\x30e0") == 0) {
     *reinterpret_cast<HWND*>(lp) = h;
     return FALSE;
   }
@@ -925,7 +1078,8 @@ static void CALLBACK PressEnterInBox(HWND, UINT, UINT_PTR id, DWORD) {
 static INT_PTR CALLBACK MnemonicProc(HWND, UINT msg, WPARAM wp, LPARAM) {
   if (msg == WM_INITDIALOG) return TRUE;
   if (msg == WM_COMMAND && mnemonicDlg && (LOWORD(wp) == IDOK || LOWORD(wp) == 106)) {
-    printf("mnemonic   WM_COMMAND %d code %d, focus %d\n", LOWORD(wp), HIWORD(wp), GetDlgCtrlID(GetFocus()));
+    printf("mnemonic   WM_COMMAND %d code %d, focus %d\n", LOWORD(wp), HIWORD(wp),
+           GetDlgCtrlID(GetFocus()));
 #ifdef _WIN32
     if (mnemonicBox) {
       SetTimer(nullptr, 0, 300, PressEnterInBox);
@@ -944,13 +1098,19 @@ static void PumpDialog(HWND dlg, DWORD ms) {
   DWORD end = GetTickCount() + ms;
   while (int(end - GetTickCount()) > 0) {
     while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
-      if (!IsDialogMessageW(dlg, &m)) { TranslateMessage(&m); DispatchMessageW(&m); }
+      if (!IsDialogMessageW(dlg, &m)) {
+        TranslateMessage(&m);
+        DispatchMessageW(&m);
+      }
     Sleep(5);
   }
 #else
   (void)ms;
   while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE))
-    if (!IsDialogMessageW(dlg, &m)) { TranslateMessage(&m); DispatchMessageW(&m); }
+    if (!IsDialogMessageW(dlg, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
 #endif
 }
 
@@ -975,7 +1135,8 @@ static void Mnemonic() {
       HWND edit = GetDlgItem(dlg, 101);
       SetFocus(edit);
       PumpDialog(dlg, 100);
-      printf("mnemonic alt+%c%s, focus %d\n", char(key), box ? " with a box" : "", GetDlgCtrlID(GetFocus()));
+      printf("mnemonic alt+%c%s, focus %d\n", char(key), box ? " with a box" : "",
+             GetDlgCtrlID(GetFocus()));
       WPARAM vk = WPARAM(key - L'a' + 'A');
       PostMessageW(edit, WM_SYSKEYDOWN, vk, 0x20000001);
       PostMessageW(edit, WM_SYSCHAR, key, 0x20000001);
@@ -996,7 +1157,10 @@ static const wchar_t* boxWhat;
 static void CALLBACK MeasureBox(HWND, UINT, UINT_PTR id, DWORD) {
   KillTimer(nullptr, id);
   HWND box = FindBox();
-  if (!box) { printf("box %s: missing\n", U(boxWhat).c_str()); return; }
+  if (!box) {
+    printf("box %s: missing\n", U(boxWhat).c_str());
+    return;
+  }
   RECT w, c, work;
   GetWindowRect(box, &w);
   GetClientRect(box, &c);
@@ -1005,15 +1169,18 @@ static void CALLBACK MeasureBox(HWND, UINT, UINT_PTR id, DWORD) {
   GetObjectW((HFONT)SendMessageW(box, WM_GETFONT, 0, 0), sizeof lf, &lf);
   RECT u = {0, 0, 4, 8};
   MapDialogRect(box, &u);
-  printf("box %s: window %ld %ld %ld %ld client %ld %ld, screen %d %d, work %ld %ld %ld %ld, font %ld %s, units %ld %ld\n",
-         U(boxWhat).c_str(), w.left, w.top, w.right - w.left, w.bottom - w.top, c.right, c.bottom,
-         GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), work.left, work.top, work.right, work.bottom,
-         lf.lfHeight, U(lf.lfFaceName).c_str(), u.right, u.bottom);
+  printf(
+      "box %s: window %ld %ld %ld %ld client %ld %ld, screen %d %d, work %ld %ld %ld %ld, font %ld "
+      "%s, units %ld %ld\n",
+      U(boxWhat).c_str(), w.left, w.top, w.right - w.left, w.bottom - w.top, c.right, c.bottom,
+      GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), work.left, work.top, work.right,
+      work.bottom, lf.lfHeight, U(lf.lfFaceName).c_str(), u.right, u.bottom);
   HDC dc = GetDC(box);
   HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageW(box, WM_GETFONT, 0, 0));
   TEXTMETRICW tm;
   GetTextMetricsW(dc, &tm);
-  printf("box %s:   font height %ld ave %ld max %ld\n", U(boxWhat).c_str(), tm.tmHeight, tm.tmAveCharWidth, tm.tmMaxCharWidth);
+  printf("box %s:   font height %ld ave %ld max %ld\n", U(boxWhat).c_str(), tm.tmHeight,
+         tm.tmAveCharWidth, tm.tmMaxCharWidth);
   for (HWND k = GetWindow(box, GW_CHILD); k; k = GetWindow(k, GW_HWNDNEXT)) {
     RECT r;
     GetWindowRect(k, &r);
@@ -1023,9 +1190,10 @@ static void CALLBACK MeasureBox(HWND, UINT, UINT_PTR id, DWORD) {
     GetWindowTextW(k, text, 64);
     SIZE ext = {0, 0};
     GetTextExtentPoint32W(dc, text, int(wcslen(text)), &ext);
-    printf("box %s:   %s id %d style %08lx at %ld %ld size %ld %ld, text extent %ld [%s]\n", U(boxWhat).c_str(),
-           U(cls).c_str(), GetDlgCtrlID(k), (unsigned long)GetWindowLongW(k, GWL_STYLE), r.left, r.top,
-           r.right - r.left, r.bottom - r.top, ext.cx, U(text).substr(0, 24).c_str());
+    printf("box %s:   %s id %d style %08lx at %ld %ld size %ld %ld, text extent %ld [%s]\n",
+           U(boxWhat).c_str(), U(cls).c_str(), GetDlgCtrlID(k),
+           (unsigned long)GetWindowLongW(k, GWL_STYLE), r.left, r.top, r.right - r.left,
+           r.bottom - r.top, ext.cx, U(text).substr(0, 24).c_str());
   }
   SelectObject(dc, old);
   ReleaseDC(box, dc);
@@ -1039,13 +1207,27 @@ static void Boxes() {
   for (int i = 0; i < 40; ++i) longLatin += L"word ";
   for (int i = 0; i < 60; ++i) longJa += L"\x3042";
   for (int i = 0; i < 12; ++i) words += L"abcdefgh ";
-  report = L"3 \x500b\x306e\x30d5\x30a1\x30a4\x30eb\x306e\x3046\x3061 1 \x500b\x3092\x30c8\x30ea\x30e0\x3057\x307e\x3057\x305f\x3002\n\n"
-           L"\x30fb" L"1 \x500b: \x753b\x50cf\x3068\x3057\x3066\x8aad\x3081\x307e\x305b\x3093\x3002\x5143\x306e\x5834\x6240\x306b\x623b\x3057\x307e\x3057\x305f\x3002\n"
-           L"    C:\\tavrin-trim\\src\\notes.txt\n"
-           L"\x30fb" L"1 \x500b: \x30d0\x30c3\x30af\x30a2\x30c3\x30d7\x30d5\x30a9\x30eb\x30c0\x306b\x540c\x3058\x540d\x524d\x306e\x30d5\x30a1\x30a4\x30eb\x304c\x3042\x308a\x307e\x3059\x3002\x5225\x306e\x30d5\x30a9\x30eb\x30c0\x3092\x9078\x3093\x3067\x304f\x3060\x3055\x3044\x3002\n"
-           L"    C:\\tavrin-trim\\other\\photo.jpg";
+  report =
+      L"3 \x500b\x306e\x30d5\x30a1\x30a4\x30eb\x306e\x3046\x3061 1 "
+      L"\x500b\x3092\x30c8\x30ea\x30e0\x3057\x307e\x3057\x305f\x3002\n\n"
+      L"\x30fb"
+      L"1 \x500b: "
+      L"\x753b\x50cf\x3068\x3057\x3066\x8aad\x3081\x307e\x305b\x3093\x3002\x5143\x306e\x5834\x6240"
+      L"\x306b\x623b\x3057\x307e\x3057\x305f\x3002\n"
+      L"    C:\\tavrin-trim\\src\\notes.txt\n"
+      L"\x30fb"
+      L"1 \x500b: "
+      L"\x30d0\x30c3\x30af\x30a2\x30c3\x30d7\x30d5\x30a9\x30eb\x30c0\x306b\x540c\x3058\x540d\x524d"
+      L"\x306e\x30d5\x30a1\x30a4\x30eb\x304c\x3042\x308a\x307e\x3059\x3002\x5225\x306e\x30d5\x30a9"
+      L"\x30eb\x30c0\x3092\x9078\x3093\x3067\x304f\x3060\x3055\x3044\x3002\n"
+      L"    C:\\tavrin-trim\\other\\photo.jpg";
   for (int i = 0; i < 40; ++i) tall += L"line\n";
-  struct { const wchar_t* what; std::wstring text; UINT type; int ownerX; } cases[] = {
+  struct {
+    const wchar_t* what;
+    std::wstring text;
+    UINT type;
+    int ownerX;
+  } cases[] = {
       {L"short", L"Hello", MB_OK, -1},
       {L"short icon", L"Hello", MB_OK | MB_ICONWARNING, -1},
       {L"short icon info", L"Hello", MB_OK | MB_ICONINFORMATION, -1},
@@ -1067,7 +1249,9 @@ static void Boxes() {
       {L"yesnocancel", L"Hello", MB_YESNOCANCEL | MB_ICONQUESTION, -1},
       {L"owner at 0,0", L"Hello", MB_OK, 0},
       {L"owner at 700,500", L"Hello", MB_OK, 700},
-      {L"ja caption", L"\x5207\x308a\x629c\x304f\x7bc4\x56f2\x304c\x3042\x308a\x307e\x305b\x3093\x3002", MB_OK | MB_ICONWARNING, -1},
+      {L"ja caption",
+       L"\x5207\x308a\x629c\x304f\x7bc4\x56f2\x304c\x3042\x308a\x307e\x305b\x3093\x3002",
+       MB_OK | MB_ICONWARNING, -1},
   };
   for (auto& c : cases) {
     HWND owner = nullptr;
@@ -1076,7 +1260,8 @@ static void Boxes() {
       owner = Shown(t, PlainProc, c.ownerX, c.ownerX ? 450 : 0);
       RECT r;
       GetWindowRect(owner, &r);
-      printf("box %s: owner %ld %ld %ld %ld\n", U(c.what).c_str(), r.left, r.top, r.right - r.left, r.bottom - r.top);
+      printf("box %s: owner %ld %ld %ld %ld\n", U(c.what).c_str(), r.left, r.top, r.right - r.left,
+             r.bottom - r.top);
     }
     boxWhat = c.what;
     SetTimer(nullptr, 0, 400, MeasureBox);
@@ -1089,20 +1274,23 @@ static void Boxes() {
 // DrawTextW's measure of wrapped text in the message font: the width it gives a wrapped line.
 static void WrapMeasure() {
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT f = CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
+  HFONT f =
+      CreateFontW(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, L"MS Shell Dlg");
   HGDIOBJ old = SelectObject(dc, f);
   std::wstring words, latin;
   for (int i = 0; i < 12; ++i) words += L"abcdefgh ";
   for (int i = 0; i < 40; ++i) latin += L"word ";
-  for (const std::wstring& t : {words, latin, std::wstring(L"abcdefgh abcdefgh"), std::wstring(L"abcdefgh ")}) {
+  for (const std::wstring& t :
+       {words, latin, std::wstring(L"abcdefgh abcdefgh"), std::wstring(L"abcdefgh ")}) {
     for (int width : {308, 60}) {
       RECT r = {0, 0, width, 0};
-      int h = DrawTextW(dc, t.c_str(), int(t.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
+      int h = DrawTextW(dc, t.c_str(), int(t.size()), &r,
+                        DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXPANDTABS);
       SIZE one = {0, 0}, space = {0, 0};
       GetTextExtentPoint32W(dc, L"abcdefgh", 8, &one);
       GetTextExtentPoint32W(dc, L" ", 1, &space);
-      printf("wrap [%s] at %d: %ld x %d (abcdefgh %ld, space %ld)\n", U(t.c_str()).substr(0, 20).c_str(), width,
-             r.right, h, one.cx, space.cx);
+      printf("wrap [%s] at %d: %ld x %d (abcdefgh %ld, space %ld)\n",
+             U(t.c_str()).substr(0, 20).c_str(), width, r.right, h, one.cx, space.cx);
     }
   }
   SelectObject(dc, old);

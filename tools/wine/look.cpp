@@ -57,37 +57,43 @@ void PrintLayout(HWND dialog) {
 int Start(const std::string& image, const char* png) {
   bool shown = false;
   driver::StartAtDpi(96);
-  driver::RunMain({image}, {[] {
-                              RECT r{};
-                              SendMessageW(Item(IDC_FILELIST), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&r));
-                              driver::DoubleClick(Item(IDC_FILELIST), (r.left + r.right) / 2, (r.top + r.bottom) / 2);
-                            },
-                            [] {
-                              const std::pair<int, const wchar_t*> margins[] = {
-                                  {IDC_TOP, L"40"}, {IDC_LEFT, L"30"}, {IDC_RIGHT, L"20"}, {IDC_BOTTOM, L"10"}};
-                              for (auto [box, text] : margins) {
-                                driver::Click(Item(box));
-                                driver::Key(VK_END);
-                                driver::Key(VK_BACK);
-                                driver::Type(text);
-                              }
-                              driver::Click(Item(IDC_ZOOM2));
-                            },
-                            [&] {
-                              HWND dialog = Dialog();
-                              if (dialog == nullptr) return;
-                              shown = true;
-                              PrintLayout(dialog);
-                              if (png != nullptr && !driver::WritePng(dialog, png)) shown = false;
-                              driver::Key(VK_ESCAPE);
-                            }});
+  driver::RunMain({image},
+                  {[] {
+                     RECT r{};
+                     SendMessageW(Item(IDC_FILELIST), LB_GETITEMRECT, 0,
+                                  reinterpret_cast<LPARAM>(&r));
+                     driver::DoubleClick(Item(IDC_FILELIST), (r.left + r.right) / 2,
+                                         (r.top + r.bottom) / 2);
+                   },
+                   [] {
+                     const std::pair<int, const wchar_t*> margins[] = {{IDC_TOP, L"40"},
+                                                                       {IDC_LEFT, L"30"},
+                                                                       {IDC_RIGHT, L"20"},
+                                                                       {IDC_BOTTOM, L"10"}};
+                     for (auto [box, text] : margins) {
+                       driver::Click(Item(box));
+                       driver::Key(VK_END);
+                       driver::Key(VK_BACK);
+                       driver::Type(text);
+                     }
+                     driver::Click(Item(IDC_ZOOM2));
+                   },
+                   [&] {
+                     HWND dialog = Dialog();
+                     if (dialog == nullptr) return;
+                     shown = true;
+                     PrintLayout(dialog);
+                     if (png != nullptr && !driver::WritePng(dialog, png)) shown = false;
+                     driver::Key(VK_ESCAPE);
+                   }});
   return shown ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 3 && std::strcmp(argv[1], "start") == 0) return Start(argv[2], argc > 3 ? argv[3] : nullptr);
+  if (argc >= 3 && std::strcmp(argv[1], "start") == 0)
+    return Start(argv[2], argc > 3 ? argv[3] : nullptr);
   if (argc == 2 && std::strcmp(argv[1], "colours") == 0) {
     for (int i = 0; i <= 30; ++i) {
       COLORREF c = GetSysColor(i);

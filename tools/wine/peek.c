@@ -67,8 +67,9 @@ int main(int argc, char** argv) {
   const char* what;
   int id;
   if (argc < 2) {
-    fprintf(stderr, "usage: peek wait|text|rect|client|enabled|lb-count|lb-sel|lb-text|lb-point|"
-                    "lb-itemheight|windows|layout|box|dpichanged|lb-add ...\n");
+    fprintf(stderr,
+            "usage: peek wait|text|rect|client|enabled|lb-count|lb-sel|lb-text|lb-point|"
+            "lb-itemheight|windows|layout|box|dpichanged|lb-add ...\n");
     return 2;
   }
   what = argv[1];
@@ -116,8 +117,8 @@ int main(int argc, char** argv) {
     SendMessageTimeoutW(box, WM_GETTEXT, 4096, (LPARAM)text, SMTO_ABORTIFHUNG, 2000, NULL);
     PrintUtf8(text);
     text[0] = L'\0';
-    SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 4096, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
-                        NULL);
+    SendMessageTimeoutW(GetDlgItem(box, 0xFFFF), WM_GETTEXT, 4096, (LPARAM)text, SMTO_ABORTIFHUNG,
+                        2000, NULL);
     PrintUtf8(text);
     return 0;
   }
@@ -131,8 +132,8 @@ int main(int argc, char** argv) {
     /* lParam, the suggested rectangle, is left out: a pointer means nothing in another process. */
     WORD dpi = (WORD)atoi(argv[2]);
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, SMTO_ABORTIFHUNG,
-                             5000, &result))
+    if (!SendMessageTimeoutW(dialog, WM_DPICHANGED, MAKEWPARAM(dpi, dpi), 0, SMTO_ABORTIFHUNG, 5000,
+                             &result))
       return 1;
     return 0;
   }
@@ -173,7 +174,8 @@ int main(int argc, char** argv) {
     wchar_t entry[1024];
     DWORD_PTR result = 0;
     MultiByteToWideChar(CP_ACP, 0, argv[3], -1, entry, 1024);
-    if (!SendMessageTimeoutW(w, LB_ADDSTRING, 0, (LPARAM)entry, SMTO_ABORTIFHUNG, 2000, &result)) return 1;
+    if (!SendMessageTimeoutW(w, LB_ADDSTRING, 0, (LPARAM)entry, SMTO_ABORTIFHUNG, 2000, &result))
+      return 1;
     return (LRESULT)result >= 0 ? 0 : 1;
   }
   if (strcmp(what, "enabled") == 0) {
@@ -201,8 +203,8 @@ int main(int argc, char** argv) {
       RECT item;
       POINT p;
       memset(&item, 0, sizeof(item));
-      if (SendMessageTimeoutW(w, LB_GETITEMRECT, (WPARAM)index, (LPARAM)&item, SMTO_ABORTIFHUNG, 2000,
-                              NULL) == 0)
+      if (SendMessageTimeoutW(w, LB_GETITEMRECT, (WPARAM)index, (LPARAM)&item, SMTO_ABORTIFHUNG,
+                              2000, NULL) == 0)
         return 1;
       p.x = (item.left + item.right) / 2;
       p.y = (item.top + item.bottom) / 2;

@@ -63,7 +63,6 @@ void Stop() {
   phase = Phase::Done;
 }
 
-
 // A private connection with our unique name, or null.
 DBusConnection* Open(const std::string& address, std::string* name) {
   if (address.empty()) return nullptr;

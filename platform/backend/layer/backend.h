@@ -88,7 +88,8 @@ struct Backend {
   // "x11:<XID in hexadecimal>"); empty when w has no such name.
   std::string (*ParentWindowId)(Window* w);
   // Copy the rectangle 'dirty' of the window's pixels to the screen.
-  void (*Present)(Window* w, const uint32_t* pixels, int width, int height, int strideBytes, RECT dirty);
+  void (*Present)(Window* w, const uint32_t* pixels, int width, int height, int strideBytes,
+                  RECT dirty);
   // Wait for input for at most timeoutMs (-1: until something arrives) and deliver it through the
   // input sinks. Returns false when nothing was delivered. The headless backend runs the
   // test driver's next step here.

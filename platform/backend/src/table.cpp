@@ -71,7 +71,8 @@ const Backend* Current() {
     }
   }
   std::fprintf(stderr,
-               "tavrin: no display could be opened (set TAVRIN_BACKEND=headless to run without one)\n");
+               "tavrin: no display could be opened (set TAVRIN_BACKEND=headless to run without "
+               "one)\n");
   return nullptr;
 }
 

@@ -16,13 +16,13 @@ constexpr plat::base::Library kDbus = plat::base::Library::Dbus;
 }  // namespace
 
 std::string plat::base::SessionBusAddress() {
-  if (const char* a = std::getenv("DBUS_SESSION_BUS_ADDRESS")) return a;
-  const char* run = std::getenv("XDG_RUNTIME_DIR");
+  if (const char *a = std::getenv("DBUS_SESSION_BUS_ADDRESS")) return a;
+  const char *run = std::getenv("XDG_RUNTIME_DIR");
   if (!run || !*run) return std::string();
   std::string socket = std::string(run) + "/bus";
   struct stat st;
   if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return std::string();
-  char* escaped = dbus_address_escape_value(socket.c_str());
+  char *escaped = dbus_address_escape_value(socket.c_str());
   if (!escaped) return std::string();
   std::string address = std::string("unix:path=") + escaped;
   dbus_free(escaped);

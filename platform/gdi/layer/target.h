@@ -15,12 +15,12 @@
 namespace plat::gdi {
 
 struct Target {
-  uint32_t* row0 = nullptr;    // first pixel of the top row
-  ptrdiff_t rowStep = 0;       // pixels from one row to the row below it
-  int width = 0, height = 0;   // size of the whole pixel buffer
-  POINT origin{0, 0};          // logical (0, 0) in unscaled buffer coordinates
-  RECT clip{0, 0, 0, 0};       // buffer (device) coordinates; drawing never leaves it
-  int dpi = 96;                // the DPI the buffer is drawn at for a 96-DPI layout
+  uint32_t* row0 = nullptr;   // first pixel of the top row
+  ptrdiff_t rowStep = 0;      // pixels from one row to the row below it
+  int width = 0, height = 0;  // size of the whole pixel buffer
+  POINT origin{0, 0};         // logical (0, 0) in unscaled buffer coordinates
+  RECT clip{0, 0, 0, 0};      // buffer (device) coordinates; drawing never leaves it
+  int dpi = 96;               // the DPI the buffer is drawn at for a 96-DPI layout
   uint32_t* Pixel(int x, int y) const { return row0 + rowStep * y + x; }
 };
 

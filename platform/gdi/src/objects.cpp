@@ -109,12 +109,16 @@ Object* Stock(int i) {
     case SYSTEM_FIXED_FONT:
       o = MakeFont(StockFont(16, FW_NORMAL, L"Courier New", FIXED_PITCH | FF_MODERN));
       break;
-    case ANSI_VAR_FONT: o = MakeFont(StockFont(13, FW_NORMAL, L"MS Sans Serif", VARIABLE_PITCH | FF_SWISS)); break;
+    case ANSI_VAR_FONT:
+      o = MakeFont(StockFont(13, FW_NORMAL, L"MS Sans Serif", VARIABLE_PITCH | FF_SWISS));
+      break;
     case SYSTEM_FONT:
     case DEVICE_DEFAULT_FONT:
       o = MakeFont(StockFont(16, FW_BOLD, L"System", VARIABLE_PITCH | FF_SWISS));
       break;
-    case DEFAULT_GUI_FONT: o = MakeFont(StockFont(-11, FW_NORMAL, L"MS Shell Dlg", VARIABLE_PITCH | FF_SWISS)); break;
+    case DEFAULT_GUI_FONT:
+      o = MakeFont(StockFont(-11, FW_NORMAL, L"MS Shell Dlg", VARIABLE_PITCH | FF_SWISS));
+      break;
     default: return nullptr;
   }
   o->stock = true;
@@ -375,8 +379,7 @@ HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void
   if (!info || usage != DIB_RGB_COLORS || section) return nullptr;
   const BITMAPINFOHEADER& h = info->bmiHeader;
   if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biPlanes != 1 || h.biBitCount != 32 ||
-      h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 ||
-      h.biHeight == INT32_MIN)
+      h.biCompression != BI_RGB || h.biWidth <= 0 || h.biHeight == 0 || h.biHeight == INT32_MIN)
     return nullptr;
   LONG height = h.biHeight < 0 ? -h.biHeight : h.biHeight;
   plat::base::PixelMemory px = plat::base::AllocPixelMemory(h.biWidth, height, true);
@@ -520,33 +523,33 @@ int WINAPI GetDeviceCaps(HDC h, int index) {
   }
 }
 
-#define DC_ATTR(SetName, GetName, Type, field, invalid)  \
-  Type WINAPI SetName(HDC h, Type v) {                   \
-    Dc* dc = FindDc(h);                                  \
-    if (!dc) return invalid;                             \
-    Type old = dc->s.field;                              \
-    dc->s.field = v;                                     \
-    return old;                                          \
-  }                                                      \
-  Type WINAPI GetName(HDC h) {                           \
-    Dc* dc = FindDc(h);                                  \
-    return dc ? dc->s.field : invalid;                   \
+#define DC_ATTR(SetName, GetName, Type, field, invalid) \
+  Type WINAPI SetName(HDC h, Type v) {                  \
+    Dc* dc = FindDc(h);                                 \
+    if (!dc) return invalid;                            \
+    Type old = dc->s.field;                             \
+    dc->s.field = v;                                    \
+    return old;                                         \
+  }                                                     \
+  Type WINAPI GetName(HDC h) {                          \
+    Dc* dc = FindDc(h);                                 \
+    return dc ? dc->s.field : invalid;                  \
   }
 
 DC_ATTR(SetTextColor, GetTextColor, COLORREF, textColor, CLR_INVALID)
 DC_ATTR(SetBkColor, GetBkColor, COLORREF, bkColor, CLR_INVALID)
 
-#define DC_MODE(SetName, GetName, field, lo, hi)  \
-  int WINAPI SetName(HDC h, int v) {              \
-    Dc* dc = FindDc(h);                           \
-    if (!dc || v < (lo) || v > (hi)) return 0;    \
-    int old = dc->s.field;                        \
-    dc->s.field = v;                              \
-    return old;                                   \
-  }                                               \
-  int WINAPI GetName(HDC h) {                     \
-    Dc* dc = FindDc(h);                           \
-    return dc ? dc->s.field : 0;                  \
+#define DC_MODE(SetName, GetName, field, lo, hi) \
+  int WINAPI SetName(HDC h, int v) {             \
+    Dc* dc = FindDc(h);                          \
+    if (!dc || v < (lo) || v > (hi)) return 0;   \
+    int old = dc->s.field;                       \
+    dc->s.field = v;                             \
+    return old;                                  \
+  }                                              \
+  int WINAPI GetName(HDC h) {                    \
+    Dc* dc = FindDc(h);                          \
+    return dc ? dc->s.field : 0;                 \
   }
 
 DC_MODE(SetBkMode, GetBkMode, bkMode, TRANSPARENT, OPAQUE)

@@ -36,8 +36,8 @@ const Object* DrawingPen(const DcState& s) {
 
 // Buffer-coordinate line from a to b, end point excluded, clipped pixel by pixel but iterating
 // only over the part that can reach the clip.
-void DrawLine(const Canvas& c, int rop2, uint32_t color, long long x0, long long y0,
-              long long x1, long long y1) {
+void DrawLine(const Canvas& c, int rop2, uint32_t color, long long x0, long long y0, long long x1,
+              long long y1) {
   long long dx = x1 - x0, dy = y1 - y0;
   long long steps = std::max(std::llabs(dx), std::llabs(dy));
   if (steps == 0) return;

@@ -25,7 +25,7 @@ struct Taps {
   bool drawn = true;  // false: its centre lies outside the bitmap, the pixel stays as it is
   int first = 0;      // source index of the first tap
   int count = 0;
-  uint64_t sum = 1;   // the weights' sum (the axis total unless the bitmap's edge cuts it)
+  uint64_t sum = 1;  // the weights' sum (the axis total unless the bitmap's edge cuts it)
   std::vector<uint32_t> weights;  // empty: a single tap of weight 1
 };
 
@@ -321,7 +321,8 @@ void Pick(const Source& src, long long n, long long m, long long h, long long hs
   long long vx0 = -src.x0, vx1 = src.c->t.width - src.x0;
   long long vy0 = -src.y0, vy1 = src.c->t.height - src.y0;
   std::vector<Range> cols(static_cast<size_t>(x1 - x0));
-  for (int x = x0; x < x1; ++x) cols[static_cast<size_t>(x - x0)] = range(x - dxBuf, n, m, vx0, vx1);
+  for (int x = x0; x < x1; ++x)
+    cols[static_cast<size_t>(x - x0)] = range(x - dxBuf, n, m, vx0, vx1);
   for (int y = y0; y < y1; ++y) {
     Range ry = range(y - dyBuf, h, hs, vy0, vy1);
     if (!ry.drawn) continue;
@@ -360,8 +361,8 @@ using namespace plat::gdi;
 // DC's clip; mirroring (negative sizes) is not supported and
 // returns FALSE. Only SRCCOPY copies source pixels; operations that ignore the source act as
 // PatBlt on the destination rectangle.
-BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc,
-                       int ySrc, int wSrc, int hSrc, DWORD rop) {
+BOOL WINAPI StretchBlt(HDC dst, int xDst, int yDst, int wDst, int hDst, HDC src, int xSrc, int ySrc,
+                       int wSrc, int hSrc, DWORD rop) {
   unsigned t = (rop >> 16) & 0xFFu;
   bool usesSource = ((t >> 2) & 0x33u) != (t & 0x33u);
   if (wDst < 0 || hDst < 0 || wSrc < 0 || hSrc < 0) return FALSE;

@@ -76,7 +76,8 @@ BOOL WINAPI DrawFocusRect(HDC h, const RECT* rect) {
     *px = ~*px & 0xFFFFFFu;
   };
   int xa = std::max<int>(b.left, p.c.clip.left), xb = std::min<int>(b.right, p.c.clip.right);
-  int ya = std::max<int>(b.top + 1, p.c.clip.top), yb = std::min<int>(b.bottom - 1, p.c.clip.bottom);
+  int ya = std::max<int>(b.top + 1, p.c.clip.top),
+      yb = std::min<int>(b.bottom - 1, p.c.clip.bottom);
   for (int x = xa; x < xb; ++x) {
     dot(x, b.top);
     if (b.bottom - 1 > b.top) dot(x, b.bottom - 1);

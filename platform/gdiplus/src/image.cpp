@@ -29,14 +29,11 @@ namespace {
 Status ErrnoStatus(int e) {
   switch (e) {
     case ENOENT:
-    case ENOTDIR:
-      return FileNotFound;
+    case ENOTDIR: return FileNotFound;
     case EACCES:
     case EPERM:
-    case EISDIR:
-      return AccessDenied;
-    default:
-      return Win32Error;
+    case EISDIR: return AccessDenied;
+    default: return Win32Error;
   }
 }
 
@@ -194,8 +191,8 @@ bool DestOf(GraphicsObject* g, Dest* d) {
 // sizes differ. Destination pixels whose source pixel lies outside the image are left alone.
 // Alpha: source over the destination, as the platform's default compositing mode. deferTo: the
 // destination bitmap's store, where the decode of a file's region may be put off.
-Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int sh, int dx,
-                  int dy, int dw, int dh, Pixels* deferTo) {
+Status DrawScaled(const Dest& d, ImageObject& src, int sx, int sy, int sw, int sh, int dx, int dy,
+                  int dw, int dh, Pixels* deferTo) {
   bool srcOpaque = !src.HasAlpha();
   int64_t bx0 = int64_t(dx) + d.origin.x, by0 = int64_t(dy) + d.origin.y;
   int64_t x0 = std::max<int64_t>(bx0, d.clip.left), x1 = std::min<int64_t>(bx0 + dw, d.clip.right);
@@ -296,7 +293,8 @@ Status SaveTarget(const std::string& path, bool* existed) {
 void (*beforeRename)(const std::string& path) = nullptr;
 
 bool IsEncoder(const CLSID& c, uint32_t last) {
-  return c == GUID{0x557cf400u | last, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+  return c ==
+         GUID{0x557cf400u | last, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 }
 
 }  // namespace
@@ -374,8 +372,8 @@ GpStatus WINAPI GdipDisposeImage(GpImage* image) {
   return Ok;
 }
 
-#define CHECK_IMAGE(image, out)                      \
-  if (!(image) || !(out)) return InvalidParameter;   \
+#define CHECK_IMAGE(image, out)                    \
+  if (!(image) || !(out)) return InvalidParameter; \
   if (!Started()) return GdiplusNotInitialized
 
 GpStatus WINAPI GdipGetImageWidth(GpImage* image, UINT* width) {

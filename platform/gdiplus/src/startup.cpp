@@ -8,14 +8,38 @@
 
 namespace Gdiplus {
 
-const GUID EncoderQuality = {0x1d5be4b5, 0xfa4a, 0x452d, {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
-const GUID ImageFormatUndefined = {0xb96b3ca9, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatMemoryBMP = {0xb96b3caa, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatBMP = {0xb96b3cab, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatJPEG = {0xb96b3cae, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatPNG = {0xb96b3caf, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatGIF = {0xb96b3cb0, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const GUID ImageFormatTIFF = {0xb96b3cb1, 0x0728, 0x11d3, {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID EncoderQuality = {0x1d5be4b5,
+                             0xfa4a,
+                             0x452d,
+                             {0x9c, 0xdd, 0x5d, 0xb3, 0x51, 0x05, 0xe7, 0xeb}};
+const GUID ImageFormatUndefined = {0xb96b3ca9,
+                                   0x0728,
+                                   0x11d3,
+                                   {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatMemoryBMP = {0xb96b3caa,
+                                   0x0728,
+                                   0x11d3,
+                                   {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatBMP = {0xb96b3cab,
+                             0x0728,
+                             0x11d3,
+                             {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatJPEG = {0xb96b3cae,
+                              0x0728,
+                              0x11d3,
+                              {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatPNG = {0xb96b3caf,
+                             0x0728,
+                             0x11d3,
+                             {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatGIF = {0xb96b3cb0,
+                             0x0728,
+                             0x11d3,
+                             {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const GUID ImageFormatTIFF = {0xb96b3cb1,
+                              0x0728,
+                              0x11d3,
+                              {0x9d, 0x7b, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 
 }  // namespace Gdiplus
 
@@ -44,21 +68,60 @@ Codec Known(const std::wstring& mime, bool* known) {
   Codec c;
   c.mime = mime;
   if (mime == L"image/bmp") {
-    c = {mime, EncoderClsid(0), Gdiplus::ImageFormatBMP, L"Built-in BMP Codec", L"BMP",
-         L"*.BMP;*.DIB;*.RLE", {'B', 'M'}, {0xff, 0xff}, 1, 2};
+    c = {mime,
+         EncoderClsid(0),
+         Gdiplus::ImageFormatBMP,
+         L"Built-in BMP Codec",
+         L"BMP",
+         L"*.BMP;*.DIB;*.RLE",
+         {'B', 'M'},
+         {0xff, 0xff},
+         1,
+         2};
   } else if (mime == L"image/jpeg") {
-    c = {mime, EncoderClsid(1), Gdiplus::ImageFormatJPEG, L"Built-in JPEG Codec", L"JPEG",
-         L"*.JPG;*.JPEG;*.JPE;*.JFIF", {0xff, 0xd8}, {0xff, 0xff}, 1, 2};
+    c = {mime,
+         EncoderClsid(1),
+         Gdiplus::ImageFormatJPEG,
+         L"Built-in JPEG Codec",
+         L"JPEG",
+         L"*.JPG;*.JPEG;*.JPE;*.JFIF",
+         {0xff, 0xd8},
+         {0xff, 0xff},
+         1,
+         2};
   } else if (mime == L"image/gif") {
-    c = {mime, EncoderClsid(2), Gdiplus::ImageFormatGIF, L"Built-in GIF Codec", L"GIF", L"*.GIF",
+    c = {mime,
+         EncoderClsid(2),
+         Gdiplus::ImageFormatGIF,
+         L"Built-in GIF Codec",
+         L"GIF",
+         L"*.GIF",
          {'G', 'I', 'F', '8', '9', 'a', 'G', 'I', 'F', '8', '7', 'a'},
-         std::vector<BYTE>(12, 0xff), 2, 6};
+         std::vector<BYTE>(12, 0xff),
+         2,
+         6};
   } else if (mime == L"image/tiff") {
-    c = {mime, EncoderClsid(5), Gdiplus::ImageFormatTIFF, L"Built-in TIFF Codec", L"TIFF",
-         L"*.TIF;*.TIFF", {'I', 'I', 0x2a, 0, 'M', 'M', 0, 0x2a}, std::vector<BYTE>(8, 0xff), 2, 4};
+    c = {mime,
+         EncoderClsid(5),
+         Gdiplus::ImageFormatTIFF,
+         L"Built-in TIFF Codec",
+         L"TIFF",
+         L"*.TIF;*.TIFF",
+         {'I', 'I', 0x2a, 0, 'M', 'M', 0, 0x2a},
+         std::vector<BYTE>(8, 0xff),
+         2,
+         4};
   } else if (mime == L"image/png") {
-    c = {mime, EncoderClsid(6), Gdiplus::ImageFormatPNG, L"Built-in PNG Codec", L"PNG", L"*.PNG",
-         {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a}, std::vector<BYTE>(8, 0xff), 1, 8};
+    c = {mime,
+         EncoderClsid(6),
+         Gdiplus::ImageFormatPNG,
+         L"Built-in PNG Codec",
+         L"PNG",
+         L"*.PNG",
+         {0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a},
+         std::vector<BYTE>(8, 0xff),
+         1,
+         8};
   } else {
     *known = false;
   }
@@ -76,7 +139,10 @@ void BuildList(const std::vector<std::wstring>& mimes) {
     Codec c = Known(m, &known);
     if (!known) {
       c.mime = m;
-      c.clsid = GUID{0x7a760000u + made++, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+      c.clsid = GUID{0x7a760000u + made++,
+                     0x1a04,
+                     0x11d3,
+                     {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
       c.format = Gdiplus::ImageFormatUndefined;
       c.name = L"Test Codec";
       c.description = m;

@@ -26,7 +26,7 @@ DPI_AWARENESS_CONTEXT ThreadContext();
 void SetProcessSystemAware();
 void ResetAwareness();  // unaware, as a new process starts
 
-int DisplayDpi();   // the monitor's DPI now (96 when no backend runs or it reports none)
+int DisplayDpi();  // the monitor's DPI now (96 when no backend runs or it reports none)
 int SystemDpi();
 void BeginSession();  // the system DPI becomes the display's DPI now
 

@@ -62,7 +62,9 @@ int SystemDpi() {
 
 void BeginSession() { systemDpi = DisplayDpi(); }
 
-bool IsPerMonitor(Awareness a) { return a == Awareness::PerMonitor || a == Awareness::PerMonitorV2; }
+bool IsPerMonitor(Awareness a) {
+  return a == Awareness::PerMonitor || a == Awareness::PerMonitorV2;
+}
 
 int DpiFor(Awareness a) {
   if (IsPerMonitor(a)) return DisplayDpi();

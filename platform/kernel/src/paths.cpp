@@ -66,8 +66,8 @@ static bool DriveCurrentFolder(const std::string& driveFolder, std::string* belo
   if (!CurrentFolder(&cwd)) return false;
   below->clear();
   if (driveFolder == "/") *below = cwd.substr(1);
-  else if (cwd.size() > driveFolder.size() && cwd.compare(0, driveFolder.size(), driveFolder) == 0 &&
-           cwd[driveFolder.size()] == '/')
+  else if (cwd.size() > driveFolder.size() &&
+           cwd.compare(0, driveFolder.size(), driveFolder) == 0 && cwd[driveFolder.size()] == '/')
     *below = cwd.substr(driveFolder.size() + 1);
   return true;
 }
@@ -80,7 +80,9 @@ static bool WindowsForbids(uint32_t c) {
   return (c >= 0x01 && c <= 0x1F) || c == '<' || c == '>' || c == ':' || c == '"' || c == '\\' ||
          c == '|' || c == '?' || c == '*';
 }
-static bool IsStandIn(uint32_t c) { return c >= 0xF000 && c <= 0xF07F && WindowsForbids(c - 0xF000); }
+static bool IsStandIn(uint32_t c) {
+  return c >= 0xF000 && c <= 0xF07F && WindowsForbids(c - 0xF000);
+}
 
 uint32_t HeldCharacter(wchar_t c) {
   uint32_t u = static_cast<uint32_t>(c);

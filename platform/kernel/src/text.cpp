@@ -14,8 +14,17 @@ namespace plat::kernel {
 // One conversion of a platform format, with its argument's type and the host's spelling of it:
 // %s/%c are wide, %hs/%hc and %S/%C narrow, 'l' on integers is 32 bits (LONG), I64 is 64 bits.
 struct Conversion {
-  enum Arg { kInt, kLongLong, kSize, kWideChar, kNarrowChar, kWideString, kNarrowString, kPointer,
-             kDouble };
+  enum Arg {
+    kInt,
+    kLongLong,
+    kSize,
+    kWideChar,
+    kNarrowChar,
+    kWideString,
+    kNarrowString,
+    kPointer,
+    kDouble
+  };
   std::wstring literal;  // text before the conversion, '%%' already made '%'
   bool last = false;     // only the literal: the end of the format
   std::wstring flags;
@@ -61,26 +70,55 @@ static bool ParseFormat(const wchar_t* f, std::vector<Conversion>* out) {
       else if (!Digits(f, &c.precision)) return false;
     }
     enum { kNone, kChar, kShort, kLong, kWide, kLongLong, kSizeT } size = kNone;
-    if (f[0] == L'h' && f[1] == L'h') { size = kChar; f += 2; }
-    else if (*f == L'h') { size = kShort; ++f; }
-    else if (f[0] == L'l' && f[1] == L'l') { size = kLongLong; f += 2; }
-    else if (*f == L'l') { size = kLong; ++f; }
-    else if (*f == L'w') { size = kWide; ++f; }
-    else if (f[0] == L'I' && f[1] == L'6' && f[2] == L'4') { size = kLongLong; f += 3; }
-    else if (f[0] == L'I' && f[1] == L'3' && f[2] == L'2') { size = kNone; f += 3; }
-    else if (*f == L'I' || *f == L'z') { size = kSizeT; ++f; }
+    if (f[0] == L'h' && f[1] == L'h') {
+      size = kChar;
+      f += 2;
+    } else if (*f == L'h') {
+      size = kShort;
+      ++f;
+    } else if (f[0] == L'l' && f[1] == L'l') {
+      size = kLongLong;
+      f += 2;
+    } else if (*f == L'l') {
+      size = kLong;
+      ++f;
+    } else if (*f == L'w') {
+      size = kWide;
+      ++f;
+    } else if (f[0] == L'I' && f[1] == L'6' && f[2] == L'4') {
+      size = kLongLong;
+      f += 3;
+    } else if (f[0] == L'I' && f[1] == L'3' && f[2] == L'2') {
+      size = kNone;
+      f += 3;
+    } else if (*f == L'I' || *f == L'z') {
+      size = kSizeT;
+      ++f;
+    }
     wchar_t conv = *f;
     if (!conv) return false;
     ++f;
     switch (conv) {
-      case L'd': case L'i': case L'u': case L'x': case L'X': case L'o':
+      case L'd':
+      case L'i':
+      case L'u':
+      case L'x':
+      case L'X':
+      case L'o':
         c.letter = conv;
-        c.arg = size == kLongLong ? Conversion::kLongLong : size == kSizeT ? Conversion::kSize
-                                                                            : Conversion::kInt;
-        c.length = size == kChar ? L"hh" : size == kShort ? L"h" : size == kLongLong ? L"ll"
-                   : size == kSizeT ? L"z" : L"";
+        c.arg = size == kLongLong ? Conversion::kLongLong
+                : size == kSizeT  ? Conversion::kSize
+                                  : Conversion::kInt;
+        c.length = size == kChar       ? L"hh"
+                   : size == kShort    ? L"h"
+                   : size == kLongLong ? L"ll"
+                   : size == kSizeT    ? L"z"
+                                       : L"";
         break;
-      case L's': case L'c': case L'S': case L'C': {
+      case L's':
+      case L'c':
+      case L'S':
+      case L'C': {
         bool narrow = (conv == L's' || conv == L'c') ? (size == kShort || size == kChar)
                                                      : !(size == kLong || size == kWide);
         bool text = conv == L's' || conv == L'S';
@@ -94,12 +132,17 @@ static bool ParseFormat(const wchar_t* f, std::vector<Conversion>* out) {
         c.letter = conv;
         c.arg = Conversion::kPointer;
         break;
-      case L'e': case L'E': case L'f': case L'g': case L'G': case L'a': case L'A':
+      case L'e':
+      case L'E':
+      case L'f':
+      case L'g':
+      case L'G':
+      case L'a':
+      case L'A':
         c.letter = conv;
         c.arg = Conversion::kDouble;
         break;
-      default:
-        return false;
+      default: return false;
     }
     out->push_back(std::move(c));
     c = Conversion();
@@ -181,8 +224,8 @@ static bool Convert(const Conversion& c, Value v, long long width, long long pre
   long long used = precision;  // the precision given to the host
   long long grows = 0;         // characters the full precision adds to what the host gives
   bool isFloat = c.arg == Conversion::kDouble;
-  bool integer = c.arg == Conversion::kInt || c.arg == Conversion::kLongLong ||
-                 c.arg == Conversion::kSize;
+  bool integer =
+      c.arg == Conversion::kInt || c.arg == Conversion::kLongLong || c.arg == Conversion::kSize;
   if (integer && precision > room + 32) {
     // Digits beyond the room are leading zeros: the first `room` characters do not change.
     used = room + 32;
@@ -190,8 +233,8 @@ static bool Convert(const Conversion& c, Value v, long long width, long long pre
   } else if (isFloat && precision > (room > 1100 ? room : 1100)) {
     // Past 1100 digits every double is exact, and the rest are zeros (%g drops them).
     used = room > 1100 ? room : 1100;
-    bool dropsZeros = (c.letter == L'g' || c.letter == L'G') &&
-                      c.flags.find(L'#') == std::wstring::npos;
+    bool dropsZeros =
+        (c.letter == L'g' || c.letter == L'G') && c.flags.find(L'#') == std::wstring::npos;
     grows = std::isfinite(v.d) && !dropsZeros ? precision - used : 0;
   } else if (c.arg == Conversion::kWideString || c.arg == Conversion::kNarrowString) {
     // Only as much of the string as can show, one more to know that it was cut (the documented
@@ -265,7 +308,8 @@ HRESULT StringCchPrintfW(LPWSTR dst, size_t cch, LPCWSTR format, ...) {
     if (precision < 0) precision = -1;
     plat::kernel::Value v;
     switch (c.arg) {
-      case Conversion::kInt: case Conversion::kNarrowChar: v.i = va_arg(ap, int); break;
+      case Conversion::kInt:
+      case Conversion::kNarrowChar: v.i = va_arg(ap, int); break;
       case Conversion::kLongLong: v.i = va_arg(ap, long long); break;
       case Conversion::kSize: v.z = va_arg(ap, size_t); break;
       case Conversion::kWideChar: v.wc = va_arg(ap, wint_t); break;

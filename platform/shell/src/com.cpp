@@ -21,7 +21,8 @@ using plat::shell::apartment;
 
 HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit) {
   if (reserved) return E_INVALIDARG;
-  DWORD model = (coInit & COINIT_APARTMENTTHREADED) ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
+  DWORD model =
+      (coInit & COINIT_APARTMENTTHREADED) ? COINIT_APARTMENTTHREADED : COINIT_MULTITHREADED;
   if (apartment.count == 0) {
     apartment.model = model;
     apartment.count = 1;

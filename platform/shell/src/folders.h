@@ -10,7 +10,9 @@
 namespace plat::shell {
 
 // A wide path as the file functions see it on this system.
-inline std::string HostPath(const std::wstring& path) { return plat::kernel::HostPath(path.c_str()); }
+inline std::string HostPath(const std::wstring& path) {
+  return plat::kernel::HostPath(path.c_str());
+}
 // A name or a path of this system as the program's wide text.
 inline std::wstring WidePath(const std::string& host) { return plat::kernel::WidePath(host); }
 

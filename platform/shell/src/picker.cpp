@@ -373,7 +373,8 @@ LRESULT CALLBACK NameBoxProc(HWND box, UINT msg, WPARAM wp, LPARAM lp) {
       break;
     case WM_KILLFOCUS:
       // Ended once the focus has moved on; the box must not go while it is being left.
-      PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(kNameBox, EN_KILLFOCUS), reinterpret_cast<LPARAM>(box));
+      PostMessageW(dlg, WM_COMMAND, MAKEWPARAM(kNameBox, EN_KILLFOCUS),
+                   reinterpret_cast<LPARAM>(box));
       break;
   }
   return CallWindowProcW(pk->nameBoxProc, box, msg, wp, lp);
@@ -396,9 +397,11 @@ void BeginNaming(HWND dlg, Picker* pk, int i) {
   RECT client{};
   GetClientRect(list, &client);
   int x = std::min<int>(r.left + lead.cx, client.right - 20);
-  pk->nameBox = CreateWindowExW(0, L"EDIT", l.name.c_str(), WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL,
-                                x, r.top, client.right - x, r.bottom - r.top + 2, list,
-                                reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNameBox)), nullptr, nullptr);
+  pk->nameBox =
+      CreateWindowExW(0, L"EDIT", l.name.c_str(),
+                      WS_CHILD | WS_VISIBLE | WS_BORDER | ES_AUTOHSCROLL, x, r.top,
+                      client.right - x, r.bottom - r.top + 2, list,
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(kNameBox)), nullptr, nullptr);
   if (!pk->nameBox) return;
   pk->naming = i;
   SendMessageW(pk->nameBox, WM_SETFONT, SendMessageW(list, WM_GETFONT, 0, 0), FALSE);
@@ -411,7 +414,8 @@ void BeginNaming(HWND dlg, Picker* pk, int i) {
 
 // A name the folder can take: not empty, no separator, not "." or "..".
 bool UsableName(const std::wstring& name) {
-  return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/") == std::wstring::npos;
+  return !name.empty() && name != L"." && name != L".." &&
+         name.find_first_of(L"\\/") == std::wstring::npos;
 }
 
 // keep: the name typed becomes the folder's (a name it cannot take beeps and leaves the one it
@@ -420,7 +424,8 @@ void EndNaming(HWND dlg, Picker* pk, bool keep) {
   if (!pk->nameBox) return;
   int i = pk->naming;
   std::wstring typed(static_cast<size_t>(GetWindowTextLengthW(pk->nameBox)) + 1, L'\0');
-  typed.resize(static_cast<size_t>(std::max(0, GetWindowTextW(pk->nameBox, typed.data(), int(typed.size())))));
+  typed.resize(static_cast<size_t>(
+      std::max(0, GetWindowTextW(pk->nameBox, typed.data(), int(typed.size())))));
   HWND box = pk->nameBox;
   pk->nameBox = nullptr;
   pk->naming = -1;
@@ -486,7 +491,8 @@ LRESULT CALLBACK TreeProc(HWND list, UINT msg, WPARAM wp, LPARAM lp) {
       const Line& l = pk->lines[size_t(i)];
       std::wstring indent = Indent(l), marked = indent + MarkOf(l);
       HDC dc = GetDC(list);
-      HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
+      HGDIOBJ old =
+          SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(list, WM_GETFONT, 0, 0)));
       SIZE a{}, b{};
       GetTextExtentPoint32W(dc, indent.c_str(), static_cast<int>(indent.size()), &a);
       GetTextExtentPoint32W(dc, marked.c_str(), static_cast<int>(marked.size()), &b);
@@ -566,9 +572,7 @@ INT_PTR CALLBACK PickerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           if (HIWORD(wp) == EN_KILLFOCUS && reinterpret_cast<HWND>(lp) == pk->nameBox)
             EndNaming(dlg, pk, true);
           return TRUE;
-        case kFolderPickerNewFolder:
-          MakeNewFolder(dlg, pk);
-          return TRUE;
+        case kFolderPickerNewFolder: MakeNewFolder(dlg, pk); return TRUE;
         case IDOK: {
           EndNaming(dlg, pk, true);  // what is being typed counts
           int sel = Selected(dlg);
@@ -578,14 +582,11 @@ INT_PTR CALLBACK PickerProc(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
           EndDialog(dlg, 1);
           return TRUE;
         }
-        case IDCANCEL:
-          EndDialog(dlg, 0);
-          return TRUE;
+        case IDCANCEL: EndDialog(dlg, 0); return TRUE;
       }
       return FALSE;
     }
-    default:
-      return FALSE;
+    default: return FALSE;
   }
 }
 
@@ -602,7 +603,8 @@ PIDLIST_ABSOLUTE BuiltInPicker(LPBROWSEINFOW bi) {
                                    0x0083, kFolderPickerTree, L"", 7, 34, 198, 168));
   if (bi->ulFlags & BIF_NEWDIALOGSTYLE)
     t.items.push_back(PredefinedItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0x0080,
-                                     kFolderPickerNewFolder, texts.newFolderButton, 7, 210, 90, 14));
+                                     kFolderPickerNewFolder, texts.newFolderButton, 7, 210, 90,
+                                     14));
   t.items.push_back(PredefinedItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 0x0080,
                                    IDOK, texts.ok, 101, 210, 50, 14));
   t.items.push_back(PredefinedItem(WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 0x0080,
@@ -663,10 +665,8 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderW(LPBROWSEINFOW bi) {
         StringCchCopyW(bi->pszDisplayName, MAX_PATH, name.c_str());
       }
       return MakeItem(kFileSystemItem, folder);
-    case PortalAnswer::Cancelled:
-      return nullptr;
-    case PortalAnswer::Unavailable:
-      break;
+    case PortalAnswer::Cancelled: return nullptr;
+    case PortalAnswer::Unavailable: break;
   }
   return BuiltInPicker(bi);
 }

@@ -100,7 +100,8 @@ bool Connect(Connection* bus) {
   if (!hello.m) return false;
   Message reply(Ask(bus->c, hello.m, kBusCallMs));
   const char* name = nullptr;
-  if (!reply.m || !dbus_message_get_args(reply.m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) ||
+  if (!reply.m ||
+      !dbus_message_get_args(reply.m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID) ||
       !name || name[0] != ':')
     return false;
   bus->name = name;
@@ -114,7 +115,8 @@ std::string OwnerOf(DBusConnection* c, const char* wellKnown) {
     return std::string();
   Message reply(Ask(c, call.m, kBusCallMs));
   const char* owner = nullptr;
-  if (!reply.m || !dbus_message_get_args(reply.m, nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) ||
+  if (!reply.m ||
+      !dbus_message_get_args(reply.m, nullptr, DBUS_TYPE_STRING, &owner, DBUS_TYPE_INVALID) ||
       !owner)
     return std::string();
   return owner;
@@ -141,11 +143,13 @@ void AddMatch(DBusConnection* c, const std::string& rule) {
 }
 
 std::string ResponseRule(const std::string& path) {
-  return std::string("type='signal',interface='") + kRequest + "',member='Response',path='" + path + "'";
+  return std::string("type='signal',interface='") + kRequest + "',member='Response',path='" + path +
+         "'";
 }
 
 // One entry of the options: key and a value of a basic type, or bytes.
-void Option(DBusMessageIter* dict, const char* key, int type, const char* signature, const void* value) {
+void Option(DBusMessageIter* dict, const char* key, int type, const char* signature,
+            const void* value) {
   DBusMessageIter entry, variant;
   dbus_message_iter_open_container(dict, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
   dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
@@ -162,7 +166,8 @@ void BytesOption(DBusMessageIter* dict, const char* key, const std::string& byte
   dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "ay", &variant);
   dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "y", &array);
   const char* data = bytes.c_str();
-  dbus_message_iter_append_fixed_array(&array, DBUS_TYPE_BYTE, &data, static_cast<int>(bytes.size() + 1));
+  dbus_message_iter_append_fixed_array(&array, DBUS_TYPE_BYTE, &data,
+                                       static_cast<int>(bytes.size() + 1));
   dbus_message_iter_close_container(&variant, &array);
   dbus_message_iter_close_container(&entry, &variant);
   dbus_message_iter_close_container(dict, &entry);
@@ -216,7 +221,8 @@ bool PathOfUri(const std::string& uri, std::string* path) {
   for (size_t i = slash; i < uri.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(uri[i]);
     if (c == '%') {
-      int hi = i + 2 < uri.size() ? HexDigit(uri[i + 1]) : -1, lo = hi >= 0 ? HexDigit(uri[i + 2]) : -1;
+      int hi = i + 2 < uri.size() ? HexDigit(uri[i + 1]) : -1,
+          lo = hi >= 0 ? HexDigit(uri[i + 2]) : -1;
       if (lo < 0) return false;
       char byte = static_cast<char>(hi * 16 + lo);
       if (byte == '\0') return false;  // a path cannot hold one; cut there it would name another
@@ -240,7 +246,8 @@ bool ReadResponse(DBusMessage* m, dbus_uint32_t* code, std::string* uri) {
   dbus_message_iter_next(&args);
   dbus_message_iter_recurse(&args, &dict);
   uri->clear();
-  for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY; dbus_message_iter_next(&dict)) {
+  for (; dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY;
+       dbus_message_iter_next(&dict)) {
     DBusMessageIter entry, variant, list;
     dbus_message_iter_recurse(&dict, &entry);
     const char* key = nullptr;
@@ -278,10 +285,11 @@ LRESULT CALLBACK SelectionProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
 // is not a folder.
 std::string StartFolder(const BROWSEINFOW* bi) {
   if (!bi->lpfn) return std::string();
-  if (!plat::user::RegisterLayerClass(kSelectionClass, SelectionProc, 0, 0, nullptr)) return std::string();
+  if (!plat::user::RegisterLayerClass(kSelectionClass, SelectionProc, 0, 0, nullptr))
+    return std::string();
   HWND owner = IsWindow(bi->hwndOwner) ? bi->hwndOwner : nullptr;
-  HWND w = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kSelectionClass, L"", owner ? WS_CHILD : WS_POPUP, 0, 0, 0, 0,
-                           owner, nullptr, nullptr, nullptr);
+  HWND w = CreateWindowExW(WS_EX_NOPARENTNOTIFY, kSelectionClass, L"", owner ? WS_CHILD : WS_POPUP,
+                           0, 0, 0, 0, owner, nullptr, nullptr, nullptr);
   if (!w) return std::string();
   std::wstring selection;
   SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&selection));
@@ -293,14 +301,16 @@ std::string StartFolder(const BROWSEINFOW* bi) {
   std::string host = full.empty() ? std::string() : HostPath(full);
   if (host.size() > 1 && host.back() == '/') host.pop_back();
   struct stat st;
-  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? host : std::string();
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? host
+                                                                              : std::string();
 }
 
 // The owner waits, disabled and inactive, as under a modal window of another program; afterwards it
 // is as it was, active again with its focus where it had it.
 class OwnerWaits {
  public:
-  explicit OwnerWaits(HWND owner) : owner_(IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr) {
+  explicit OwnerWaits(HWND owner)
+      : owner_(IsWindow(owner) ? GetAncestor(owner, GA_ROOT) : nullptr) {
     if (!owner_) return;
     wasActive_ = GetActiveWindow() == owner_;
     if (wasActive_) plat::user::DeactivateAll();
@@ -321,8 +331,8 @@ class OwnerWaits {
 struct Request {
   DBusConnection* c;
   dbus_uint32_t serial = 0;
-  std::string handle;  // the path its Response comes on
-  std::string portal;  // the unique name that answered the call, once it has
+  std::string handle;     // the path its Response comes on
+  std::string portal;     // the unique name that answered the call, once it has
   bool taken = false;     // the portal took the request (and shows its chooser)
   bool answered = false;  // it said how the request ended
   bool decided = false;
@@ -346,14 +356,18 @@ struct Request {
   }
 
   bool IsResponse(DBusMessage* m) const {
-    return dbus_message_is_signal(m, kRequest, "Response") && dbus_message_has_path(m, handle.c_str());
+    return dbus_message_is_signal(m, kRequest, "Response") &&
+           dbus_message_has_path(m, handle.c_str());
   }
 
   void OnReply(DBusMessage* m) {
-    if (dbus_message_get_type(m) == DBUS_MESSAGE_TYPE_ERROR) return Decide(PortalAnswer::Unavailable);
+    if (dbus_message_get_type(m) == DBUS_MESSAGE_TYPE_ERROR)
+      return Decide(PortalAnswer::Unavailable);
     const char* sender = dbus_message_get_sender(m);
     const char* path = nullptr;
-    if (!sender || !dbus_message_get_args(m, nullptr, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID) || !path)
+    if (!sender ||
+        !dbus_message_get_args(m, nullptr, DBUS_TYPE_OBJECT_PATH, &path, DBUS_TYPE_INVALID) ||
+        !path)
       return Decide(PortalAnswer::Cancelled);
     // The one that answered must be the portal, the owner of its name.
     if (OwnerOf(c, kPortal) != sender) return Decide(PortalAnswer::Cancelled);
@@ -377,7 +391,8 @@ struct Request {
     if ((type == DBUS_MESSAGE_TYPE_METHOD_RETURN || type == DBUS_MESSAGE_TYPE_ERROR) && !taken &&
         dbus_message_get_reply_serial(m) == serial) {
       OnReply(m);
-    } else if (type == DBUS_MESSAGE_TYPE_SIGNAL && dbus_message_is_signal(m, kRequest, "Response")) {
+    } else if (type == DBUS_MESSAGE_TYPE_SIGNAL &&
+               dbus_message_is_signal(m, kRequest, "Response")) {
       const char* sender = dbus_message_get_sender(m);
       if (!taken) {
         if (early.size() < 16) early.push_back(dbus_message_ref(m));
@@ -388,8 +403,8 @@ struct Request {
       const char* sender = dbus_message_get_sender(m);
       const char *name = nullptr, *from = nullptr, *to = nullptr;
       if (sender && std::strcmp(sender, kBus) == 0 &&
-          dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &from, DBUS_TYPE_STRING,
-                                &to, DBUS_TYPE_INVALID) &&
+          dbus_message_get_args(m, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_STRING, &from,
+                                DBUS_TYPE_STRING, &to, DBUS_TYPE_INVALID) &&
           portal == name && to && !*to)
         Decide(PortalAnswer::Cancelled);  // the portal is gone, and its chooser with it
     }
@@ -436,7 +451,8 @@ PortalAnswer ChooseFolderWithPortal(const BROWSEINFOW* bi, std::wstring* folder)
   AddMatch(bus.c, ResponseRule(request.handle));
   Message call(OpenFile(plat::user::ParentWindowId(bi->hwndOwner),
                         BusText(bi->lpszTitle ? bi->lpszTitle : L""), token, start));
-  if (!call.m || !dbus_connection_send(bus.c, call.m, &request.serial)) return PortalAnswer::Unavailable;
+  if (!call.m || !dbus_connection_send(bus.c, call.m, &request.serial))
+    return PortalAnswer::Unavailable;
   dbus_connection_flush(bus.c);
 
   OwnerWaits waits(bi->hwndOwner);
@@ -462,7 +478,8 @@ PortalAnswer ChooseFolderWithPortal(const BROWSEINFOW* bi, std::wstring* folder)
       break;
     }
     MSG msg;
-    if (GetMessageW(&msg, nullptr, 0, 0) <= 0) {  // the thread is told to end: so is every modal loop
+    if (GetMessageW(&msg, nullptr, 0, 0) <=
+        0) {  // the thread is told to end: so is every modal loop
       quit = true;
       quitCode = msg.wParam;
       request.Decide(PortalAnswer::Cancelled);

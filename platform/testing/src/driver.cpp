@@ -180,7 +180,8 @@ std::vector<std::wstring> ListLines(HWND list) {
   std::vector<std::wstring> out;
   LRESULT n = SendMessageW(list, LB_GETCOUNT, 0, 0);
   for (LRESULT i = 0; i < n; ++i) {
-    LRESULT len = std::max<LRESULT>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0), 0);
+    LRESULT len =
+        std::max<LRESULT>(SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0), 0);
     std::wstring s(static_cast<size_t>(len) + 1, L'\0');
     SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(s.data()));
     s.resize(static_cast<size_t>(len));

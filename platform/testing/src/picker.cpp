@@ -19,7 +19,8 @@ std::wstring NameOfLine(const std::wstring& line, int* depth, bool* open) {
   if (blanks == std::wstring::npos) return std::wstring();
   *depth = int(blanks / 4);
   *open = line[blanks] == L'-';
-  if ((line[blanks] == L'+' || line[blanks] == L'-') && blanks + 1 < line.size() && line[blanks + 1] == L' ')
+  if ((line[blanks] == L'+' || line[blanks] == L'-') && blanks + 1 < line.size() &&
+      line[blanks + 1] == L' ')
     return line.substr(blanks + 2);
   return line.substr(blanks);
 }

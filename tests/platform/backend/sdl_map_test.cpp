@@ -96,7 +96,10 @@ TEST(SdlClipboard, NewlinesConvertAtTheBoundary) {
 
 // Physical densities of common displays and the step of 25 % nearest to each.
 TEST(SdlDpi, PhysicalDensityBecomesTheNearestStep) {
-  struct Case { float physical; int effective; };
+  struct Case {
+    float physical;
+    int effective;
+  };
   const Case cases[] = {
       {0.0f, 96},    {-1.0f, 96}, {72.0f, 96},  // none known, or less than the platform's least
       {92.0f, 96},                              // 24" 1920 x 1080: 100 %

@@ -67,7 +67,8 @@ class Screen {
   // The cursor the X server shows now (XFixes, loaded at run time too): its size and hot spot.
   bool Cursor(int* width, int* height, int* xhot, int* yhot) {
     static void* fixes = dlopen("libXfixes.so.3", RTLD_NOW | RTLD_LOCAL);
-    auto get = fixes ? reinterpret_cast<XFixesCursorImage* (*)(Display*)>(dlsym(fixes, "XFixesGetCursorImage"))
+    auto get = fixes ? reinterpret_cast<XFixesCursorImage* (*)(Display*)>(
+                           dlsym(fixes, "XFixesGetCursorImage"))
                      : nullptr;
     auto release = reinterpret_cast<int (*)(void*)>(dlsym(lib_, "XFree"));
     XFixesCursorImage* image = get && release ? get(dpy_) : nullptr;
@@ -113,7 +114,8 @@ const COLORREF kRed = RGB(255, 0, 0), kGreen = RGB(0, 255, 0), kBlue = RGB(0, 0,
 // at the bottom right, so a flip, a swap of red and blue or a shift by one pixel shows.
 void PaintProbe(HDC dc, const RECT& client) {
   int w = client.right, h = client.bottom;
-  HBRUSH blue = CreateSolidBrush(kBlue), red = CreateSolidBrush(kRed), green = CreateSolidBrush(kGreen);
+  HBRUSH blue = CreateSolidBrush(kBlue), red = CreateSolidBrush(kRed),
+         green = CreateSolidBrush(kGreen);
   RECT all{0, 0, w, h}, topLeft{0, 0, w / 3, h / 4}, bottomRight{w * 2 / 3, h * 3 / 4, w, h};
   FillRect(dc, &all, blue);
   FillRect(dc, &topLeft, red);
@@ -246,8 +248,8 @@ class SdlDisplay : public ::testing::Test {
       wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
       registered = RegisterClassW(&wc) != 0;
     }
-    probe_ = CreateWindowExW(WS_EX_ACCEPTFILES, L"SdlProbe", L"SDL probe", WS_CAPTION | WS_SYSMENU, x, y, w,
-                             h, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    probe_ = CreateWindowExW(WS_EX_ACCEPTFILES, L"SdlProbe", L"SDL probe", WS_CAPTION | WS_SYSMENU,
+                             x, y, w, h, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     if (probe_) {
       ShowWindow(probe_, SW_SHOW);
       UpdateWindow(probe_);
@@ -332,7 +334,9 @@ TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
   // Rows are padded (stride 69 pixels for 64), the padding magenta: it must never show.
   const int w = 64, h = 48, x0 = 700, y0 = 300, stride = w + 5;
   std::vector<uint32_t> pixels(stride * h, 0xFF00FFu);
-  auto gradient = [](int x, int y) { return static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | 0x40); };
+  auto gradient = [](int x, int y) {
+    return static_cast<uint32_t>((x * 4) << 16 | (y * 5) << 8 | 0x40);
+  };
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) pixels[y * stride + x] = gradient(x, y);
   plat::backend::Window* win = backend_->CreateWindow(nullptr, x0, y0, w, h, L"direct");
@@ -340,8 +344,8 @@ TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
   backend_->Show(win, true);
   backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{0, 0, w, h});
   auto shows = [&](int x, int y, uint32_t v) { return screen_.Pixel(x0 + x, y0 + y) == v; };
-  EXPECT_TRUE(
-      PumpUntil([&] { return shows(0, 0, gradient(0, 0)) && shows(w - 1, h - 1, gradient(w - 1, h - 1)); }));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return shows(0, 0, gradient(0, 0)) && shows(w - 1, h - 1, gradient(w - 1, h - 1)); }));
   EXPECT_TRUE(shows(5, 40, gradient(5, 40)));
   EXPECT_TRUE(shows(60, 3, gradient(60, 3)));
   EXPECT_TRUE(shows(0, 47, gradient(0, 47)));
@@ -351,7 +355,8 @@ TEST_F(SdlDisplay, PresentCopiesOnlyTheDirtyRectangle) {
   std::fill(pixels.begin(), pixels.end(), 0xFFFFFFu);
   backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{10, 10, 20, 15});
   backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{-5, -5, 3, 2});
-  backend_->Present(win, pixels.data(), w, h, stride * 4, RECT{w, 0, w + 10, 5});  // wholly outside: nothing
+  backend_->Present(win, pixels.data(), w, h, stride * 4,
+                    RECT{w, 0, w + 10, 5});  // wholly outside: nothing
   EXPECT_TRUE(PumpUntil([&] { return shows(10, 10, 0xFFFFFF) && shows(19, 14, 0xFFFFFF); }));
   EXPECT_TRUE(shows(0, 0, 0xFFFFFF));
   EXPECT_TRUE(shows(2, 1, 0xFFFFFF));
@@ -402,7 +407,8 @@ TEST_F(SdlDisplay, CaptionGoesToTheWindowSystemAndTheCloseBoxToTheWindow) {
   auto hit = [&](LONG x, LONG y) { return SendMessageW(w, WM_NCHITTEST, 0, MAKELPARAM(x, y)); };
   POINT caption{-1, -1}, closeBox{-1, -1};
   for (LONG y = wr.top; y < wr.bottom && caption.y < 0; ++y)
-    if (hit((wr.left + wr.right) / 2, y) == HTCAPTION) caption = POINT{(wr.left + wr.right) / 2, y + 3};
+    if (hit((wr.left + wr.right) / 2, y) == HTCAPTION)
+      caption = POINT{(wr.left + wr.right) / 2, y + 3};
   ASSERT_GE(caption.y, 0) << "no caption found";
   for (LONG x = wr.right - 1; x > wr.left && closeBox.x < 0; --x)
     if (hit(x, caption.y) == HTCLOSE) closeBox = POINT{x - 3, caption.y};
@@ -450,10 +456,13 @@ TEST_F(SdlDisplay, SetCursorShowsTheSystemCrossAndArrow) {
   ASSERT_TRUE(PumpUntil([&] { return ShowsRedAt(w, 1, 1); }));
   ASSERT_EQ(Xdotool(MoveTo(ToScreen(w, 30, 30))), 0);
   ASSERT_TRUE(PumpUntil([&] { return !seen.moves.empty(); }));
-  struct Shape { int w = 0, h = 0, x = 0, y = 0; } cross, arrow;
+  struct Shape {
+    int w = 0, h = 0, x = 0, y = 0;
+  } cross, arrow;
   SetCursor(LoadCursorW(nullptr, IDC_CROSS));
   Pump();
-  if (!screen_.Cursor(&cross.w, &cross.h, &cross.x, &cross.y)) GTEST_SKIP() << "no XFixes to read the cursor";
+  if (!screen_.Cursor(&cross.w, &cross.h, &cross.x, &cross.y))
+    GTEST_SKIP() << "no XFixes to read the cursor";
   SetCursor(LoadCursorW(nullptr, IDC_ARROW));
   Pump();
   ASSERT_TRUE(screen_.Cursor(&arrow.w, &arrow.h, &arrow.x, &arrow.y));
@@ -514,12 +523,14 @@ TEST_F(SdlDisplay, AWindowDrawnAtAnotherDpiIsShownStretched) {
   POINT origin = ToScreen(w, 0, 0);
   // Where client point (x, y) is on the screen: the window's corner stays, all else doubles.
   auto shown = [&](int x, int y) {
-    return POINT{window.left + 2 * (origin.x - window.left + x), window.top + 2 * (origin.y - window.top + y)};
+    return POINT{window.left + 2 * (origin.x - window.left + x),
+                 window.top + 2 * (origin.y - window.top + y)};
   };
   // Inside the blocks, away from the edges the smoothing blends.
   const std::pair<POINT, COLORREF> samples[] = {{{client.right / 6, client.bottom / 8}, kRed},
                                                 {{client.right / 2, client.bottom / 2}, kBlue},
-                                                {{client.right * 5 / 6, client.bottom * 7 / 8}, kGreen}};
+                                                {{client.right * 5 / 6, client.bottom * 7 / 8},
+                                                 kGreen}};
   auto stretched = [&] {
     for (auto& [pt, colour] : samples) {
       POINT s = shown(pt.x, pt.y);
@@ -536,8 +547,10 @@ TEST_F(SdlDisplay, AWindowDrawnAtAnotherDpiIsShownStretched) {
   EXPECT_EQ(seen.downs.back().y, 30);
   // Following its display again, it is shown as drawn.
   backend_->SetWindowDpi(plat::user::SurfaceOf(w), 96, true);
-  EXPECT_TRUE(PumpUntil([&] { return ShowsRedAt(w, client.right / 3 - 1, client.bottom / 4 - 1) &&
-                                     !ShowsRedAt(w, client.right / 3, 1); }));
+  EXPECT_TRUE(PumpUntil([&] {
+    return ShowsRedAt(w, client.right / 3 - 1, client.bottom / 4 - 1) &&
+           !ShowsRedAt(w, client.right / 3, 1);
+  }));
 }
 
 // The desktop's scale is the one its settings wrote into the X server's resource database
@@ -609,7 +622,8 @@ void PushDrop(Uint32 type, Uint32 window, const char* file) {
   SDL_Event e{};
   e.type = type;
   e.drop.windowID = window;
-  e.drop.file = file ? SDL_strdup(file) : nullptr;  // the receiver frees it, as with SDL's own drops
+  e.drop.file =
+      file ? SDL_strdup(file) : nullptr;  // the receiver frees it, as with SDL's own drops
   ASSERT_EQ(SDL_PushEvent(&e), 1);
 }
 
@@ -634,7 +648,9 @@ TEST_F(SdlDisplay, OneDropArrivesWithEveryFileInOrder) {
   ASSERT_EQ(seen.drops.size(), 1u);
   EXPECT_EQ(seen.drops[0],
             (std::vector<std::wstring>{L"/photos/b.jpg", L"/photos/a b.png", L"/photos/写真.jpg",
-                                       L"/photos/x\xF05C" L"b.jpg", L"/photos/\xDCFF.jpg"}));
+                                       L"/photos/x\xF05C"
+                                       L"b.jpg",
+                                       L"/photos/\xDCFF.jpg"}));
 
   // A drop that never says it began is still one drop.
   PushDrop(SDL_DROPFILE, id, "/x/1.jpg");
@@ -743,8 +759,8 @@ TEST_F(SdlDisplay, AWindowIsNamedForAnotherProgramByItsXid) {
 TEST_F(SdlDisplay, OwnedWindowIsKeptAboveItsOwner) {
   HWND owner = MakeProbe();
   ASSERT_NE(owner, nullptr);
-  HWND owned = CreateWindowExW(0, L"SdlProbe", L"owned", WS_POPUP | WS_CAPTION, 150, 150, 120, 80, owner,
-                               nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND owned = CreateWindowExW(0, L"SdlProbe", L"owned", WS_POPUP | WS_CAPTION, 150, 150, 120, 80,
+                               owner, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(owned, nullptr);
   ShowWindow(owned, SW_SHOW);
   Pump();
@@ -752,7 +768,8 @@ TEST_F(SdlDisplay, OwnedWindowIsKeptAboveItsOwner) {
                 ownedId = XWindowOf(SdlWindowTitled("owned"));
   ASSERT_NE(ownerId, 0u);
   ASSERT_NE(ownedId, 0u);
-  std::string hint = Capture("xprop -id " + std::to_string(ownedId) + " WM_TRANSIENT_FOR 2>/dev/null");
+  std::string hint =
+      Capture("xprop -id " + std::to_string(ownedId) + " WM_TRANSIENT_FOR 2>/dev/null");
   char expect[32];
   snprintf(expect, sizeof expect, "0x%lx", ownerId);
   EXPECT_NE(hint.find(expect), std::string::npos) << hint << " (owner " << expect << ")";
@@ -790,14 +807,18 @@ TEST_F(SdlDisplay, ProgressAndStatusShowWhileAHandlerRuns) {
   ASSERT_TRUE(InitCommonControlsEx(&icc));
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
-  HWND bar = CreateWindowExW(0, L"msctls_progress32", L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 10, 10, 200,
-                             20, w, nullptr, nullptr, nullptr);
-  HWND status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 40, 200, 20, w, nullptr,
-                                nullptr, nullptr);
+  HWND bar = CreateWindowExW(0, L"msctls_progress32", L"", WS_CHILD | WS_VISIBLE | PBS_SMOOTH, 10,
+                             10, 200, 20, w, nullptr, nullptr, nullptr);
+  HWND status = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 10, 40, 200, 20, w,
+                                nullptr, nullptr, nullptr);
   ASSERT_NE(bar, nullptr);
   ASSERT_NE(status, nullptr);
-  const uint32_t face = AsPixel(GetSysColor(COLOR_BTNFACE)), fill = AsPixel(GetSysColor(COLOR_HIGHLIGHT));
-  ASSERT_TRUE(PumpUntil([&] { POINT s = ToScreen(bar, 100, 10); return screen_.Pixel(s.x, s.y) == face; }));
+  const uint32_t face = AsPixel(GetSysColor(COLOR_BTNFACE)),
+                 fill = AsPixel(GetSysColor(COLOR_HIGHLIGHT));
+  ASSERT_TRUE(PumpUntil([&] {
+    POINT s = ToScreen(bar, 100, 10);
+    return screen_.Pixel(s.x, s.y) == face;
+  }));
   // From here on no message is taken.
   SendMessageW(bar, PBM_SETRANGE32, 0, 2);
   SendMessageW(bar, PBM_SETPOS, 2, 0);
@@ -809,14 +830,18 @@ TEST_F(SdlDisplay, ProgressAndStatusShowWhileAHandlerRuns) {
     }
     return false;
   };
-  EXPECT_TRUE(showsUnpumped([&] { POINT s = ToScreen(bar, 100, 10); return screen_.Pixel(s.x, s.y) == fill; }));
+  EXPECT_TRUE(showsUnpumped([&] {
+    POINT s = ToScreen(bar, 100, 10);
+    return screen_.Pixel(s.x, s.y) == fill;
+  }));
   EXPECT_TRUE(showsUnpumped([&] {
     RECT r;
     GetClientRect(status, &r);
     for (int y = 0; y < r.bottom; ++y)
       for (int x = 0; x < 80; ++x) {
         POINT s = ToScreen(status, x, y);
-        if (screen_.Pixel(s.x, s.y) != face && screen_.Pixel(s.x, s.y) != AsPixel(kBlue)) return true;
+        if (screen_.Pixel(s.x, s.y) != face && screen_.Pixel(s.x, s.y) != AsPixel(kBlue))
+          return true;
       }
     return false;
   }));
@@ -855,8 +880,9 @@ RECT ClientOnScreen(HWND w) {
 
 // A list of 40 files in the probe, as the program's file list holds them.
 HWND MakeFileList(HWND parent) {
-  HWND list = CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 10, 10,
-                              160, 120, parent, reinterpret_cast<HMENU>(2001), nullptr, nullptr);
+  HWND list =
+      CreateWindowExW(0, L"LISTBOX", L"", WS_CHILD | WS_VISIBLE | WS_VSCROLL | LBS_NOTIFY, 10, 10,
+                      160, 120, parent, reinterpret_cast<HMENU>(2001), nullptr, nullptr);
   for (int i = 0; i < 40; ++i) {
     std::wstring name = L"photo " + std::to_wstring(i) + L".jpg";
     SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
@@ -883,7 +909,8 @@ TEST_F(SdlDisplay, WheelScrollsTheListUnderThePointerByThreeLinesANotch) {
   ASSERT_EQ(Xdotool(MoveTo(over) + " click 5"), 0);
   ASSERT_TRUE(PumpUntil([&] { return SendMessageW(list, LB_GETTOPINDEX, 0, 0) != 0; }));
   EXPECT_EQ(SendMessageW(list, LB_GETTOPINDEX, 0, 0), 3);
-  EXPECT_TRUE(PumpUntil([&] { return screen_.Pixels(firstRow) != atTop; })) << "photo 3 is shown first";
+  EXPECT_TRUE(PumpUntil([&] { return screen_.Pixels(firstRow) != atTop; }))
+      << "photo 3 is shown first";
   ASSERT_EQ(Xdotool("click 4"), 0);  // and back
   ASSERT_TRUE(PumpUntil([&] { return SendMessageW(list, LB_GETTOPINDEX, 0, 0) == 0; }));
   EXPECT_TRUE(PumpUntil([&] { return screen_.Pixels(firstRow) == atTop; }));
@@ -939,8 +966,9 @@ Spinner MakeSpinner(HWND parent) {
   INITCOMMONCONTROLSEX icc{sizeof icc, ICC_UPDOWN_CLASS};
   InitCommonControlsEx(&icc);
   Spinner s{};
-  s.edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_DLGFRAME | ES_NUMBER | ES_AUTOHSCROLL,
-                           20, 20, 70, 22, parent, reinterpret_cast<HMENU>(2020), nullptr, nullptr);
+  s.edit = CreateWindowExW(0, L"EDIT", L"",
+                           WS_CHILD | WS_VISIBLE | WS_DLGFRAME | ES_NUMBER | ES_AUTOHSCROLL, 20, 20,
+                           70, 22, parent, reinterpret_cast<HMENU>(2020), nullptr, nullptr);
   s.spin = CreateWindowExW(0, UPDOWN_CLASSW, L"Spin1",
                            WS_CHILD | WS_VISIBLE | UDS_WRAP | UDS_SETBUDDYINT | UDS_ALIGNRIGHT |
                                UDS_ARROWKEYS | UDS_NOTHOUSANDS,
@@ -948,8 +976,8 @@ Spinner MakeSpinner(HWND parent) {
   SendMessageW(s.spin, UDM_SETBUDDY, reinterpret_cast<WPARAM>(s.edit), 0);
   SendMessageW(s.spin, UDM_SETRANGE32, 0, 1920);
   SendMessageW(s.spin, UDM_SETPOS32, 0, 640);
-  s.other = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_DLGFRAME | ES_NUMBER, 150, 20, 70,
-                            22, parent, reinterpret_cast<HMENU>(2021), nullptr, nullptr);
+  s.other = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_DLGFRAME | ES_NUMBER, 150,
+                            20, 70, 22, parent, reinterpret_cast<HMENU>(2021), nullptr, nullptr);
   SetFocus(s.other);
   return s;
 }
@@ -980,7 +1008,8 @@ TEST_F(SdlDisplay, SpinArrowClickFocusesItsBoxWithTheTextSelected) {
     return std::count(box.begin(), box.end(), highlight) > 20;
   })) << "the selection is on the screen";
   ASSERT_EQ(Xdotool("type 7"), 0);
-  EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == L"7"; })) << ::testing::PrintToString(TextOf(s.edit));
+  EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == L"7"; }))
+      << ::testing::PrintToString(TextOf(s.edit));
 }
 
 // Held down, the arrow repeats and the control keeps the mouse; let go, it stops.
@@ -994,7 +1023,8 @@ TEST_F(SdlDisplay, HeldSpinArrowRepeatsUntilReleased) {
   POINT down{(sr.left + sr.right) / 2, sr.bottom - 4};
   ASSERT_EQ(Xdotool(MoveTo(down) + " mousedown 1"), 0);
   EXPECT_TRUE(PumpUntil([&] { return TextOf(s.edit) == L"639"; }));
-  EXPECT_TRUE(PumpUntil([&] { return std::wcstol(TextOf(s.edit).c_str(), nullptr, 10) <= 630; })) << "it repeats";
+  EXPECT_TRUE(PumpUntil([&] { return std::wcstol(TextOf(s.edit).c_str(), nullptr, 10) <= 630; }))
+      << "it repeats";
   EXPECT_EQ(GetCapture(), s.spin);
   ASSERT_EQ(Xdotool("mouseup 1"), 0);
   ASSERT_TRUE(PumpUntil([&] { return GetCapture() == nullptr; }));
@@ -1015,7 +1045,8 @@ TEST_F(SdlDisplay, PasteIntoANumberBoxGoesInAsItIs) {
   FocusProbe();
   ASSERT_EQ(SDL_SetClipboardText("12ab"), 0);
   ASSERT_EQ(Xdotool("key ctrl+v"), 0);
-  ASSERT_TRUE(PumpUntil([&] { return TextOf(s.edit) == L"12ab"; })) << ::testing::PrintToString(TextOf(s.edit));
+  ASSERT_TRUE(PumpUntil([&] { return TextOf(s.edit) == L"12ab"; }))
+      << ::testing::PrintToString(TextOf(s.edit));
   BOOL error = FALSE;
   SendMessageW(s.spin, UDM_GETPOS32, 0, reinterpret_cast<LPARAM>(&error));
   EXPECT_TRUE(error);
@@ -1035,8 +1066,8 @@ TEST_F(SdlDisplay, MessageBeepPlaysTheSystemSound) {
 
   HWND w = MakeProbe();
   ASSERT_NE(w, nullptr);
-  HWND box = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 22, w, nullptr, nullptr,
-                             nullptr);
+  HWND box = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 10, 10, 80, 22, w, nullptr,
+                             nullptr, nullptr);
   SetFocus(box);
   Pump();
   FocusProbe();
@@ -1099,8 +1130,8 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
   int x = 0, y = 0, w = 0, h = 0;
   std::string geometry =
       Capture("timeout 10 xdotool " + WindowOf(pid) + " getwindowgeometry --shell 2>/dev/null");
-  sscanf(geometry.c_str() + std::min(geometry.find("X="), geometry.size()), "X=%d Y=%d WIDTH=%d HEIGHT=%d",
-         &x, &y, &w, &h);
+  sscanf(geometry.c_str() + std::min(geometry.find("X="), geometry.size()),
+         "X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &w, &h);
   ASSERT_GT(w, 100) << geometry;
   ASSERT_GT(h, 100) << geometry;
   auto colours = [&] {
@@ -1114,7 +1145,8 @@ TEST_F(SdlDisplay, ProgramShowsItsDialogAndEscapeEndsIt) {
     return seenColours.size();
   };
   auto deadline = Clock::now() + std::chrono::seconds(10);
-  while (colours() < 3 && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  while (colours() < 3 && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_GE(colours(), 3u);
 
   EXPECT_EQ(Xdotool("key alt+q"), 0);  // a mnemonic nothing has: MessageBeep

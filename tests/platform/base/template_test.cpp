@@ -14,8 +14,8 @@ namespace {
 
 // Odd-length texts make the DWORD padding before each item matter.
 support::Tmpl Sample() {
-  support::Tmpl t(WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 3, 4, 200, 100, L"Tavrin",
-                  9, L"MS Shell Dlg", 7);
+  support::Tmpl t(WS_POPUP | WS_CAPTION | DS_MODALFRAME | DS_SETFONT, 3, 4, 200, 100, L"Tavrin", 9,
+                  L"MS Shell Dlg", 7);
   t.Item(0x0080, IDOK, L"&Trim", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON, 10, 20, 50,
          14);
   t.Named(L"msctls_updown32", 2040, L"", WS_CHILD | WS_VISIBLE, 60, 5, 10, 12);
@@ -96,8 +96,8 @@ TEST(DialogTemplate, RefusesBadInput) {
   DialogTemplate t;
   EXPECT_FALSE(ParseTemplate(nullptr, 100, &t));
   // An extended template: version 1, signature 0xFFFF.
-  std::vector<BYTE> ex = {1, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                          0, 0, 0, 0, 0, 0, 0, 0};
+  std::vector<BYTE> ex = {1, 0, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                          0, 0, 0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_FALSE(ParseTemplate(ex.data(), ex.size(), &t));
   // An item count far beyond the bytes.
   std::vector<BYTE> b = Sample().Bytes();

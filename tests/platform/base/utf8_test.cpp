@@ -14,8 +14,13 @@ TEST(Utf8, RoundTripsAndReplacesWhatIsNotText) {
   EXPECT_EQ(ToUtf8(L"写"), "\xE5\x86\x99");
   EXPECT_EQ(ToUtf8(static_cast<const wchar_t*>(nullptr)), "");
   const wchar_t lone[] = {L'a', static_cast<wchar_t>(0xD800), L'b', 0};
-  EXPECT_EQ(ToUtf8(lone), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(FromUtf8("a\xFF" "b"), L"a\xFFFD" L"b");
+  EXPECT_EQ(ToUtf8(lone),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(FromUtf8("a\xFF"
+                     "b"),
+            L"a\xFFFD"
+            L"b");
   EXPECT_EQ(FromUtf8("\xE5\x86"), L"\xFFFD\xFFFD");  // cut short
   EXPECT_EQ(FromUtf8("\xC0\xAF"), L"\xFFFD\xFFFD");  // overlong '/'
 }

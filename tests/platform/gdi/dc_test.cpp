@@ -127,7 +127,10 @@ TEST(Dc, ScreenDpiFollowsTheCallersAwarenessAndSize) {
   plat::dpi::BeginSession();
   plat::headless::SetDpi(192);
   HDC dc = CreateCompatibleDC(nullptr);
-  struct Row { DPI_AWARENESS_CONTEXT context; int dpi; };
+  struct Row {
+    DPI_AWARENESS_CONTEXT context;
+    int dpi;
+  };
   const Row rows[] = {{DPI_AWARENESS_CONTEXT_UNAWARE, 96},
                       {DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED, 96},
                       {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, 144},
@@ -148,7 +151,8 @@ TEST(Dc, ScreenDpiFollowsTheCallersAwarenessAndSize) {
 
 TEST(TargetDc, DrawsAtOriginAndStaysInsideClip) {
   std::vector<uint32_t> px(20 * 10, 0x123456);
-  HDC dc = plat::gdi::CreateTargetDC(support::BufferTarget(px, 20, 10, POINT{5, 2}, RECT{5, 2, 15, 8}));
+  HDC dc =
+      plat::gdi::CreateTargetDC(support::BufferTarget(px, 20, 10, POINT{5, 2}, RECT{5, 2, 15, 8}));
   RECT all{-100, -100, 100, 100};
   FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   for (int y = 0; y < 10; ++y)

@@ -35,9 +35,9 @@ TEST(Rop2, CombinesPenAndDestination) {
     int rop;
     uint32_t expected;  // pen 0x00F0F0 over destination 0x3C3C00 (COLORREFs of RGB order)
   } cases[] = {
-      {R2_COPYPEN, 0x00F0F0}, {R2_XORPEN, 0x3CCCF0},     {R2_NOT, 0xC3C3FF},
-      {R2_NOP, 0x3C3C00},     {R2_BLACK, 0x000000},      {R2_WHITE, 0xFFFFFF},
-      {R2_MERGEPEN, 0x3CFCF0}, {R2_MASKPEN, 0x003000},   {R2_NOTCOPYPEN, 0xFF0F0F},
+      {R2_COPYPEN, 0x00F0F0},   {R2_XORPEN, 0x3CCCF0},  {R2_NOT, 0xC3C3FF},
+      {R2_NOP, 0x3C3C00},       {R2_BLACK, 0x000000},   {R2_WHITE, 0xFFFFFF},
+      {R2_MERGEPEN, 0x3CFCF0},  {R2_MASKPEN, 0x003000}, {R2_NOTCOPYPEN, 0xFF0F0F},
       {R2_NOTXORPEN, 0xC3330F},
   };
   for (const auto& c : cases) {
@@ -80,7 +80,8 @@ TEST(RectangleShape, NullPenLeavesOutLastColumnAndRow) {
     EXPECT_TRUE(Rectangle(s.dc, c.l, c.t, c.r, c.b));
     for (int y = 0; y < 6; ++y)
       for (int x = 0; x < 8; ++x) {
-        bool in = x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
+        bool in =
+            x >= c.filled.left && x < c.filled.right && y >= c.filled.top && y < c.filled.bottom;
         ASSERT_EQ(s.At(x, y), in ? 0u : 0xFFFFFFu) << c.what << " at " << x << "," << y;
       }
   }
@@ -104,7 +105,8 @@ TEST(RectangleShape, PenFramesTheWholeRectangle) {
 
 TEST(Hatch, CrossFollowsTheDcOriginAndBackgroundMode) {
   std::vector<uint32_t> px(24 * 12, 0x123456);
-  HDC dc = plat::gdi::CreateTargetDC(support::BufferTarget(px, 24, 12, POINT{3, 2}, RECT{0, 0, 24, 12}));
+  HDC dc =
+      plat::gdi::CreateTargetDC(support::BufferTarget(px, 24, 12, POINT{3, 2}, RECT{0, 0, 24, 12}));
   HBRUSH hatch = CreateHatchBrush(HS_CROSS, RGB(0, 255, 0));
   HGDIOBJ old = SelectObject(dc, hatch);
   RECT r{0, 0, 16, 8};
@@ -138,9 +140,9 @@ TEST(Hatch, OpaqueXorAlsoXorsTheBackground) {
 
 // Rectangles of every kind: empty, negative, unordered, partly or wholly outside, overlapping.
 std::vector<RECT> ManyRects() {
-  std::vector<RECT> r = {{0, 0, 0, 0},      {5, 5, 5, 9},       {3, 3, 4, 4},     {10, 2, 2, 10},
-                         {-5, -5, 8, 8},    {30, 18, 45, 30},   {-10, 0, -2, 5},  {0, -1, 40, 0},
-                         {39, 0, 41, 24},   {-100, -100, 200, 200}, {7, 9, 7, 3}, {0, 0, 40, 24}};
+  std::vector<RECT> r = {{0, 0, 0, 0},    {5, 5, 5, 9},           {3, 3, 4, 4},    {10, 2, 2, 10},
+                         {-5, -5, 8, 8},  {30, 18, 45, 30},       {-10, 0, -2, 5}, {0, -1, 40, 0},
+                         {39, 0, 41, 24}, {-100, -100, 200, 200}, {7, 9, 7, 3},    {0, 0, 40, 24}};
   std::mt19937 rng(7);
   std::uniform_int_distribution<int> v(-12, 52);
   for (int i = 0; i < 200; ++i) r.push_back(RECT{v(rng), v(rng), v(rng), v(rng)});

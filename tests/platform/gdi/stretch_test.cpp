@@ -44,8 +44,12 @@ TEST(Stretch, HalftoneShrinkAveragesTheCoveredArea) {
   // Three columns onto two: each destination pixel covers one and a half source pixels.
   Surface src(3, 2), dst(2, 1);
   const uint32_t a = 0xFF0000, b = 0x00FF00, c = 0x0000FF, d = 0x804020, e = 0x102030, f = 0xFFFFFF;
-  src.At(0, 0) = a; src.At(1, 0) = b; src.At(2, 0) = c;
-  src.At(0, 1) = d; src.At(1, 1) = e; src.At(2, 1) = f;
+  src.At(0, 0) = a;
+  src.At(1, 0) = b;
+  src.At(2, 0) = c;
+  src.At(0, 1) = d;
+  src.At(1, 1) = e;
+  src.At(2, 1) = f;
   SetStretchBltMode(dst.dc, HALFTONE);
   ASSERT_TRUE(StretchBlt(dst.dc, 0, 0, 2, 1, src.dc, 0, 0, 3, 2, SRCCOPY));
   EXPECT_EQ(dst.At(0, 0), Mix({{a, 2}, {b, 1}, {d, 2}, {e, 1}}));
@@ -53,7 +57,9 @@ TEST(Stretch, HalftoneShrinkAveragesTheCoveredArea) {
 
   // And three rows onto two.
   Surface col(1, 3), half(1, 2);
-  col.At(0, 0) = a; col.At(0, 1) = e; col.At(0, 2) = c;
+  col.At(0, 0) = a;
+  col.At(0, 1) = e;
+  col.At(0, 2) = c;
   SetStretchBltMode(half.dc, HALFTONE);
   StretchBlt(half.dc, 0, 0, 1, 2, col.dc, 0, 0, 1, 3, SRCCOPY);
   EXPECT_EQ(half.At(0, 0), Mix({{a, 2}, {e, 1}}));
@@ -64,7 +70,8 @@ TEST(Stretch, HalftoneShrinkAveragesTheCoveredArea) {
   big.FillPattern();
   SetStretchBltMode(one.dc, HALFTONE);
   StretchBlt(one.dc, 0, 0, 2, 2, big.dc, 0, 0, 4, 4, SRCCOPY);
-  EXPECT_EQ(one.At(1, 0), Mix({{big.At(2, 0), 1}, {big.At(3, 0), 1}, {big.At(2, 1), 1}, {big.At(3, 1), 1}}));
+  EXPECT_EQ(one.At(1, 0),
+            Mix({{big.At(2, 0), 1}, {big.At(3, 0), 1}, {big.At(2, 1), 1}, {big.At(3, 1), 1}}));
 }
 
 TEST(Stretch, HalftoneShrinkKeepsFlatColoursWithoutOverflow) {

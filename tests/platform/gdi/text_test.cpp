@@ -291,7 +291,9 @@ TEST(Text, StandInsOfHostNamesDrawAsWhatTheNameHolds) {
   struct Row {
     std::wstring text, shown;
   } rows[] = {
-      {L"a\xF03A" L"b.jpg", L"a:b.jpg"},
+      {L"a\xF03A"
+       L"b.jpg",
+       L"a:b.jpg"},
       {L"\xF03C\xF03E\xF022\xF05C\xF07C\xF03F\xF02A", L"<>\"\\|?*"},
       {L"caf\xDCE9", L"caf\xE9"},
       {L"x\xDC85\xF00A\xF001", L"x\x3013\x3013\x3013"},

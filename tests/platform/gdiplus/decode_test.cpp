@@ -106,23 +106,42 @@ TEST_F(GdiplusDecodeTest, EveryDecoderGivesStoredPixelsAsArgb) {
       {"jpeg adobe cmyk", jpeg(cmyk), 48, 32, Blocks, Check::BlockCentres, 12},
       {"png rgb8", png(PngKind::Rgb8, Distinct), 7, 5, Distinct, Check::Exact},
       {"png rgba8", png(PngKind::Rgba8, WithAlpha), 7, 5, WithAlpha, Check::Exact, 0, true},
-      {"png rgba8 interlaced", png(PngKind::Rgba8, WithAlpha, true), 7, 5, WithAlpha, Check::Exact, 0, true},
+      {"png rgba8 interlaced", png(PngKind::Rgba8, WithAlpha, true), 7, 5, WithAlpha, Check::Exact,
+       0, true},
       {"png gray8", png(PngKind::Gray8, Gray), 7, 5, Gray, Check::Exact},
       {"png gray16", png(PngKind::Gray16, Gray), 7, 5, Gray, Check::Exact},
       {"png rgba16", png(PngKind::Rgba16, WithAlpha), 7, 5, WithAlpha, Check::Exact, 0, true},
-      {"png gray+alpha", png(PngKind::GrayAlpha8, [](int x, int y) { return (Gray(x, y) & 0xffffff) | (WithAlpha(x, y) & 0xff000000); }),
-       7, 5, [](int x, int y) { return (Gray(x, y) & 0xffffff) | (WithAlpha(x, y) & 0xff000000); }, Check::Exact, 0, true},
-      {"png palette+tRNS", png(PngKind::Palette8Trns, WithAlpha), 7, 5, WithAlpha, Check::Exact, 0, true},
-      {"png with gAMA: not applied", [](const std::string& p) { WritePng(p, 7, 5, Distinct, PngKind::Rgb8, false, -1, 0, 0, 1.0); },
+      {"png gray+alpha",
+       png(PngKind::GrayAlpha8,
+           [](int x, int y) { return (Gray(x, y) & 0xffffff) | (WithAlpha(x, y) & 0xff000000); }),
+       7, 5, [](int x, int y) { return (Gray(x, y) & 0xffffff) | (WithAlpha(x, y) & 0xff000000); },
+       Check::Exact, 0, true},
+      {"png palette+tRNS", png(PngKind::Palette8Trns, WithAlpha), 7, 5, WithAlpha, Check::Exact, 0,
+       true},
+      {"png with gAMA: not applied",
+       [](const std::string& p) {
+         WritePng(p, 7, 5, Distinct, PngKind::Rgb8, false, -1, 0, 0, 1.0);
+       },
        7, 5, Distinct, Check::Exact},
-      {"png gray 1-bit", png(PngKind::Gray1, [](int x, int y) { return (x + y * 2) % 3 ? 0xffffffffu : 0xff000000u; }),
-       7, 5, [](int x, int y) { return (x + y * 2) % 3 ? 0xffffffffu : 0xff000000u; }, Check::Exact},
-      {"gif transparent", [](const std::string& p) { WriteGif(p, 7, 5, WithHoles, true); }, 7, 5, WithHoles, Check::Exact},
-      {"gif interlaced", [](const std::string& p) { WriteGif(p, 7, 11, Distinct, false, 0, 0, 0, 0, true); }, 7, 11, Distinct, Check::Exact},
-      {"gif frame on larger screen", [](const std::string& p) { WriteGif(p, 7, 5, Distinct, false, 12, 8, 2, 1); }, 12, 8, onScreen, Check::Exact},
-      {"tiff rgb", [](const std::string& p) { WriteTiff(p, 7, 5, Distinct); }, 7, 5, Distinct, Check::Exact},
-      {"tiff alpha", [&](const std::string& p) { WriteTiff(p, 7, 5, WithAlpha, tiffAlpha); }, 7, 5, WithAlpha, Check::Near, 2, true},
-      {"tiff first page", [&](const std::string& p) { WriteTiff(p, 7, 5, Distinct, twoPages); }, 7, 5, Distinct, Check::Exact},
+      {"png gray 1-bit",
+       png(PngKind::Gray1,
+           [](int x, int y) { return (x + y * 2) % 3 ? 0xffffffffu : 0xff000000u; }),
+       7, 5, [](int x, int y) { return (x + y * 2) % 3 ? 0xffffffffu : 0xff000000u; },
+       Check::Exact},
+      {"gif transparent", [](const std::string& p) { WriteGif(p, 7, 5, WithHoles, true); }, 7, 5,
+       WithHoles, Check::Exact},
+      {"gif interlaced",
+       [](const std::string& p) { WriteGif(p, 7, 11, Distinct, false, 0, 0, 0, 0, true); }, 7, 11,
+       Distinct, Check::Exact},
+      {"gif frame on larger screen",
+       [](const std::string& p) { WriteGif(p, 7, 5, Distinct, false, 12, 8, 2, 1); }, 12, 8,
+       onScreen, Check::Exact},
+      {"tiff rgb", [](const std::string& p) { WriteTiff(p, 7, 5, Distinct); }, 7, 5, Distinct,
+       Check::Exact},
+      {"tiff alpha", [&](const std::string& p) { WriteTiff(p, 7, 5, WithAlpha, tiffAlpha); }, 7, 5,
+       WithAlpha, Check::Near, 2, true},
+      {"tiff first page", [&](const std::string& p) { WriteTiff(p, 7, 5, Distinct, twoPages); }, 7,
+       5, Distinct, Check::Exact},
       {"bmp 1-bit bottom-up", bmp(1, false, TwoColours), 7, 5, TwoColours, Check::Exact},
       {"bmp 4-bit top-down", bmp(4, true, SixteenColours), 7, 5, SixteenColours, Check::Exact},
       {"bmp 8-bit bottom-up", bmp(8, false, Distinct), 7, 5, Distinct, Check::Exact},
@@ -130,9 +149,12 @@ TEST_F(GdiplusDecodeTest, EveryDecoderGivesStoredPixelsAsArgb) {
       {"bmp 24-bit bottom-up", bmp(24, false, Distinct), 7, 5, Distinct, Check::Exact},
       {"bmp 24-bit top-down", bmp(24, true, Distinct), 7, 5, Distinct, Check::Exact},
       {"bmp 32-bit, fourth byte ignored", bmp(32, false, Distinct), 7, 5, Distinct, Check::Exact},
-      {"bmp 32-bit bitfields with alpha", bmp(32, true, WithAlpha, true), 7, 5, WithAlpha, Check::Exact, 0, true},
-      {"webp lossless", [](const std::string& p) { WriteWebp(p, 7, 5, WithAlpha, true); }, 7, 5, WithAlpha, Check::Exact, 0, true},
-      {"webp lossy", [](const std::string& p) { WriteWebp(p, 48, 32, Blocks, false); }, 48, 32, Blocks, Check::BlockCentres, 16},
+      {"bmp 32-bit bitfields with alpha", bmp(32, true, WithAlpha, true), 7, 5, WithAlpha,
+       Check::Exact, 0, true},
+      {"webp lossless", [](const std::string& p) { WriteWebp(p, 7, 5, WithAlpha, true); }, 7, 5,
+       WithAlpha, Check::Exact, 0, true},
+      {"webp lossy", [](const std::string& p) { WriteWebp(p, 48, 32, Blocks, false); }, 48, 32,
+       Blocks, Check::BlockCentres, 16},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -152,8 +174,7 @@ TEST_F(GdiplusDecodeTest, EveryDecoderGivesStoredPixelsAsArgb) {
         if (c.check == Check::BlockCentres && (x % 16 != 8 || y % 16 != 8)) continue;
         if (c.check == Check::Exact)
           ASSERT_EQ(c.expect(x, y), PixelAt(o.bitmap, x, y)) << x << "," << y;
-        else
-          ASSERT_TRUE(Near(c.expect(x, y), PixelAt(o.bitmap, x, y), c.tol)) << x << "," << y;
+        else ASSERT_TRUE(Near(c.expect(x, y), PixelAt(o.bitmap, x, y), c.tol)) << x << "," << y;
       }
     GdipDisposeImage(o.bitmap);
   }
@@ -176,7 +197,10 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
   WriteBmp(Path("good.bmp"), 7, 5, Distinct, 24, false);
   WriteWebp(Path("good.webp"), 7, 5, Distinct, true);
   auto bytes = [&](const char* name) { return ReadBytes(Path(name)); };
-  auto cut = [](std::vector<uint8_t> v, size_t keep) { v.resize(keep); return v; };
+  auto cut = [](std::vector<uint8_t> v, size_t keep) {
+    v.resize(keep);
+    return v;
+  };
 
   std::vector<uint8_t> hugePng = bytes("good.png");  // IHDR claims 100000 x 100000
   for (int i = 0; i < 2; ++i) {
@@ -188,7 +212,8 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
   std::vector<uint8_t> hugeJpeg = bytes("good.jpg");  // SOF claims 65500 x 65500
   for (size_t i = 2; i + 9 < hugeJpeg.size(); ++i)
     if (hugeJpeg[i] == 0xff && hugeJpeg[i + 1] == 0xc0) {
-      hugeJpeg[i + 5] = 0xff, hugeJpeg[i + 6] = 0xdc, hugeJpeg[i + 7] = 0xff, hugeJpeg[i + 8] = 0xdc;
+      hugeJpeg[i + 5] = 0xff, hugeJpeg[i + 6] = 0xdc, hugeJpeg[i + 7] = 0xff,
+                   hugeJpeg[i + 8] = 0xdc;
       break;
     }
   std::vector<uint8_t> hugeBmp = bytes("good.bmp");  // 100000 x 100000, 24-bit
@@ -208,7 +233,10 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
     }
   std::vector<uint8_t> text(std::begin("just some text\n"), std::end("just some text\n") - 1);
 
-  struct Case { const char* name; std::vector<uint8_t> data; } cases[] = {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> data;
+  } cases[] = {
       {"text file", text},
       {"empty file", {}},
       {"jpeg signature only", {0xff, 0xd8, 0xff}},
@@ -234,7 +262,10 @@ TEST_F(GdiplusDecodeTest, BadInputFailsWithoutACrash) {
   }
   // Opening reads the header; pixels that fail to decode fail whatever decodes them: a look at a
   // pixel, or a drawing into a DIB section.
-  struct Body { const char* name; std::vector<uint8_t> data; } bodies[] = {
+  struct Body {
+    const char* name;
+    std::vector<uint8_t> data;
+  } bodies[] = {
       {"png cut in half", cut(bytes("good.png"), bytes("good.png").size() / 2)},
       {"webp cut in half", cut(bytes("good.webp"), bytes("good.webp").size() / 2)},
   };
@@ -294,14 +325,26 @@ TEST_F(GdiplusDecodeTest, ResolutionFromTheFile) {
       {"jfif dpi, axes differ", jpegWith(1, 300, 150), 300, 150},
       {"jfif dots per cm", jpegWith(2, 100, 100), 254, 254},
       {"jfif aspect only: exif", jpegWith(0, 1, 1, ExifBlock(true, 72, 1, 144, 2, 2, 0)), 72, 72},
-      {"no jfif: big-endian exif in cm", jpegWith(0, 1, 1, ExifBlock(false, 300, 1, 200, 1, 3, 0), false), 762, 508},
-      {"exif without unit means inches", jpegWith(0, 1, 1, ExifBlock(true, 240, 1, 240, 1, 0, 0)), 240, 240},
-      {"jfif density wins over exif", jpegWith(1, 200, 200, ExifBlock(true, 72, 1, 72, 1, 2, 0)), 200, 200},
+      {"no jfif: big-endian exif in cm",
+       jpegWith(0, 1, 1, ExifBlock(false, 300, 1, 200, 1, 3, 0), false), 762, 508},
+      {"exif without unit means inches", jpegWith(0, 1, 1, ExifBlock(true, 240, 1, 240, 1, 0, 0)),
+       240, 240},
+      {"jfif density wins over exif", jpegWith(1, 200, 200, ExifBlock(true, 72, 1, 72, 1, 2, 0)),
+       200, 200},
       {"jfif aspect only, no exif", jpegWith(0, 1, 1), 96, 96},
-      {"png pHYs in metres", [](const std::string& p) { WritePng(p, 4, 3, Distinct, PngKind::Rgb8, false, 1, 11811, 5906); }, 300, 150},
-      {"png pHYs without unit", [](const std::string& p) { WritePng(p, 4, 3, Distinct, PngKind::Rgb8, false, 0, 2, 1); }, 96, 96},
-      {"png without pHYs", [](const std::string& p) { WritePng(p, 4, 3, Distinct, PngKind::Rgb8); }, 96, 96},
-      {"bmp pels per metre", [](const std::string& p) { WriteBmp(p, 4, 3, Distinct, 24, false, false, 11811, 3780); }, 300, 96},
+      {"png pHYs in metres",
+       [](const std::string& p) {
+         WritePng(p, 4, 3, Distinct, PngKind::Rgb8, false, 1, 11811, 5906);
+       },
+       300, 150},
+      {"png pHYs without unit",
+       [](const std::string& p) { WritePng(p, 4, 3, Distinct, PngKind::Rgb8, false, 0, 2, 1); }, 96,
+       96},
+      {"png without pHYs", [](const std::string& p) { WritePng(p, 4, 3, Distinct, PngKind::Rgb8); },
+       96, 96},
+      {"bmp pels per metre",
+       [](const std::string& p) { WriteBmp(p, 4, 3, Distinct, 24, false, false, 11811, 3780); },
+       300, 96},
       {"bmp without", [](const std::string& p) { WriteBmp(p, 4, 3, Distinct, 24, false); }, 96, 96},
       {"tiff inches", tiffWith(300, 200, 2), 300, 200},
       {"tiff centimetres", tiffWith(100, 50, 3), 254, 127},
@@ -499,7 +542,8 @@ TEST_F(GdiplusDecodeTest, FileThatIsNoImageIsNotReadPastItsSignature) {
   ASSERT_EQ(0, truncate(path.c_str(), 900 << 20));
   EXPECT_TRUE(test_limits::SucceedsWithin(16 << 20, [&] {
     GpBitmap* b = nullptr;
-    return GdipCreateBitmapFromFile(plat::base::FromUtf8(path).c_str(), &b) == UnknownImageFormat && !b;
+    return GdipCreateBitmapFromFile(plat::base::FromUtf8(path).c_str(), &b) == UnknownImageFormat &&
+           !b;
   }));
 }
 

@@ -31,7 +31,8 @@ TEST_F(GdiplusDrawTest, WholeImageLandsOneToOneInADibSection) {
     ASSERT_EQ(Ok, g.GetLastStatus());
     EXPECT_EQ(Ok, g.DrawImage(&image, 0, 0, int(image.GetWidth()), int(image.GetHeight())));
     for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 7; ++x) ASSERT_EQ(Distinct(x, y) & 0x00ffffff, dib.At(x, y)) << x << "," << y;
+      for (int x = 0; x < 7; ++x)
+        ASSERT_EQ(Distinct(x, y) & 0x00ffffff, dib.At(x, y)) << x << "," << y;
   }
 }
 
@@ -84,7 +85,12 @@ TEST_F(GdiplusDrawTest, AlphaIsCompositedOverTheDeviceContext) {
 }
 
 TEST_F(GdiplusDrawTest, NewBitmapSizesFormatsAndFailures) {
-  struct Case { int w, h; PixelFormat f; Status s; ARGB first; } cases[] = {
+  struct Case {
+    int w, h;
+    PixelFormat f;
+    Status s;
+    ARGB first;
+  } cases[] = {
       {3, 2, PixelFormat32bppARGB, Ok, 0x00000000},
       {3, 2, PixelFormat32bppRGB, Ok, 0xff000000},
       {3, 2, PixelFormat24bppRGB, Ok, 0xff000000},
@@ -152,7 +158,9 @@ TEST_F(GdiplusDrawTest, SetResolution) {
 TEST_F(GdiplusDrawTest, RegionCopiedPixelForPixel) {
   WritePng(Path("src.png"), 7, 5, Distinct, PngKind::Rgb8);
   std::wstring path = WPath("src.png");
-  struct Case { int sx, sy, w, h; } cases[] = {
+  struct Case {
+    int sx, sy, w, h;
+  } cases[] = {
       {2, 1, 3, 2},    // inside
       {0, 0, 7, 5},    // the whole image
       {5, 3, 4, 4},    // reaching past the right and bottom edges
@@ -209,7 +217,8 @@ TEST_F(GdiplusDrawTest, RegionSizeFollowsTheResolutions) {
 
 // Smooth colours with fine detail, so chroma filtering at region edges would show.
 uint32_t Photo(int x, int y) {
-  uint32_t r = uint32_t(128 + 100 * std::sin(x / 9.0 + y / 17.0)), g = uint32_t((x * 7 + y * 3) & 255);
+  uint32_t r = uint32_t(128 + 100 * std::sin(x / 9.0 + y / 17.0)),
+           g = uint32_t((x * 7 + y * 3) & 255);
   uint32_t b = uint32_t(128 + 90 * std::cos((x - y) / 5.0));
   return 0xff000000u | r << 16 | g << 8 | b;
 }
@@ -220,15 +229,23 @@ TEST_F(GdiplusDrawTest, PartialJpegDecodingMatchesAFullDecode) {
   s444.hSamp = s444.vSamp = 1;
   gray.grayscale = true;
   cmyk.adobeCmyk = true;
-  struct Kind { const char* name; JpegOptions o; } kinds[] = {
-      {"4:2:0", s420}, {"4:2:2", s422}, {"4:4:4", s444}, {"gray", gray}, {"cmyk", cmyk}};
-  struct Region { int x, y, w, h; } regions[] = {
-      {37, 23, 101, 77}, {0, 0, 203, 149}, {1, 1, 2, 2}, {150, 100, 90, 90}, {17, 33, 186, 116}};
+  struct Kind {
+    const char* name;
+    JpegOptions o;
+  } kinds[] = {{"4:2:0", s420}, {"4:2:2", s422}, {"4:4:4", s444}, {"gray", gray}, {"cmyk", cmyk}};
+  struct Region {
+    int x, y, w, h;
+  } regions[] = {{37, 23, 101, 77},
+                 {0, 0, 203, 149},
+                 {1, 1, 2, 2},
+                 {150, 100, 90, 90},
+                 {17, 33, 186, 116}};
   for (const auto& k : kinds) {
     WriteJpeg(Path("p.jpg"), 203, 149, Photo, k.o);
     std::wstring path = WPath("p.jpg");
     for (const auto& r : regions) {
-      SCOPED_TRACE(testing::Message() << k.name << " " << r.x << "," << r.y << " " << r.w << "x" << r.h);
+      SCOPED_TRACE(testing::Message()
+                   << k.name << " " << r.x << "," << r.y << " " << r.w << "x" << r.h);
       Bitmap partial(path.c_str()), full(path.c_str());
       Color c;
       ASSERT_EQ(Ok, full.GetPixel(0, 0, &c));  // decodes the whole image first

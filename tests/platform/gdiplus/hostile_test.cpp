@@ -54,7 +54,10 @@ class GdiplusHostileTest : public GdiplusTest {
 };
 
 TEST_F(GdiplusHostileTest, HeadersPastTheCapGiveOutOfMemoryAtOnce) {
-  struct Case { const char* name; std::vector<uint8_t> bytes; } cases[] = {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
       {"baseline JPEG claiming 23000 x 23000", hostile::JpegClaiming(23000, 23000, false)},
       {"progressive JPEG claiming 23000 x 23000", hostile::JpegClaiming(23000, 23000, true)},
       // 676 MB of pixels fit; with the 507 MB of coefficients they do not.
@@ -75,8 +78,13 @@ TEST_F(GdiplusHostileTest, HeadersPastTheCapGiveOutOfMemoryAtOnce) {
 
 // A bitmap of exactly 1 GiB is made by both; one row more is refused by both.
 TEST_F(GdiplusHostileTest, GdiAndGdiplusShareTheOneGibibyteCap) {
-  struct Size { int w, h; bool fits; } sizes[] = {
-      {16384, 16384, true}, {16384, 16385, false}, {32768, 16384, false}, {65536, 65536, false}};
+  struct Size {
+    int w, h;
+    bool fits;
+  } sizes[] = {{16384, 16384, true},
+               {16384, 16385, false},
+               {32768, 16384, false},
+               {65536, 65536, false}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(std::to_string(s.w) + " x " + std::to_string(s.h));
     GpBitmap* b = nullptr;
@@ -114,10 +122,14 @@ TEST_F(GdiplusHostileTest, CodecWorkingMemoryCountsAgainstTheCap) {
   WritePng(Path("small.png"), 256, 256, Blocks, PngKind::Rgb8);
   WritePng(Path("a row more.png"), 256, 257, Blocks, PngKind::Rgb8);
   plat::base::testing::SetPixelCap(320 << 10);
-  struct Case { const char* name; Status status; } cases[] = {
-      {"baseline.jpg", Ok}, {"progressive.jpg", OutOfMemory}, {"lossy.webp", OutOfMemory},
-      {"lossless.webp", OutOfMemory}, {"strips.tif", Ok}, {"one strip.tif", OutOfMemory},
-      {"small.png", Ok}, {"a row more.png", Ok},
+  struct Case {
+    const char* name;
+    Status status;
+  } cases[] = {
+      {"baseline.jpg", Ok},        {"progressive.jpg", OutOfMemory},
+      {"lossy.webp", OutOfMemory}, {"lossless.webp", OutOfMemory},
+      {"strips.tif", Ok},          {"one strip.tif", OutOfMemory},
+      {"small.png", Ok},           {"a row more.png", Ok},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -175,7 +187,10 @@ TEST_F(GdiplusHostileTest, TiffStripThatFailsToDecodeFailsTheDecode) {
   GpBitmap* b = nullptr;
   ASSERT_EQ(Ok, Load(good, &b));
   GdipDisposeImage(b);
-  struct Case { const char* name; std::vector<uint8_t> bytes; } cases[] = {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
       {"a strip of garbage", garbage},
       {"a strip cut short by the end of the file", cut},
       {"one strip with 384 of its 4096 bytes", hostile::TiffOneStrip(64, 64)},

@@ -20,7 +20,10 @@ namespace {
 
 const CLSID kJpeg = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 const CLSID kPng = {0x557cf406, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
-const CLSID kUnknown = {0x12345678, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const CLSID kUnknown = {0x12345678,
+                        0x1a04,
+                        0x11d3,
+                        {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 
 class GdiplusSaveTest : public GdiplusTest {
  protected:
@@ -28,7 +31,8 @@ class GdiplusSaveTest : public GdiplusTest {
     std::vector<std::string> names;
     DIR* d = opendir(dir.c_str());
     while (dirent* e = readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.push_back(e->d_name);
+      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+        names.push_back(e->d_name);
     closedir(d);
     std::sort(names.begin(), names.end());
     return names;
@@ -36,7 +40,8 @@ class GdiplusSaveTest : public GdiplusTest {
 };
 
 // The program's crop and save of one file, call for call.
-int CropAndSave(const std::wstring& save, const std::wstring& load, int w, int h, int left, int top) {
+int CropAndSave(const std::wstring& save, const std::wstring& load, int w, int h, int left,
+                int top) {
   Bitmap* src = new Bitmap(load.c_str(), FALSE);
   if (!src) return -1;
   if (src->GetLastStatus() != Ok) {
@@ -87,11 +92,13 @@ TEST_F(GdiplusSaveTest, CropAndSaveWritesTheRegionWithResolutionAndNothingElse) 
   EXPECT_EQ(1, j.densityUnit);
   EXPECT_EQ(300, j.xDensity);
   EXPECT_EQ(150, j.yDensity);
-  for (int m : j.markers) EXPECT_TRUE(m == 0xe0 || m < 0xe1 || m > 0xef) << std::hex << m;  // no APPn but JFIF
-  EXPECT_EQ(8, FirstQuantiser(Path("photo.png")));  // quality 75
+  for (int m : j.markers)
+    EXPECT_TRUE(m == 0xe0 || m < 0xe1 || m > 0xef) << std::hex << m;  // no APPn but JFIF
+  EXPECT_EQ(8, FirstQuantiser(Path("photo.png")));                    // quality 75
   // The blocks, shifted by the crop origin (block edges fall mid-way in the output).
   for (int y = 0; y < 32; y += 16)
-    for (int x = 0; x < 48; x += 16) EXPECT_TRUE(Near(Blocks(16 + x + 8, 16 + y + 8), j.At(x + 8, y + 8), 16)) << x << "," << y;
+    for (int x = 0; x < 48; x += 16)
+      EXPECT_TRUE(Near(Blocks(16 + x + 8, 16 + y + 8), j.At(x + 8, y + 8), 16)) << x << "," << y;
   EXPECT_EQ(std::vector<std::string>({"backup.jpg", "photo.png"}), Entries());
 }
 
@@ -166,8 +173,11 @@ TEST_F(GdiplusSaveTest, EncoderChoiceAndQuality) {
   EXPECT_EQ(InvalidParameter, b.Save(WPath("c.jpg").c_str(), nullptr));
   EXPECT_TRUE(Entries().empty());
 
-  struct Case { LONG quality; Status status; int q0; } cases[] = {
-      {90, Ok, 3}, {100, Ok, 1}, {101, InvalidParameter, -1}, {-1, InvalidParameter, -1}};
+  struct Case {
+    LONG quality;
+    Status status;
+    int q0;
+  } cases[] = {{90, Ok, 3}, {100, Ok, 1}, {101, InvalidParameter, -1}, {-1, InvalidParameter, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.quality);
     EncoderParameters params;
@@ -214,8 +224,10 @@ TEST_F(GdiplusSaveTest, OnlyAMissingNameOrARegularFileIsWrittenTo) {
   ASSERT_EQ(0, symlink("nowhere", Path("dangling").c_str()));
   ASSERT_EQ(0, mkfifo(Path("fifo").c_str(), 0600));
   ASSERT_EQ(0, mkdir(Path("folder").c_str(), 0755));
-  struct Case { const char* name; mode_t type; } cases[] = {
-      {"link", S_IFLNK}, {"dangling", S_IFLNK}, {"fifo", S_IFIFO}, {"folder", S_IFDIR}};
+  struct Case {
+    const char* name;
+    mode_t type;
+  } cases[] = {{"link", S_IFLNK}, {"dangling", S_IFLNK}, {"fifo", S_IFIFO}, {"folder", S_IFDIR}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_NE(Ok, b.Save(WPath(c.name).c_str(), &kJpeg));

@@ -14,13 +14,18 @@ namespace hooks = plat::gdiplus::testing;
 
 namespace {
 
-const CLSID kJpegClsid = {0x557cf401, 0x1a04, 0x11d3, {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
+const CLSID kJpegClsid = {0x557cf401,
+                          0x1a04,
+                          0x11d3,
+                          {0x9a, 0x73, 0x00, 0x00, 0xf8, 0x1e, 0xf3, 0x2e}};
 
 struct List {
   Status sizeStatus, readStatus = GenericError;
   UINT count = 0, bytes = 0;
   std::vector<BYTE> buffer;
-  const ImageCodecInfo* records() const { return reinterpret_cast<const ImageCodecInfo*>(buffer.data()); }
+  const ImageCodecInfo* records() const {
+    return reinterpret_cast<const ImageCodecInfo*>(buffer.data());
+  }
 };
 
 List ReadList() {
@@ -28,7 +33,8 @@ List ReadList() {
   l.sizeStatus = GetImageEncodersSize(&l.count, &l.bytes);
   if (l.sizeStatus == Ok && l.bytes) {
     l.buffer.resize(l.bytes);
-    l.readStatus = GetImageEncoders(l.count, l.bytes, reinterpret_cast<ImageCodecInfo*>(l.buffer.data()));
+    l.readStatus =
+        GetImageEncoders(l.count, l.bytes, reinterpret_cast<ImageCodecInfo*>(l.buffer.data()));
   }
   return l;
 }
@@ -37,7 +43,8 @@ TEST(GdiplusStartupTest, VersionTokenNestingAndNotInitialized) {
   UINT count = 7, bytes = 7;
   GpBitmap* bmp = nullptr;
   EXPECT_EQ(GdiplusNotInitialized, GdipGetImageEncodersSize(&count, &bytes));
-  EXPECT_EQ(GdiplusNotInitialized, GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat32bppARGB, nullptr, &bmp));
+  EXPECT_EQ(GdiplusNotInitialized,
+            GdipCreateBitmapFromScan0(4, 4, 0, PixelFormat32bppARGB, nullptr, &bmp));
   EXPECT_EQ(nullptr, bmp);
 
   GdiplusStartupInput in;
@@ -91,10 +98,15 @@ TEST_F(GdiplusEncodersTest, RealListHasTheDocumentedEncoders) {
   ASSERT_EQ(Ok, l.readStatus);
   ASSERT_EQ(5u, l.count);
   EXPECT_GE(l.bytes, l.count * sizeof(ImageCodecInfo));
-  struct Expect { const wchar_t* mime; uint32_t data1; const wchar_t* ext; } expect[] = {
-      {L"image/bmp", 0x557cf400, L"*.BMP;*.DIB;*.RLE"}, {L"image/jpeg", 0x557cf401, L"*.JPG;*.JPEG;*.JPE;*.JFIF"},
-      {L"image/gif", 0x557cf402, L"*.GIF"}, {L"image/tiff", 0x557cf405, L"*.TIF;*.TIFF"},
-      {L"image/png", 0x557cf406, L"*.PNG"}};
+  struct Expect {
+    const wchar_t* mime;
+    uint32_t data1;
+    const wchar_t* ext;
+  } expect[] = {{L"image/bmp", 0x557cf400, L"*.BMP;*.DIB;*.RLE"},
+                {L"image/jpeg", 0x557cf401, L"*.JPG;*.JPEG;*.JPE;*.JFIF"},
+                {L"image/gif", 0x557cf402, L"*.GIF"},
+                {L"image/tiff", 0x557cf405, L"*.TIF;*.TIFF"},
+                {L"image/png", 0x557cf406, L"*.PNG"}};
   const BYTE* begin = l.buffer.data();
   const BYTE* end = begin + l.buffer.size();
   for (UINT i = 0; i < l.count; ++i) {
@@ -105,7 +117,8 @@ TEST_F(GdiplusEncodersTest, RealListHasTheDocumentedEncoders) {
     EXPECT_EQ(0x1a04, r.Clsid.Data2);
     EXPECT_TRUE(r.Flags & ImageCodecFlagsEncoder);
     // Everything the records point to lives inside the caller's buffer.
-    for (const void* p : {(const void*)r.MimeType, (const void*)r.CodecName, (const void*)r.SigPattern})
+    for (const void* p :
+         {(const void*)r.MimeType, (const void*)r.CodecName, (const void*)r.SigPattern})
       EXPECT_TRUE(p >= begin && p < end);
     EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(r.MimeType) % alignof(WCHAR));
   }
@@ -119,8 +132,8 @@ TEST_F(GdiplusEncodersTest, ReadErrors) {
   ASSERT_EQ(Ok, GetImageEncodersSize(&count, &bytes));
   std::vector<BYTE> buf(bytes);
   auto* recs = reinterpret_cast<ImageCodecInfo*>(buf.data());
-  EXPECT_NE(Ok, GetImageEncoders(count, bytes - 1, recs));      // buffer too small
-  EXPECT_NE(Ok, GetImageEncoders(count + 1, bytes, recs));      // wrong count
+  EXPECT_NE(Ok, GetImageEncoders(count, bytes - 1, recs));  // buffer too small
+  EXPECT_NE(Ok, GetImageEncoders(count + 1, bytes, recs));  // wrong count
   EXPECT_EQ(InvalidParameter, GetImageEncoders(count, bytes, nullptr));
   EXPECT_EQ(InvalidParameter, GetImageEncodersSize(nullptr, &bytes));
   hooks::FailEncoderListRead(true);

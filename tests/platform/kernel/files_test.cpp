@@ -126,8 +126,8 @@ TEST_F(Files, MovingOntoItselfSucceedsAndMovesNothing) {
   WriteBytes(C("d/a.jpg"), "original");
   ASSERT_EQ(symlink(C("d").c_str(), C("link").c_str()), 0);
   ASSERT_EQ(link(C("d/a.jpg").c_str(), C("e/a.jpg").c_str()), 0);
-  for (const wchar_t* to : {L"C:\\d\\a.jpg", L"C:\\d\\\\a.jpg", L"C:/d/./a.jpg", L"C:\\e\\..\\d\\a.jpg",
-                            L"C:\\link\\a.jpg"}) {
+  for (const wchar_t* to : {L"C:\\d\\a.jpg", L"C:\\d\\\\a.jpg", L"C:/d/./a.jpg",
+                            L"C:\\e\\..\\d\\a.jpg", L"C:\\link\\a.jpg"}) {
     EXPECT_TRUE(MoveFileW(L"C:\\d\\a.jpg", to)) << plat::base::ToUtf8(to);
     EXPECT_EQ(ReadText(C("d/a.jpg")), "original") << plat::base::ToUtf8(to);
   }
@@ -210,8 +210,8 @@ TEST_F(Files, FullPathNamesResolveAsThePlatformDoes) {
       {L"C:\\", L"C:\\", -1},
       {L"C:\\a\\b. ", L"C:\\a\\b", 5},
       {L"C:\\a.\\b", L"C:\\a\\b", 5},
-      {L"C:\\a. \\b", L"C:\\a. \\b", 7},   // only the last part loses its blanks
-      {L"C:\\a\\...", L"C:\\a\\", -1},     // nothing left of the last part
+      {L"C:\\a. \\b", L"C:\\a. \\b", 7},  // only the last part loses its blanks
+      {L"C:\\a\\...", L"C:\\a\\", -1},    // nothing left of the last part
       {L"C:\\a\\b\\.", L"C:\\a\\b", 5},
       {L"C:b.jpg", L"C:\\sub\\b.jpg", 7},  // C:'s current folder is the process's
       {L"C:", L"C:\\sub", 3},
@@ -222,7 +222,11 @@ TEST_F(Files, FullPathNamesResolveAsThePlatformDoes) {
       {L"Z:\\tmp\\a.jpg", L"Z:\\tmp\\a.jpg", 7},
       // Off the drives every name stays as written.
       {L"/p/Vol./a.jpg. ", L"/p/Vol./a.jpg. ", 8},
-      {L"/p/x\xF05C" L"b.jpg", L"/p/x\xF05C" L"b.jpg", 3},
+      {L"/p/x\xF05C"
+       L"b.jpg",
+       L"/p/x\xF05C"
+       L"b.jpg",
+       3},
       {L"b.jpg.", cwd + L"/b.jpg.", static_cast<int>(cwd.size()) + 1},
   };
   for (const Row& r : rows) {
@@ -244,11 +248,15 @@ TEST_F(Files, FullPathNamesResolveAsThePlatformDoes) {
   // The current folder is the host's, so a backslash in its names comes back as U+F05C.
   ASSERT_EQ(mkdir(C("x\\y").c_str(), 0777), 0);
   ASSERT_EQ(chdir(C("x\\y").c_str()), 0);
-  const std::wstring odd = plat::base::FromUtf8(c_) + L"/x\xF05C" L"y/a.jpg";
+  const std::wstring odd = plat::base::FromUtf8(c_) +
+                           L"/x\xF05C"
+                           L"y/a.jpg";
   EXPECT_EQ(GetFullPathNameW(L"a.jpg", MAX_PATH, buf, nullptr), odd.size());
   EXPECT_EQ(std::wstring(buf), odd);
   EXPECT_EQ(GetFullPathNameW(L"C:a.jpg", MAX_PATH, buf, nullptr), 12u);
-  EXPECT_EQ(std::wstring(buf), L"C:\\x\xF05C" L"y\\a.jpg");
+  EXPECT_EQ(std::wstring(buf),
+            L"C:\\x\xF05C"
+            L"y\\a.jpg");
   // With the current folder gone a relative path names nothing (not a file at the root).
   ASSERT_EQ(rmdir(C("x\\y").c_str()), 0);
   EXPECT_EQ(GetFullPathNameW(L"a.jpg", MAX_PATH, buf, nullptr), 0u);
@@ -265,10 +273,11 @@ TEST_F(Files, ADriveRootNeverMoves) {
   support::TempFolder d;
   setenv("TAVRIN_DRIVE_D", d.path().c_str(), 1);
   const std::wstring host = plat::base::FromUtf8(c_);
-  for (const std::wstring& root : {std::wstring(L"C:\\"), std::wstring(L"C:"), std::wstring(L"c:/."),
-                                   std::wstring(L"C:\\x\\.."), host, host + L"/", host + L"/backup/..",
-                                   std::wstring(L"D:\\"), plat::base::FromUtf8(d.path()),
-                                   std::wstring(L"Z:\\"), std::wstring(L"/"), std::wstring(L"/..")}) {
+  for (const std::wstring& root :
+       {std::wstring(L"C:\\"), std::wstring(L"C:"), std::wstring(L"c:/."),
+        std::wstring(L"C:\\x\\.."), host, host + L"/", host + L"/backup/..", std::wstring(L"D:\\"),
+        plat::base::FromUtf8(d.path()), std::wstring(L"Z:\\"), std::wstring(L"/"),
+        std::wstring(L"/..")}) {
     SetLastError(0);
     EXPECT_FALSE(MoveFileW(root.c_str(), L"C:\\backup\\root")) << plat::base::ToUtf8(root);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << plat::base::ToUtf8(root);

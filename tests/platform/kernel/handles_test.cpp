@@ -60,9 +60,11 @@ TEST_F(Handles, CreateNewTakesAFreeNameOnlyAndOpenExistingOnlyARegularFile) {
       {"dir", OPEN_EXISTING, ERROR_ACCESS_DENIED},  // a folder opens only with backup semantics
   };
   for (const Row& r : rows) {
-    SCOPED_TRACE(std::string(r.name) + (r.disposition == CREATE_NEW ? " CREATE_NEW" : " OPEN_EXISTING"));
+    SCOPED_TRACE(std::string(r.name) +
+                 (r.disposition == CREATE_NEW ? " CREATE_NEW" : " OPEN_EXISTING"));
     SetLastError(0);
-    HANDLE h = CreateFileW(W(r.name).c_str(), GENERIC_WRITE, 0, nullptr, r.disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(W(r.name).c_str(), GENERIC_WRITE, 0, nullptr, r.disposition,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
     if (r.error == 0) {
       ASSERT_NE(h, INVALID_HANDLE_VALUE);
       EXPECT_TRUE(FlushFileBuffers(h));
@@ -75,7 +77,8 @@ TEST_F(Handles, CreateNewTakesAFreeNameOnlyAndOpenExistingOnlyARegularFile) {
   EXPECT_EQ(ReadText(P("there")), "x") << "opening writes nothing";
   EXPECT_EQ(ReadText(P("new")), "");
   // Flushing needs a handle that may write; a closed or wrong handle is refused.
-  HANDLE reader = CreateFileW(W("there").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE reader = CreateFileW(W("there").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(reader, INVALID_HANDLE_VALUE);
   EXPECT_FALSE(FlushFileBuffers(reader));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
@@ -93,16 +96,19 @@ TEST_F(Handles, ADescriptorGivesANewFileTheOriginalsPermissionsAndGroup) {
   if (chown(P("original").c_str(), uid_t(-1), group) != 0) group = getegid();
   DWORD needed = 0;
   unsigned char small[4];
-  EXPECT_FALSE(GetFileSecurityW(W("original").c_str(), DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, small,
+  EXPECT_FALSE(GetFileSecurityW(W("original").c_str(),
+                                DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, small,
                                 sizeof small, &needed));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_INSUFFICIENT_BUFFER));
   ASSERT_GT(needed, sizeof small);
   std::vector<unsigned char> descriptor(needed);
-  ASSERT_TRUE(GetFileSecurityW(W("original").c_str(), DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
+  ASSERT_TRUE(GetFileSecurityW(W("original").c_str(),
+                               DACL_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION,
                                descriptor.data(), needed, &needed));
   SECURITY_ATTRIBUTES sa = {sizeof sa, descriptor.data(), FALSE};
   mode_t mask = umask(077);  // the descriptor, not the mask, decides
-  HANDLE h = CreateFileW(W("crop").c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(W("crop").c_str(), GENERIC_WRITE, 0, &sa, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   umask(mask);
   ASSERT_NE(h, INVALID_HANDLE_VALUE);
   CloseHandle(h);
@@ -110,7 +116,8 @@ TEST_F(Handles, ADescriptorGivesANewFileTheOriginalsPermissionsAndGroup) {
   ASSERT_EQ(stat(P("crop").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
   EXPECT_EQ(st.st_gid, group);
-  EXPECT_FALSE(GetFileSecurityW(W("absent").c_str(), DACL_SECURITY_INFORMATION, descriptor.data(), needed, &needed));
+  EXPECT_FALSE(GetFileSecurityW(W("absent").c_str(), DACL_SECURITY_INFORMATION, descriptor.data(),
+                                needed, &needed));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
 }
 
@@ -121,7 +128,8 @@ TEST_F(Handles, MoveFileExNeverReplacesAndDeleteFileTakesNoFolder) {
   EXPECT_FALSE(MoveFileExW(W("a").c_str(), W("b").c_str(), MOVEFILE_WRITE_THROUGH));
   EXPECT_EQ(GetLastError(), DWORD(ERROR_ALREADY_EXISTS));
   EXPECT_FALSE(MoveFileExW(W("a").c_str(), W("c").c_str(), MOVEFILE_REPLACE_EXISTING));
-  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER)) << "replacing is never asked for, so not built";
+  EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_PARAMETER))
+      << "replacing is never asked for, so not built";
   EXPECT_TRUE(MoveFileExW(W("a").c_str(), W("c").c_str(), MOVEFILE_WRITE_THROUGH));
   EXPECT_EQ(ReadText(P("c")), "a");
   EXPECT_EQ(ReadText(P("b")), "b");
@@ -144,9 +152,12 @@ TEST_F(Handles, ALinkIsAReparsePoint) {
   symlink("file", P("to-file").c_str());
   symlink("dir", P("to-dir").c_str());
   symlink("nowhere", P("dangling").c_str());
-  EXPECT_EQ(GetFileAttributesW(W("to-file").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
-  EXPECT_EQ(GetFileAttributesW(W("to-dir").c_str()), DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
-  EXPECT_EQ(GetFileAttributesW(W("dangling").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W("to-file").c_str()),
+            DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W("to-dir").c_str()),
+            DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+  EXPECT_EQ(GetFileAttributesW(W("dangling").c_str()),
+            DWORD(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT));
   EXPECT_EQ(GetFileAttributesW(W("to-dir/in").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
   EXPECT_EQ(GetFileAttributesW(W("file").c_str()), DWORD(FILE_ATTRIBUTE_ARCHIVE));
 }
@@ -170,7 +181,8 @@ std::vector<std::string> Found(const std::wstring& pattern, DWORD* error) {
 // '*' and '?' match as the platform matches a name, without case; "." and ".." come like any other
 // entry, as observed.
 TEST_F(Handles, FindFirstFileMatchesTheLastNamesPattern) {
-  for (const char* n : {".tavrin-crop-12-ab.tmp", ".tavrin-save-7-x", ".TAVRIN-move-9-y", "a.jpg", "b.JPG", "ab.jpg"})
+  for (const char* n : {".tavrin-crop-12-ab.tmp", ".tavrin-save-7-x", ".TAVRIN-move-9-y", "a.jpg",
+                        "b.JPG", "ab.jpg"})
     WriteBytes(P(n), "x");
   mkdir(P(".tavrin-dir").c_str(), 0755);
   struct Row {
@@ -178,10 +190,14 @@ TEST_F(Handles, FindFirstFileMatchesTheLastNamesPattern) {
     std::vector<std::string> names;
     DWORD error;
   } rows[] = {
-      {".tavrin-*", {".TAVRIN-move-9-y", ".tavrin-crop-12-ab.tmp", ".tavrin-dir", ".tavrin-save-7-x"}, ERROR_NO_MORE_FILES},
+      {".tavrin-*",
+       {".TAVRIN-move-9-y", ".tavrin-crop-12-ab.tmp", ".tavrin-dir", ".tavrin-save-7-x"},
+       ERROR_NO_MORE_FILES},
       {".tavrin-crop-*-ab.tmp", {".tavrin-crop-12-ab.tmp"}, ERROR_NO_MORE_FILES},
       {"?.jpg", {"a.jpg", "b.JPG"}, ERROR_NO_MORE_FILES},
-      {"*", {".", "..", ".TAVRIN-move-9-y", ".tavrin-crop-12-ab.tmp", ".tavrin-dir", ".tavrin-save-7-x", "a.jpg", "ab.jpg", "b.JPG"},
+      {"*",
+       {".", "..", ".TAVRIN-move-9-y", ".tavrin-crop-12-ab.tmp", ".tavrin-dir", ".tavrin-save-7-x",
+        "a.jpg", "ab.jpg", "b.JPG"},
        ERROR_NO_MORE_FILES},
       {"none*", {}, ERROR_FILE_NOT_FOUND},
   };
@@ -233,17 +249,20 @@ TEST_F(Handles, RenameNoReplaceHoldsWithoutHardLinks) {
   if (access("/dev/fuse", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/fuse here, so no FUSE mount";
   const std::string image = P("fat.img"), mount = P("fat");
   mkdir(mount.c_str(), 0755);
-  if (system(("PATH=$PATH:/usr/sbin:/sbin; mkfs.vfat -C '" + image + "' 4096 >/dev/null 2>&1 && fusefat -o rw+ '" +
-              image + "' '" + mount + "' >/dev/null 2>&1")
+  if (system(("PATH=$PATH:/usr/sbin:/sbin; mkfs.vfat -C '" + image +
+              "' 4096 >/dev/null 2>&1 && fusefat -o rw+ '" + image + "' '" + mount +
+              "' >/dev/null 2>&1")
                  .c_str()) != 0)
-    GTEST_SKIP() << "fusefat and mkfs.vfat (./dev test installs them) would not mount a FAT image here";
+    GTEST_SKIP()
+        << "fusefat and mkfs.vfat (./dev test installs them) would not mount a FAT image here";
   struct Unmount {
     std::string at;
     ~Unmount() { (void)!system(("fusermount -u '" + at + "'").c_str()); }
   } unmount{mount};
   WriteBytes(mount + "/a", "a");
   WriteBytes(mount + "/b", "b");
-  ASSERT_NE(link((mount + "/a").c_str(), (mount + "/c").c_str()), 0) << "this FAT has hard links after all";
+  ASSERT_NE(link((mount + "/a").c_str(), (mount + "/c").c_str()), 0)
+      << "this FAT has hard links after all";
   EXPECT_EQ(plat::kernel::RenameNoReplace(mount + "/a", mount + "/b"), -1);
   EXPECT_EQ(errno, EEXIST);
   EXPECT_EQ(ReadText(mount + "/a"), "a");

@@ -37,11 +37,14 @@ TEST(VersionRecord, HasThePlatformLayout) {
 }
 
 TEST_F(Modules, NamesMatchWithoutCaseOrExtensionAndUnknownOnesFail) {
-  struct Row { const wchar_t* name; bool loads; };
-  const Row rows[] = {{L"ntdll.dll", true},  {L"NTDLL", true},          {L"User32.dll", true},
-                      {L"user32", true},     {L"SHCORE.DLL", true},
-                      {L"C:\\Windows\\System32\\shcore.dll", true},     {L"gdiplus.dll", false},
-                      {L"user32.dl", false}, {L"", false}};
+  struct Row {
+    const wchar_t* name;
+    bool loads;
+  };
+  const Row rows[] =
+      {{L"ntdll.dll", true},    {L"NTDLL", true},      {L"User32.dll", true},
+       {L"user32", true},       {L"SHCORE.DLL", true}, {L"C:\\Windows\\System32\\shcore.dll", true},
+       {L"gdiplus.dll", false}, {L"user32.dl", false}, {L"", false}};
   for (const Row& r : rows) {
     HMODULE m = LoadLibraryW(r.name);
     EXPECT_EQ(m != nullptr, r.loads);
@@ -147,9 +150,12 @@ TEST_F(Modules, GetDpiForMonitorAnswersByTheCallersAwareness) {
 
   EXPECT_EQ(told(), 96u);
   setAware();
-  EXPECT_EQ(told(), 144u);  // no context of its own yet: the process's
+  EXPECT_EQ(told(), 144u);      // no context of its own yet: the process's
   plat::headless::SetDpi(192);  // the display changes its scale; the session keeps 144
-  struct Row { DPI_AWARENESS_CONTEXT context; UINT dpi; };
+  struct Row {
+    DPI_AWARENESS_CONTEXT context;
+    UINT dpi;
+  };
   const Row rows[] = {{DPI_AWARENESS_CONTEXT_UNAWARE, 96},
                       {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, 144},
                       {DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE, 192},

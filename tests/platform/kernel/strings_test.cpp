@@ -34,8 +34,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TwoInts{L"サイズ %0.4d*%0.4d", 80, 600, L"サイズ 0080*0600"},
                       TwoInts{L"サイズ %0.4d*%0.4d", -80, 5, L"サイズ -0080*0005"},
                       TwoInts{L"サイズ %0.4d*%0.4d", 12345, 0, L"サイズ 12345*0000"},
-                      TwoInts{L"%0.4d", -7, 0, L"-0007"},
-                      TwoInts{L"%0.4d", 0, 0, L"0000"},
+                      TwoInts{L"%0.4d", -7, 0, L"-0007"}, TwoInts{L"%0.4d", 0, 0, L"0000"},
                       TwoInts{L"%%%i%%", 5, 0, L"%5%"},
                       TwoInts{L"[%5d][%-4d]", 42, 7, L"[   42][7   ]"},
                       TwoInts{L"%x %X", 255, 2001, L"ff 7D1"},
@@ -53,7 +52,8 @@ TEST(StringCchPrintfW, LongIsThirtyTwoBits) {
   wchar_t buf[64];
   LONG v = -5;
   DWORD u = 0xFFFFFFFFu;
-  ASSERT_EQ(StringCchPrintfW(buf, 64, L"%ld %lu %I64d", v, u, static_cast<long long>(1) << 40), S_OK);
+  ASSERT_EQ(StringCchPrintfW(buf, 64, L"%ld %lu %I64d", v, u, static_cast<long long>(1) << 40),
+            S_OK);
   EXPECT_EQ(std::wstring(buf), L"-5 4294967295 1099511627776");
 }
 
@@ -114,16 +114,27 @@ TEST(Lstr, Length) {
 // whole is 8 GB, but what fits is made with a few megabytes to spare.
 TEST(StringCchPrintfW, WorkIsBoundedByTheBuffer) {
   if (!test_limits::Measurable()) GTEST_SKIP() << "bounds are measured without the sanitizers";
-  struct Case { const wchar_t* format; std::function<HRESULT(wchar_t*)> call; const wchar_t* expected; };
+  struct Case {
+    const wchar_t* format;
+    std::function<HRESULT(wchar_t*)> call;
+    const wchar_t* expected;
+  };
   const int big = INT_MAX;
   const Case cases[] = {
-      {L"%*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%*d", big, 7); }, L"               "},
-      {L"%-*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%-*d", big, 7); }, L"7              "},
-      {L"%0*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%0*d", big, -7); }, L"-00000000000000"},
-      {L"%.*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%.*d", big, 7); }, L"000000000000000"},
-      {L"%.*f", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%.*f", big, 1.5); }, L"1.5000000000000"},
-      {L"%.*e", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%.*e", big, -2.0); }, L"-2.000000000000"},
-      {L"%*s", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"ab%*s", big, L"x"); }, L"ab             "},
+      {L"%*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%*d", big, 7); },
+       L"               "},
+      {L"%-*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%-*d", big, 7); },
+       L"7              "},
+      {L"%0*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%0*d", big, -7); },
+       L"-00000000000000"},
+      {L"%.*d", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%.*d", big, 7); },
+       L"000000000000000"},
+      {L"%.*f", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%.*f", big, 1.5); },
+       L"1.5000000000000"},
+      {L"%.*e", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"%.*e", big, -2.0); },
+       L"-2.000000000000"},
+      {L"%*s", [&](wchar_t* b) { return StringCchPrintfW(b, 16, L"ab%*s", big, L"x"); },
+       L"ab             "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.format)));
@@ -154,28 +165,50 @@ TEST(StringCchPrintfW, StopsOnceTheBufferIsFull) {
 // STRSAFE_E_INSUFFICIENT_BUFFER, as documented, also when the cut falls in a string that ends the
 // format ("%s\%s", the backup path, among them).
 TEST(StringCchPrintfW, TruncatedResultIsTheStartOfTheWholeOne) {
-  struct Case { const wchar_t* format; std::function<HRESULT(wchar_t*, size_t, const wchar_t*)> call; };
+  struct Case {
+    const wchar_t* format;
+    std::function<HRESULT(wchar_t*, size_t, const wchar_t*)> call;
+  };
   const Case cases[] = {
-      {L"<%*d>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 9, -42); }},
-      {L"<%-*x>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 9, 255); }},
-      {L"<%0*d>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, -42); }},
-      {L"<%#0*x>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, 255); }},
-      {L"<%+.*d>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 40, 42); }},
-      {L"<%*.*d>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 50, 40, 42); }},
-      {L"<%0*.3f>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 14, -3.25); }},
-      {L"<%.*f>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 1200, 0.1); }},
-      {L"<%.*g>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 1200, 0.1); }},
-      {L"<%#.*g>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 1200, 0.1); }},
-      {L"<%0*f>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, 1.0 / 0.0); }},
-      {L"<%*.*s>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, 3, L"写真です"); }},
-      {L"<%-*s|%s>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, L"ab", L"cd"); }},
-      {L"<%*hs>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 10, "narrow"); }},
-      {L"<%*c>", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 6, L'字'); }},
+      {L"<%*d>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 9, -42); }},
+      {L"<%-*x>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 9, 255); }},
+      {L"<%0*d>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, -42); }},
+      {L"<%#0*x>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, 255); }},
+      {L"<%+.*d>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 40, 42); }},
+      {L"<%*.*d>", [](wchar_t* b, size_t n,
+                      const wchar_t* f) { return StringCchPrintfW(b, n, f, 50, 40, 42); }},
+      {L"<%0*.3f>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 14, -3.25); }},
+      {L"<%.*f>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 1200, 0.1); }},
+      {L"<%.*g>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 1200, 0.1); }},
+      {L"<%#.*g>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 1200, 0.1); }},
+      {L"<%0*f>", [](wchar_t* b, size_t n,
+                     const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, 1.0 / 0.0); }},
+      {L"<%*.*s>", [](wchar_t* b, size_t n,
+                      const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, 3, L"写真です"); }},
+      {L"<%-*s|%s>", [](wchar_t* b, size_t n,
+                        const wchar_t* f) { return StringCchPrintfW(b, n, f, 12, L"ab", L"cd"); }},
+      {L"<%*hs>", [](wchar_t* b, size_t n,
+                     const wchar_t* f) { return StringCchPrintfW(b, n, f, 10, "narrow"); }},
+      {L"<%*c>",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, 6, L'字'); }},
       // A string that ends the format: cut, it is still an insufficient buffer.
-      {L"%s", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, L"abcdefghij"); }},
-      {L"%s\\%s", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, L"C:", L"写真"); }},
-      {L"ab%s", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, L"cdef"); }},
-      {L"%hs", [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, "narrow"); }},
+      {L"%s", [](wchar_t* b, size_t n,
+                 const wchar_t* f) { return StringCchPrintfW(b, n, f, L"abcdefghij"); }},
+      {L"%s\\%s", [](wchar_t* b, size_t n,
+                     const wchar_t* f) { return StringCchPrintfW(b, n, f, L"C:", L"写真"); }},
+      {L"ab%s",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, L"cdef"); }},
+      {L"%hs",
+       [](wchar_t* b, size_t n, const wchar_t* f) { return StringCchPrintfW(b, n, f, "narrow"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(std::wstring(c.format)));

@@ -21,20 +21,39 @@ using plat::kernel::HostPath;
 using plat::kernel::WidePath;
 
 TEST(MulDiv, RoundsHalvesAwayFromZeroAndReportsFailureAsMinusOne) {
-  struct Row { int n, num, den, expected; };
+  struct Row {
+    int n, num, den, expected;
+  };
   const Row rows[] = {
-      {96, 144, 96, 144},   {9, 120, 96, 11},     {5, 3, 2, 8},       {-5, 3, 2, -8},
-      {5, -3, 2, -8},       {5, 3, -2, -8},       {-5, -3, -2, -8},   {-5, -3, 2, 8},
-      {2, 3, 4, 2},         {1, 1, 3, 0},         {2, 1, 3, 1},       {-2, 1, 3, -1},
-      {1, 1, 0, -1},        {0, 5, 0, -1},        {INT_MAX, 2, 1, -1}, {INT_MIN, -1, 1, -1},
-      {INT_MIN, 1, 1, INT_MIN}, {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {0, 7, -3, 0},
+      {96, 144, 96, 144},
+      {9, 120, 96, 11},
+      {5, 3, 2, 8},
+      {-5, 3, 2, -8},
+      {5, -3, 2, -8},
+      {5, 3, -2, -8},
+      {-5, -3, -2, -8},
+      {-5, -3, 2, 8},
+      {2, 3, 4, 2},
+      {1, 1, 3, 0},
+      {2, 1, 3, 1},
+      {-2, 1, 3, -1},
+      {1, 1, 0, -1},
+      {0, 5, 0, -1},
+      {INT_MAX, 2, 1, -1},
+      {INT_MIN, -1, 1, -1},
+      {INT_MIN, 1, 1, INT_MIN},
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+      {0, 7, -3, 0},
   };
   for (const Row& r : rows)
     EXPECT_EQ(MulDiv(r.n, r.num, r.den), r.expected) << r.n << " * " << r.num << " / " << r.den;
 }
 
 TEST(BuildCommandLine, QuotesArgumentsWithBlanksOrNothing) {
-  struct Row { std::vector<std::string> args; std::wstring expected; };
+  struct Row {
+    std::vector<std::string> args;
+    std::wstring expected;
+  };
   const Row rows[] = {
       {{}, L""},
       {{"/photos/a.jpg"}, L"/photos/a.jpg"},
@@ -46,11 +65,19 @@ TEST(BuildCommandLine, QuotesArgumentsWithBlanksOrNothing) {
       {{"C:\\a\"b"}, L"C:\\a\"b"},
       // A host name's tab or double quote is its stand-in: nothing to quote, nothing to strip.
       {{"x\ty"}, L"x\xF009y"},
-      {{"a\"b"}, L"a\xF022" L"b"},
-      {{"\"a b\""}, L"\"\xF022" L"a b\xF022\""},
+      {{"a\"b"},
+       L"a\xF022"
+       L"b"},
+      {{"\"a b\""},
+       L"\"\xF022"
+       L"a b\xF022\""},
       // A file manager's or a shell's path is a host path; a drive path is Windows text.
-      {{"/photos/x\\b.jpg"}, L"/photos/x\xF05C" L"b.jpg"},
-      {{"x\\b.jpg"}, L"x\xF05C" L"b.jpg"},
+      {{"/photos/x\\b.jpg"},
+       L"/photos/x\xF05C"
+       L"b.jpg"},
+      {{"x\\b.jpg"},
+       L"x\xF05C"
+       L"b.jpg"},
       {{"/photos/\xFF.jpg"}, L"/photos/\xDCFF.jpg"},
       {{"C:\\photos\\\xFF.jpg"}, L"C:\\photos\\\xDCFF.jpg"},
   };
@@ -109,7 +136,10 @@ class HostPaths : public ::testing::Test {
 // as written. Both resolve "." and ".." by text, so no call ever reaches a file through a link
 // that another call would not.
 TEST_F(HostPaths, DrivePathsNormaliseAndHostPathsKeepEveryName) {
-  struct Row { const wchar_t* in; std::string expected; };
+  struct Row {
+    const wchar_t* in;
+    std::string expected;
+  };
   const Row rows[] = {
       {L"C:\\photos\\a.jpg", "/home/tester/photos/a.jpg"},
       {L"c:/photos/a.jpg", "/home/tester/photos/a.jpg"},
@@ -134,11 +164,19 @@ TEST_F(HostPaths, DrivePathsNormaliseAndHostPathsKeepEveryName) {
       {L"/", "/"},
       {L"C:\\写真\\a.jpg", "/home/tester/\xE5\x86\x99\xE7\x9C\x9F/a.jpg"},
       // The names a Windows path cannot hold, in either form.
-      {L"/x\xF05C" L"b.jpg", "/x\\b.jpg"},
-      {L"C:\\x\xF05C" L"b.jpg", "/home/tester/x\\b.jpg"},
+      {L"/x\xF05C"
+       L"b.jpg",
+       "/x\\b.jpg"},
+      {L"C:\\x\xF05C"
+       L"b.jpg",
+       "/home/tester/x\\b.jpg"},
       {L"/\xDCFF\xDC80.jpg", "/\xFF\x80.jpg"},
-      {L"/p/a\xF03A" L"b.jpg", "/p/a:b.jpg"},
-      {L"C:\\p\\a\xF03A" L"b.jpg", "/home/tester/p/a:b.jpg"},
+      {L"/p/a\xF03A"
+       L"b.jpg",
+       "/p/a:b.jpg"},
+      {L"C:\\p\\a\xF03A"
+       L"b.jpg",
+       "/home/tester/p/a:b.jpg"},
       {L"/p/x\xF03F\xF02A\xF022\xF07C\xF03C\xF03E\xF001\xF01F", "/p/x?*\"|<>\x01\x1F"},
       // Other private-use characters are themselves; a colon typed into a name is one too.
       {L"/p/\xF041\xF000\xF080", "/p/\xEF\x81\x81\xEF\x80\x80\xEF\x82\x80"},
@@ -167,14 +205,19 @@ TEST_F(HostPaths, DrivesFollowTheirSettings) {
 }
 
 TEST(WidePath, MapsWhatAWindowsNameCannotHoldAndNothingElse) {
-  struct Row { std::string in; std::wstring expected; };
+  struct Row {
+    std::string in;
+    std::wstring expected;
+  };
   const Row rows[] = {
       {"/photos/a b.jpg", L"/photos/a b.jpg"},
       {"/写真/a.jpg", L"/写真/a.jpg"},
-      {"/x\\b.jpg", L"/x\xF05C" L"b.jpg"},
+      {"/x\\b.jpg",
+       L"/x\xF05C"
+       L"b.jpg"},
       {"/\xFF.jpg", L"/\xDCFF.jpg"},
-      {"/\xE5\x86", L"/\xDCE5\xDC86"},           // cut short
-      {"/\xC0\xAF", L"/\xDCC0\xDCAF"},           // overlong '/'
+      {"/\xE5\x86", L"/\xDCE5\xDC86"},            // cut short
+      {"/\xC0\xAF", L"/\xDCC0\xDCAF"},            // overlong '/'
       {"/\xED\xA0\x80", L"/\xDCED\xDCA0\xDC80"},  // a surrogate's encoding
       // U+F05C's own encoding would read as a backslash, so its bytes stand for themselves.
       {"/\xEF\x81\x9C", L"/\xDCEF\xDC81\xDC9C"},
@@ -206,8 +249,12 @@ TEST_F(HostPaths, EveryCharacterAWindowsNameCannotHoldHasItsStandIn) {
   for (uint32_t other : {0xF000u, 0xF041u, 0xF07Fu, 0xF080u, 0xDC85u, uint32_t(':')})
     EXPECT_EQ(plat::kernel::HeldCharacter(wchar_t(other)), other);
   EXPECT_EQ(WidePath("C:"), L"C\xF03A");  // a host name, not a drive
-  EXPECT_EQ(HostPath(L"C:\\a\xF03A" L"b"), "/home/tester/a:b");
-  EXPECT_EQ(HostPath(L"C:a\xF03A" L"b"), "/home/tester/a:b");
+  EXPECT_EQ(HostPath(L"C:\\a\xF03A"
+                     L"b"),
+            "/home/tester/a:b");
+  EXPECT_EQ(HostPath(L"C:a\xF03A"
+                     L"b"),
+            "/home/tester/a:b");
   EXPECT_EQ(HostPath(L"Z:\\p\\a:b"), "/p/a:b");
 }
 
@@ -216,9 +263,22 @@ TEST_F(HostPaths, EveryCharacterAWindowsNameCannotHoldHasItsStandIn) {
 TEST(WidePath, EveryHostNameComesBackByteForByte) {
   std::mt19937 random(16);
   // Stand-ins' encodings (U+F05C, U+F03A, U+F001) and others' (U+F041), cut ones, a surrogate's.
-  const std::string pieces[] = {"\\",           "\xEF\x81\x9C", "\xEF\x80\xBA", "\xEF\x80\x81",
-                                "\xEF\x81\x81", "\xEF\x81",     "\xED\xB2\x80", "\xC3\xA9",
-                                "\xF0\x9F\x98\x80", ".", " ", "a", "C:", "?", "\"", "\x01"};
+  const std::string pieces[] = {"\\",
+                                "\xEF\x81\x9C",
+                                "\xEF\x80\xBA",
+                                "\xEF\x80\x81",
+                                "\xEF\x81\x81",
+                                "\xEF\x81",
+                                "\xED\xB2\x80",
+                                "\xC3\xA9",
+                                "\xF0\x9F\x98\x80",
+                                ".",
+                                " ",
+                                "a",
+                                "C:",
+                                "?",
+                                "\"",
+                                "\x01"};
   std::map<std::wstring, std::string> seen;
   for (int i = 0; i < 20000; ++i) {
     std::string host;

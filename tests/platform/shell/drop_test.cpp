@@ -15,14 +15,20 @@ TEST(Drop, QueriesCountAndNames) {
   HDROP h = plat::user::MakeDrop({L"/photos/a.jpg", L"/photos/long name.png", L""});
   EXPECT_EQ(DragQueryFileW(h, 0xFFFFFFFF, nullptr, 0), 3u);
 
-  struct Case { UINT index; UINT cch; bool buffer; UINT ret; std::wstring text; };
+  struct Case {
+    UINT index;
+    UINT cch;
+    bool buffer;
+    UINT ret;
+    std::wstring text;
+  };
   const Case cases[] = {
       {0, 260, true, 13, L"/photos/a.jpg"},
-      {1, 8, true, 7, L"/photos"},             // cut to cch - 1 and terminated
+      {1, 8, true, 7, L"/photos"},  // cut to cch - 1 and terminated
       {1, 1, true, 0, L""},
-      {1, 0, false, 21, L""},                  // a null buffer asks for the length
-      {2, 260, true, 0, L""},                  // an empty name
-      {3, 260, true, 0, L"untouched"},         // past the last file
+      {1, 0, false, 21, L""},           // a null buffer asks for the length
+      {2, 260, true, 0, L""},           // an empty name
+      {3, 260, true, 0, L"untouched"},  // past the last file
   };
   for (const Case& c : cases) {
     wchar_t buf[260];
@@ -69,16 +75,20 @@ TEST(Drop, FilesDroppedOnAControlReachTheAcceptingDialog) {
   };
   const DLGTEMPLATE* p = tmpl.Get();
   LONG exOff = 0;
-  t::Run([&] { return static_cast<int>(DialogBoxIndirectParamW(nullptr, p, nullptr, dlgtest::Proc::Call, 0)); },
-         {[] {
-            HWND list = GetDlgItem(dlgtest::Proc::Dialog(), 200);
-            t::DropFiles(list, {L"/a b/c.jpg", L"/d.png"});
-          },
-          [&] {
-            DragAcceptFiles(dlgtest::Proc::Dialog(), FALSE);
-            exOff = GetWindowLongW(dlgtest::Proc::Dialog(), GWL_EXSTYLE);
-            EndDialog(dlgtest::Proc::Dialog(), 0);
-          }});
+  t::Run(
+      [&] {
+        return static_cast<int>(
+            DialogBoxIndirectParamW(nullptr, p, nullptr, dlgtest::Proc::Call, 0));
+      },
+      {[] {
+         HWND list = GetDlgItem(dlgtest::Proc::Dialog(), 200);
+         t::DropFiles(list, {L"/a b/c.jpg", L"/d.png"});
+       },
+       [&] {
+         DragAcceptFiles(dlgtest::Proc::Dialog(), FALSE);
+         exOff = GetWindowLongW(dlgtest::Proc::Dialog(), GWL_EXSTYLE);
+         EndDialog(dlgtest::Proc::Dialog(), 0);
+       }});
   dlgtest::Proc::Fn() = nullptr;
   EXPECT_FALSE(exBefore & WS_EX_ACCEPTFILES);
   EXPECT_TRUE(exAfter & WS_EX_ACCEPTFILES);

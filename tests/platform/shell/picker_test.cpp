@@ -33,13 +33,13 @@ TEST(PathFindFileName, FindsTheLastComponentAsTheShellDoes) {
     size_t at;  // where the answer begins
   };
   const Row rows[] = {
-      {L"C:\\a\\", 3},        // "a\": a trailing separator stays with its name
-      {L"C:\\", 0},           // no component: the whole path
-      {L"C:\\a/b.jpg", 5},    // either separator
+      {L"C:\\a\\", 3},      // "a\": a trailing separator stays with its name
+      {L"C:\\", 0},         // no component: the whole path
+      {L"C:\\a/b.jpg", 5},  // either separator
       {L"b.jpg", 0},
-      {L"C:b.jpg", 2},        // after the drive's colon
+      {L"C:b.jpg", 2},  // after the drive's colon
       {L"/p/a b.jpg", 3},
-      {L"C:\\\\a.jpg", 4},    // the run's doubled separator
+      {L"C:\\\\a.jpg", 4},  // the run's doubled separator
       {L"", 0},
   };
   for (const Row& r : rows) {
@@ -73,8 +73,8 @@ class Picker : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_FALSE(c_.empty());
-    for (const char* d : {"photos", "photos/trip", "photos/trip/day1", "photos/.hidden", "Alpha", "Alpha/.cache",
-                          "Backup", "beta"})
+    for (const char* d : {"photos", "photos/trip", "photos/trip/day1", "photos/.hidden", "Alpha",
+                          "Alpha/.cache", "Backup", "beta"})
       ASSERT_EQ(mkdir((c_ + "/" + d).c_str(), 0777), 0);
     FILE* f = std::fopen((c_ + "/notes.txt").c_str(), "w");
     ASSERT_NE(f, nullptr);
@@ -118,7 +118,8 @@ class Picker : public ::testing::Test {
   static int LineEndingWith(const std::wstring& end) {
     std::vector<std::wstring> lines = driver::FolderPickerLines();
     for (size_t i = 0; i < lines.size(); ++i)
-      if (lines[i].size() >= end.size() && lines[i].compare(lines[i].size() - end.size(), end.size(), end) == 0)
+      if (lines[i].size() >= end.size() &&
+          lines[i].compare(lines[i].size() - end.size(), end.size(), end) == 0)
         return int(i);
     return -1;
   }
@@ -136,8 +137,8 @@ class Picker : public ::testing::Test {
 };
 
 // The lines of C: opened, as the fixture holds them.
-const std::vector<std::wstring> kDriveCOpen = {L"- C:\\", L"       Alpha", L"       Backup", L"       beta",
-                                               L"    + photos"};
+const std::vector<std::wstring> kDriveCOpen = {L"- C:\\", L"       Alpha", L"       Backup",
+                                               L"       beta", L"    + photos"};
 
 TEST_F(Picker, OpensOnThePreselectedFolderAndChoosesWhatIsClicked) {
   std::vector<std::wstring> lines;
@@ -155,9 +156,9 @@ TEST_F(Picker, OpensOnThePreselectedFolderAndChoosesWhatIsClicked) {
   EXPECT_EQ(Pick(L"C:\\photos", steps), L"C:\\photos\\trip");
   EXPECT_EQ(browse_.initialized, 1);
   // The way to the folder is open, every folder beside it still there, the folder itself open.
-  EXPECT_EQ(lines, (std::vector<std::wstring>{L"- C:\\", L"       Alpha", L"       Backup",
-                                              L"       beta", L"    - photos", L"        + trip",
-                                              L"+ Z:\\"}));
+  EXPECT_EQ(lines,
+            (std::vector<std::wstring>{L"- C:\\", L"       Alpha", L"       Backup", L"       beta",
+                                       L"    - photos", L"        + trip", L"+ Z:\\"}));
   EXPECT_EQ(selected, L"C:\\photos");
   EXPECT_EQ(title, L"保存するフォルダの選択");
   EXPECT_EQ(caption, L"Browse For Folder");
@@ -199,12 +200,14 @@ TEST_F(Picker, TheKeyboardOpensClosesAndChooses) {
     size_t lines;
   };
   std::vector<Seen> seen;
-  auto look = [&] { seen.push_back({driver::FolderPickerSelection(), driver::FolderPickerLines().size()}); };
+  auto look = [&] {
+    seen.push_back({driver::FolderPickerSelection(), driver::FolderPickerLines().size()});
+  };
   std::vector<driver::Step> steps;
   // What a step does is seen by the next one, once the picker has taken it.
   bool first = true;
-  for (UINT key : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT, VK_LEFT, VK_LEFT,
-                   VK_LEFT, VK_LEFT, VK_LEFT}) {
+  for (UINT key : {VK_DOWN, VK_RIGHT, VK_DOWN, VK_DOWN, VK_DOWN, VK_RIGHT, VK_RIGHT, VK_RIGHT,
+                   VK_LEFT, VK_LEFT, VK_LEFT, VK_LEFT, VK_LEFT}) {
     steps.push_back([key, look, first] {
       if (!first) look();
       driver::Key(key);
@@ -252,13 +255,14 @@ TEST_F(Picker, TypedLettersJumpToTheFolder) {
     };
   };
   Pick(L"C:\\", {type(L"p", 0), type(L"b", 2000), type(L"b", 0), type(L"B", 0), type(L"be", 2000),
-                  type(L"A", 2000), type(L"x", 2000), [&] {
-                    look();
-                    Press(IDCANCEL);
-                  }});
+                 type(L"A", 2000), type(L"x", 2000), [&] {
+                   look();
+                   Press(IDCANCEL);
+                 }});
   seen.erase(seen.begin());  // before any letter
-  EXPECT_EQ(seen, (std::vector<std::wstring>{L"C:\\photos", L"C:\\Backup", L"C:\\beta", L"C:\\Backup",
-                                             L"C:\\beta", L"C:\\Alpha", L"C:\\Alpha"}));
+  EXPECT_EQ(seen,
+            (std::vector<std::wstring>{L"C:\\photos", L"C:\\Backup", L"C:\\beta", L"C:\\Backup",
+                                       L"C:\\beta", L"C:\\Alpha", L"C:\\Alpha"}));
 }
 
 // A click on a folder's mark opens or closes it; a click on its name only selects it; a
@@ -268,7 +272,8 @@ TEST_F(Picker, TheMouseOpensAndClosesWithTheMarkOrADoubleClick) {
   auto markOf = [](int i) {  // the "+" of a line of the first level: four blanks in
     RECT r = LineRect(i);
     HDC dc = GetDC(Tree());
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Tree(), WM_GETFONT, 0, 0)));
+    HGDIOBJ old =
+        SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(Tree(), WM_GETFONT, 0, 0)));
     SIZE indent{};
     GetTextExtentPoint32W(dc, L"     ", 5, &indent);
     SelectObject(dc, old);
@@ -276,28 +281,28 @@ TEST_F(Picker, TheMouseOpensAndClosesWithTheMarkOrADoubleClick) {
     return POINT{2 + indent.cx, (r.top + r.bottom) / 2};
   };
   Pick(L"C:\\", {[&] {
-                    RECT r = LineRect(LineEndingWith(L"photos"));
-                    driver::Click(Tree(), r.right - 20, (r.top + r.bottom) / 2);
-                  },
-                  [&] {
-                    afterName = driver::FolderPickerLines();
-                    POINT p = markOf(LineEndingWith(L"photos"));
-                    driver::Click(Tree(), p.x, p.y);
-                  },
-                  [&] {
-                    afterMark = driver::FolderPickerLines();
-                    POINT p = markOf(LineEndingWith(L"photos"));
-                    driver::Click(Tree(), p.x, p.y);
-                  },
-                  [&] {
-                    afterSecondMark = driver::FolderPickerLines();
-                    RECT r = LineRect(LineEndingWith(L"photos"));
-                    driver::DoubleClick(Tree(), r.right - 20, (r.top + r.bottom) / 2);
-                  },
-                  [&] {
-                    afterDouble = driver::FolderPickerLines();
-                    Press(IDCANCEL);
-                  }});
+                   RECT r = LineRect(LineEndingWith(L"photos"));
+                   driver::Click(Tree(), r.right - 20, (r.top + r.bottom) / 2);
+                 },
+                 [&] {
+                   afterName = driver::FolderPickerLines();
+                   POINT p = markOf(LineEndingWith(L"photos"));
+                   driver::Click(Tree(), p.x, p.y);
+                 },
+                 [&] {
+                   afterMark = driver::FolderPickerLines();
+                   POINT p = markOf(LineEndingWith(L"photos"));
+                   driver::Click(Tree(), p.x, p.y);
+                 },
+                 [&] {
+                   afterSecondMark = driver::FolderPickerLines();
+                   RECT r = LineRect(LineEndingWith(L"photos"));
+                   driver::DoubleClick(Tree(), r.right - 20, (r.top + r.bottom) / 2);
+                 },
+                 [&] {
+                   afterDouble = driver::FolderPickerLines();
+                   Press(IDCANCEL);
+                 }});
   EXPECT_EQ(afterName.size(), 6u);
   EXPECT_EQ(afterMark.size(), 7u);
   EXPECT_EQ(afterMark[4], L"    - photos");
@@ -321,8 +326,10 @@ TEST_F(Picker, TheNewFolderIsMadeInTheSelectedOneAndNamedInPlace) {
       {{type(L"夏 2024"), key(VK_RETURN)}, L"夏 2024", false},
       {{type(L"夏 2024"), key(VK_ESCAPE)}, L"New Folder", false},
       {{type(L"a/b"), key(VK_RETURN)}, L"New Folder", true},
-      {{type(L"Backup"), key(VK_RETURN)}, L"Backup", false},  // beside beta's own nothing of that name
-      {{type(L"trip 2")}, L"trip 2", false},                  // OK is pressed while it is typed
+      {{type(L"Backup"), key(VK_RETURN)},
+       L"Backup",
+       false},                                // beside beta's own nothing of that name
+      {{type(L"trip 2")}, L"trip 2", false},  // OK is pressed while it is typed
   };
   for (Row& row : rows) {
     SCOPED_TRACE(plat::base::ToUtf8(row.folder));
@@ -367,8 +374,7 @@ TEST_F(Picker, TheNewFolderIsMadeInTheSelectedOneAndNamedInPlace) {
                                            [] { driver::Key(VK_ESCAPE); },
                                            [] { driver::Key(VK_LEFT); },  // up to beta again
                                            [] { Press(plat::shell::kFolderPickerNewFolder); },
-                                           [] { driver::Key(VK_RETURN); },
-                                           [] { Press(IDOK); }});
+                                           [] { driver::Key(VK_RETURN); }, [] { Press(IDOK); }});
   EXPECT_EQ(second, L"C:\\beta\\New Folder (2)");
   // Without the new dialog style there is no such button.
   HWND button = reinterpret_cast<HWND>(1);
@@ -387,8 +393,8 @@ TEST_F(Picker, ItsTextsFollowTheUsersLanguage) {
     const char *lcAll, *lcMessages, *lang;
     std::vector<std::wstring> texts;  // caption, new folder, OK, Cancel, the new folder's name
   };
-  const std::vector<std::wstring> ja = {L"フォルダーの参照", L"新しいフォルダーの作成", L"OK", L"キャンセル",
-                                        L"新しいフォルダー"};
+  const std::vector<std::wstring> ja = {L"フォルダーの参照", L"新しいフォルダーの作成", L"OK",
+                                        L"キャンセル", L"新しいフォルダー"};
   const std::vector<std::wstring> en = {L"Browse For Folder", L"&Make New Folder", L"OK", L"Cancel",
                                         L"New Folder"};
   const Row rows[] = {
@@ -411,16 +417,18 @@ TEST_F(Picker, ItsTextsFollowTheUsersLanguage) {
     ASSERT_EQ(mkdir((c_ + "/beta").c_str(), 0777), 0);
     std::vector<std::wstring> texts;
     Pick(L"C:\\beta", {[&] {
-                          HWND p = driver::FolderPicker();
-                          texts = {driver::Text(p), driver::Text(GetDlgItem(p, plat::shell::kFolderPickerNewFolder)),
-                                   driver::Text(GetDlgItem(p, IDOK)), driver::Text(GetDlgItem(p, IDCANCEL))};
-                          Press(plat::shell::kFolderPickerNewFolder);
-                        },
-                        [&] {
-                          texts.push_back(driver::Text(GetFocus()));
-                          driver::Key(VK_RETURN);
-                        },
-                        [] { Press(IDCANCEL); }});
+                         HWND p = driver::FolderPicker();
+                         texts = {driver::Text(p),
+                                  driver::Text(GetDlgItem(p, plat::shell::kFolderPickerNewFolder)),
+                                  driver::Text(GetDlgItem(p, IDOK)),
+                                  driver::Text(GetDlgItem(p, IDCANCEL))};
+                         Press(plat::shell::kFolderPickerNewFolder);
+                       },
+                       [&] {
+                         texts.push_back(driver::Text(GetFocus()));
+                         driver::Key(VK_RETURN);
+                       },
+                       [] { Press(IDCANCEL); }});
     EXPECT_EQ(texts, r.texts);
   }
 }
@@ -429,9 +437,9 @@ TEST_F(Picker, FoldersOnZAreWrittenAsThisSystemWritesThem) {
   std::wstring selected;
   std::wstring tmp = plat::base::FromUtf8(c_);
   std::wstring chosen = Pick(tmp + L"/photos", {[&] {
-                                                  selected = driver::FolderPickerSelection();
-                                                  Press(IDOK);
-                                                }});
+                               selected = driver::FolderPickerSelection();
+                               Press(IDOK);
+                             }});
   EXPECT_EQ(selected, tmp + L"/photos");
   EXPECT_EQ(chosen, tmp + L"/photos");
   // A preselection that does not exist opens as far as it goes.
@@ -454,7 +462,11 @@ TEST_F(Picker, AFolderWhoseNameNoDrivePathHoldsIsChosenByAPathThatNamesIt) {
     std::string folder;
   };
   const Row rows[] = {
-      {L"C:\\bk\xF05C" L"1", L"C:\\bk\xF05C" L"1", "bk\\1"},
+      {L"C:\\bk\xF05C"
+       L"1",
+       L"C:\\bk\xF05C"
+       L"1",
+       "bk\\1"},
       {L"C:\\Vol.", host + L"/Vol.", "Vol."},
       {L"C:\\a ", host + L"/a ", "a "},
       {L"C:\\Vol", L"C:\\Vol", "Vol"},
@@ -469,7 +481,8 @@ TEST_F(Picker, AFolderWhoseNameNoDrivePathHoldsIsChosenByAPathThatNamesIt) {
 }
 
 TEST_F(Picker, AnItemWithoutAFileSystemPathHasNoPath) {
-  EXPECT_EQ(Pick(L"C:\\", {[] { plat::shell::EndFolderPickerWithoutPath(driver::FolderPicker()); }}),
+  EXPECT_EQ(Pick(L"C:\\",
+                 {[] { plat::shell::EndFolderPickerWithoutPath(driver::FolderPicker()); }}),
             L"(no path)");
   wchar_t path[MAX_PATH] = L"#";
   EXPECT_FALSE(SHGetPathFromIDListW(nullptr, path));

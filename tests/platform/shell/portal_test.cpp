@@ -143,7 +143,8 @@ TEST_F(Portal, TheChosenFolderComesBackAndTheRequestIsWhatThePlatformsPickerWoul
   EXPECT_EQ(call.currentFolder, c_ + std::string(1, '\0'));
   // A token of its own, so the request's path is known before the call returns.
   EXPECT_GE(call.handleToken.size(), 8u);
-  EXPECT_EQ(call.handleToken.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos);
+  EXPECT_EQ(call.handleToken.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"),
+            std::string::npos);
   EXPECT_FALSE(call.closed);
 }
 
@@ -187,16 +188,16 @@ TEST_F(Portal, AWaitKeepsTheOwnerDisabledAndPainted) {
   HWND activeDuring = reinterpret_cast<HWND>(1);
   int paintsBefore = 0;
   BOOL stillInvalid = TRUE;
-  std::wstring chosen = Pick(
-      {[&] {
-         enabledDuring = IsWindowEnabled(browse_.owner);
-         activeDuring = GetActiveWindow();
-         paintsBefore = ownerSeen.paints;
-         InvalidateRect(browse_.owner, nullptr, TRUE);
-         driver::Click(browse_.owner, 30, 30);
-       },
-       [&] { driver::Key('X'); },
-       [&] { stillInvalid = GetUpdateRect(browse_.owner, nullptr, FALSE); }});
+  std::wstring chosen =
+      Pick({[&] {
+              enabledDuring = IsWindowEnabled(browse_.owner);
+              activeDuring = GetActiveWindow();
+              paintsBefore = ownerSeen.paints;
+              InvalidateRect(browse_.owner, nullptr, TRUE);
+              driver::Click(browse_.owner, 30, 30);
+            },
+            [&] { driver::Key('X'); },
+            [&] { stillInvalid = GetUpdateRect(browse_.owner, nullptr, FALSE); }});
   EXPECT_EQ(chosen, plat::base::FromUtf8(c_));
   EXPECT_FALSE(enabledDuring);
   EXPECT_EQ(activeDuring, nullptr);

@@ -40,14 +40,35 @@ class SameFile : public ::testing::Test {
 TEST_F(SameFile, TheCasesThatOnceReachedTwoFiles) {
   const std::wstring host = plat::kernel::WidePath(tree_.c());
   const std::wstring cases[] = {
-      host + L"/sub/../a.jpg",   L"C:\\sub\\..\\a.jpg",      host + L"/Vol./a.jpg",
-      host + L"/b.jpg.",         host + L"/b.jpg ",          host + L"/x\xF05C" L"b.jpg",
-      host + L"/\xDCFF.jpg",     L"C:\\Vol.\\a.jpg",         L"C:\\b.jpg.",
-      L"C:\\x\xF05C" L"b.jpg",   L"b.jpg.",                  L"./sub/../Vol./a.jpg",
-      host + L"/./lnk/../a.jpg", host + L"/a.jpg/",          L"C:\\",
-      L"C:",                     host,                       host + L"/..",
-      L"C:\\\xDCEF\xDC81\xDC9C.jpg", L"C:\\\xF05C.jpg",
-      host + L"/x\xF03A" L"b.jpg",  L"C:\\x\xF03A" L"b.jpg",     L"C:\\\xDCEF\xDC80\xDCBA.jpg",
+      host + L"/sub/../a.jpg",
+      L"C:\\sub\\..\\a.jpg",
+      host + L"/Vol./a.jpg",
+      host + L"/b.jpg.",
+      host + L"/b.jpg ",
+      host +
+          L"/x\xF05C"
+          L"b.jpg",
+      host + L"/\xDCFF.jpg",
+      L"C:\\Vol.\\a.jpg",
+      L"C:\\b.jpg.",
+      L"C:\\x\xF05C"
+      L"b.jpg",
+      L"b.jpg.",
+      L"./sub/../Vol./a.jpg",
+      host + L"/./lnk/../a.jpg",
+      host + L"/a.jpg/",
+      L"C:\\",
+      L"C:",
+      host,
+      host + L"/..",
+      L"C:\\\xDCEF\xDC81\xDC9C.jpg",
+      L"C:\\\xF05C.jpg",
+      host +
+          L"/x\xF03A"
+          L"b.jpg",
+      L"C:\\x\xF03A"
+      L"b.jpg",
+      L"C:\\\xDCEF\xDC80\xDCBA.jpg",
   };
   for (const std::wstring& folder : support::SameFileFolders(folder_.path()))
     for (const std::wstring& path : cases) {

@@ -45,7 +45,8 @@ const char kScript[] =
     "BEGIN\n"
     "    CONTROL \"ListBox\", IDC_LIST, \"ListBox\", 0x50300401, 7, 26, 66, 48\n"
     "    CONTROL \"上(&U)\", -1, \"Static\", WS_CHILD | WS_VISIBLE | WS_GROUP, 80, 9, 30, 12\n"
-    "    CONTROL \"\", IDC_EDIT, \"EDIT\", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 110, 7, 32, 12\n"
+    "    CONTROL \"\", IDC_EDIT, \"EDIT\", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, "
+    "110, 7, 32, 12\n"
     "    CONTROL \"トリム(&T)\", IDOK, \"BUTTON\", 0x50010001, 115, 96, 50, 14\n"
     "END\n";
 
@@ -84,9 +85,9 @@ TEST(CompiledTemplate, ParsesAndRunsAsWritten) {
   };
   t::RunResult r = t::Run(
       [&] {
-        return static_cast<int>(DialogBoxIndirectParamW(
-            nullptr, reinterpret_cast<const DLGTEMPLATE*>(aligned.data()), nullptr,
-            dlgtest::Proc::Call, 0));
+        return static_cast<int>(
+            DialogBoxIndirectParamW(nullptr, reinterpret_cast<const DLGTEMPLATE*>(aligned.data()),
+                                    nullptr, dlgtest::Proc::Call, 0));
       },
       {[&] {
          HWND d = dlgtest::Proc::Dialog();

@@ -18,7 +18,8 @@ support::TemplateRead Compiled(LPCWSTR name) {
   if (!res) return t;
   const void* data = LockResource(LoadResource(nullptr, res));
   EXPECT_EQ(reinterpret_cast<uintptr_t>(data) % 4, 0u);
-  EXPECT_TRUE(support::ReadTemplate(data, SizeofResource(nullptr, res), &t)) << "read past the template";
+  EXPECT_TRUE(support::ReadTemplate(data, SizeofResource(nullptr, res), &t))
+      << "read past the template";
   EXPECT_EQ(t.end, static_cast<size_t>(SizeofResource(nullptr, res)));
   return t;
 }
@@ -62,10 +63,13 @@ using rctest::ToolRun;
 
 TEST(RcCompile, RefusesWhatItCannotCompileWithTheLine) {
   const std::string head = "#pragma code_page(65001)\nD DIALOG 0, 0, 10, 10\n";
-  struct Row { std::string script, expected; };
+  struct Row {
+    std::string script, expected;
+  };
   const Row rows[] = {
       {"D DIALOGEX 0, 0, 10, 10\nBEGIN\nEND\n", "t.rc:1: error: DIALOGEX"},
-      {head + "STYLE WS_POPUP | WS_NOSUCH\nBEGIN\nEND\n", "t.rc:3: error: unknown name 'WS_NOSUCH'"},
+      {head + "STYLE WS_POPUP | WS_NOSUCH\nBEGIN\nEND\n",
+       "t.rc:3: error: unknown name 'WS_NOSUCH'"},
       {head + "BEGIN\n LTEXT \"a\", 1, 0, 0, 5, 5\nEND\n", "t.rc:4: error: only CONTROL"},
       {head + "CAPTION \"open\nBEGIN\nEND\n", "t.rc:3: error: string not closed"},
       {head + "BEGIN\n CONTROL \"a\", 1, \"BUTTON\", 0, 70000, 0, 5, 5\nEND\n", "x does not fit"},
@@ -93,8 +97,10 @@ TEST(RcCompile, NamesFromIncludedHeadersAndDefines) {
       "#define IDC_A 0x100\n");
   EXPECT_EQ(run.exitCode, 0) << run.messages;
   EXPECT_TRUE(run.wroteOutput);
-  EXPECT_EQ(RunTool("D DIALOG 0, 0, 10, 10\nBEGIN\n CONTROL \"a\", IDC_A, \"BUTTON\", 0, 0, 0, 5, 5\n"
-                    "END\n").exitCode,
+  EXPECT_EQ(RunTool(
+                "D DIALOG 0, 0, 10, 10\nBEGIN\n CONTROL \"a\", IDC_A, \"BUTTON\", 0, 0, 0, 5, 5\n"
+                "END\n")
+                .exitCode,
             1);  // IDC_A unknown without the header
 }
 }  // namespace

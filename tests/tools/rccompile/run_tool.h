@@ -16,7 +16,7 @@ struct ToolRun {
   int exitCode = -1;
   std::string messages;  // standard error
   bool wroteOutput = false;
-  std::string output;    // the generated .cpp
+  std::string output;  // the generated .cpp
 };
 
 // script as t.rc, header (when given) as ids.h beside it.

@@ -60,7 +60,8 @@ bool OpenAudio() {
 // Milliseconds still to wait until 'end' (a whole-millisecond clock would end up to 1 ms early).
 Uint32 Remaining(std::chrono::steady_clock::time_point end) {
   auto left =
-      std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now()).count();
+      std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now())
+          .count();
   return left <= 0 ? 0 : static_cast<Uint32>(std::min<long long>((left + 999) / 1000, 10));
 }
 
@@ -117,7 +118,8 @@ void PlaySystemSound(unsigned) {
   }
   // A new chime starts over rather than waiting behind one still playing.
   SDL_ClearQueuedAudio(device);
-  if (SDL_QueueAudio(device, buf.data(), static_cast<Uint32>(buf.size() * sizeof(int16_t))) != 0) return;
+  if (SDL_QueueAudio(device, buf.data(), static_cast<Uint32>(buf.size() * sizeof(int16_t))) != 0)
+    return;
   ++chimesQueued;
   SDL_PauseAudioDevice(device, 0);
 }

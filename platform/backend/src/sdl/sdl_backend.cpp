@@ -164,7 +164,8 @@ void Render(SdlWindow* w) {
   if (w->texture) {
     RECT part = ShownPart(w);
     SDL_Rect src{part.left, part.top, part.right - part.left, part.bottom - part.top};
-    SDL_Rect dst{0, 0, Shown(w, part.right) - Shown(w, part.left), Shown(w, part.bottom) - Shown(w, part.top)};
+    SDL_Rect dst{0, 0, Shown(w, part.right) - Shown(w, part.left),
+                 Shown(w, part.bottom) - Shown(w, part.top)};
     SDL_RenderCopy(w->renderer, w->texture, &src, &dst);
   }
   SDL_RenderPresent(w->renderer);
@@ -208,7 +209,8 @@ const Uint64 kMoveEchoMs = 1000;
 bool Moved(SdlWindow* w, int realX, int realY) {
   if (!w->top) return false;
   if (w->movePending) {
-    if ((realX == w->movedToX && realY == w->movedToY) || SDL_GetTicks64() - w->moveAskedAt > kMoveEchoMs)
+    if ((realX == w->movedToX && realY == w->movedToY) ||
+        SDL_GetTicks64() - w->moveAskedAt > kMoveEchoMs)
       w->movePending = false;
     return false;
   }
@@ -270,8 +272,8 @@ bool DeliverButton(const SDL_MouseButtonEvent& m) {
 bool DeliverWheel(const SDL_MouseWheelEvent& m) {
   SdlWindow* w = FindById(m.windowID);
   if (!TakesInput(w)) return false;
-  // SDL counts notches (fine-grained wheels and touchpads in parts of one), positive away
-  // from the user as on the platform unless the system flips it.
+    // SDL counts notches (fine-grained wheels and touchpads in parts of one), positive away
+    // from the user as on the platform unless the system flips it.
 #if SDL_VERSION_ATLEAST(2, 0, 18)
   float notches = m.preciseY;
 #else
@@ -566,7 +568,8 @@ void SetClientArea(SdlWindow* w, RECT client, Caption caption) {
   if (framed) OfferCaptionButtons(w->sdl, caption.minimizeBox, caption.maximizeBox);
   RECT now = ShownPart(w);
   if (now.left != was.left || now.top != was.top) Reposition(w);
-  if (now.right - now.left != was.right - was.left || now.bottom - now.top != was.bottom - was.top) {
+  if (now.right - now.left != was.right - was.left ||
+      now.bottom - now.top != was.bottom - was.top) {
     ApplySize(w);
     Render(w);
   }
@@ -615,13 +618,14 @@ void Activate(SdlWindow* w) {
   Raise(w);
 }
 
-void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int strideBytes, RECT dirty) {
+void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int strideBytes,
+             RECT dirty) {
   if (!w || !pixels || width <= 0 || height <= 0 || strideBytes < width * 4) return;
   bool fresh = false;
   if (!w->texture || w->texW != width || w->texH != height) {
     if (w->texture) SDL_DestroyTexture(w->texture);
-    w->texture =
-        SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    w->texture = SDL_CreateTexture(w->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!w->texture) {
       w->texW = w->texH = 0;
       return;
@@ -642,8 +646,8 @@ void Present(SdlWindow* w, const uint32_t* pixels, int width, int height, int st
     if (right <= left || bottom <= top) return;
     r = SDL_Rect{left, top, right - left, bottom - top};
   }
-  const uint8_t* first = reinterpret_cast<const uint8_t*>(pixels) + static_cast<size_t>(r.y) * strideBytes +
-                         static_cast<size_t>(r.x) * 4;
+  const uint8_t* first = reinterpret_cast<const uint8_t*>(pixels) +
+                         static_cast<size_t>(r.y) * strideBytes + static_cast<size_t>(r.x) * 4;
   SDL_UpdateTexture(w->texture, &r, first, strideBytes);
   Render(w);
 }
@@ -699,9 +703,10 @@ void PollEvents() {
 
 void UseCursor(Cursor c) {
   if (!started) return;
-  static const SDL_SystemCursor kinds[7] = {
-      SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_CROSSHAIR, SDL_SYSTEM_CURSOR_IBEAM, SDL_SYSTEM_CURSOR_WAIT,
-      SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,        SDL_SYSTEM_CURSOR_HAND};
+  static const SDL_SystemCursor kinds[7] = {SDL_SYSTEM_CURSOR_ARROW,   SDL_SYSTEM_CURSOR_CROSSHAIR,
+                                            SDL_SYSTEM_CURSOR_IBEAM,   SDL_SYSTEM_CURSOR_WAIT,
+                                            SDL_SYSTEM_CURSOR_SIZEALL, SDL_SYSTEM_CURSOR_NO,
+                                            SDL_SYSTEM_CURSOR_HAND};
   int i = static_cast<int>(c);
   if (i < 0 || i >= 7) return;
   if (!cursors[i]) cursors[i] = SDL_CreateSystemCursor(kinds[i]);
@@ -743,12 +748,16 @@ const Backend sdlBackend = {
     },
     [](Window* w) { sdl::Destroy(sdl::Of(w)); },
     [](Window* w, const wchar_t* title) { sdl::Retitle(sdl::Of(w), title); },
-    [](Window* w, int x, int y, int width, int height) { sdl::Place(sdl::Of(w), x, y, width, height); },
+    [](Window* w, int x, int y, int width, int height) {
+      sdl::Place(sdl::Of(w), x, y, width, height);
+    },
     [](Window* w, bool visible) { sdl::Show(sdl::Of(w), visible); },
     [](Window* w) { sdl::Minimize(sdl::Of(w)); },
     [](Window* w, bool enabled) { sdl::Enable(sdl::Of(w), enabled); },
     [](Window* w) { sdl::Activate(sdl::Of(w)); },
-    [](Window* w, RECT client, Caption caption) { sdl::SetClientArea(sdl::Of(w), client, caption); },
+    [](Window* w, RECT client, Caption caption) {
+      sdl::SetClientArea(sdl::Of(w), client, caption);
+    },
     [](Window* w) {
       sdl::SdlWindow* s = sdl::Of(w);
       return s ? sdl::X11ParentId(s->sdl) : std::string();
@@ -762,7 +771,9 @@ const Backend sdlBackend = {
     sdl::PlayTone,
     sdl::PlaySystemSound,
     [](Window* w) { return sdl::Dpi(sdl::Of(w)); },
-    [](Window* w, int dpi, bool followsDisplay) { sdl::SetDrawDpi(sdl::Of(w), dpi, followsDisplay); },
+    [](Window* w, int dpi, bool followsDisplay) {
+      sdl::SetDrawDpi(sdl::Of(w), dpi, followsDisplay);
+    },
     sdl::SetClipboard,
     sdl::GetClipboard,
     sdl::TickCount,

@@ -97,8 +97,10 @@ UINT VirtualKeyFor(int32_t keycode, int scancode, uint16_t mod) {
   }
   // Layouts whose letter and digit keys produce other characters (Cyrillic, AZERTY digits) still
   // report 'A'..'Z' and '0'..'9' by key position, as the platform's keyboard layouts do.
-  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z) return 'A' + (scancode - SDL_SCANCODE_A);
-  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9) return '1' + (scancode - SDL_SCANCODE_1);
+  if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+    return 'A' + (scancode - SDL_SCANCODE_A);
+  if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+    return '1' + (scancode - SDL_SCANCODE_1);
   if (scancode == SDL_SCANCODE_0) return '0';
   return 0;
 }

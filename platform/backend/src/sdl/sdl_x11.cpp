@@ -143,14 +143,17 @@ void OfferCaptionButtons(SDL_Window* w, bool minimize, bool maximize) {
   // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
   const unsigned long kFunctions = 1, kDecorations = 2;
   const unsigned long kMove = 4, kMinimize = 8, kMaximize = 16, kClose = 32;
-  const unsigned long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeButton = 32, kMaximizeButton = 64;
+  const unsigned long kBorder = 2, kTitle = 8, kMenu = 16, kMinimizeButton = 32,
+                      kMaximizeButton = 64;
   unsigned long hints[5] = {kFunctions | kDecorations,
-                            kMove | kClose | (minimize ? kMinimize : 0) | (maximize ? kMaximize : 0),
+                            kMove | kClose | (minimize ? kMinimize : 0) |
+                                (maximize ? kMaximize : 0),
                             kBorder | kTitle | kMenu | (minimize ? kMinimizeButton : 0) |
                                 (maximize ? kMaximizeButton : 0),
                             0, 0};
   Atom motif = XInternAtom(dpy, "_MOTIF_WM_HINTS", False);
-  XChangeProperty(dpy, xid, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints), 5);
+  XChangeProperty(dpy, xid, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
   XFlush(dpy);
 }
 

@@ -9,7 +9,7 @@ namespace {
 
 struct Button {
   HFONT font = nullptr;
-  bool pushed = false;    // BST_PUSHED: drawn pressed
+  bool pushed = false;  // BST_PUSHED: drawn pressed
   bool focused = false;
   bool tracking = false;  // mouse button held after a press inside
   bool spaceDown = false;
@@ -47,7 +47,8 @@ void Paint(HWND hwnd, const Button* b) {
   RECT tr = r;
   InflateRect(&tr, -2, -2);
   if (b->pushed) OffsetRect(&tr, 1, 1);
-  UINT fmt = DT_CENTER | ((StyleOf(hwnd) & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
+  UINT fmt =
+      DT_CENTER | ((StyleOf(hwnd) & BS_MULTILINE) ? DT_WORDBREAK : DT_SINGLELINE | DT_VCENTER);
   FontScope fs(dc, b->font);
   SetBkMode(dc, TRANSPARENT);
   if (!text.empty()) {

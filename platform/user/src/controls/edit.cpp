@@ -15,8 +15,8 @@
 namespace plat::controls {
 namespace {
 
-constexpr size_t kDefaultLimit = 32767;      // before EM_LIMITTEXT, as documented
-constexpr size_t kLargestLimit = 0x7FFFFFFE; // EM_LIMITTEXT with 0 for a single-line edit
+constexpr size_t kDefaultLimit = 32767;       // before EM_LIMITTEXT, as documented
+constexpr size_t kLargestLimit = 0x7FFFFFFE;  // EM_LIMITTEXT with 0 for a single-line edit
 constexpr int kMargin = 1;
 
 struct Edit {
@@ -24,7 +24,7 @@ struct Edit {
   size_t anchor = 0;  // the fixed end of the selection
   size_t caret = 0;   // the moving end, where the caret is drawn
   size_t limit = kDefaultLimit;
-  int scrollX = 0;    // pixels of text scrolled out at the left
+  int scrollX = 0;  // pixels of text scrolled out at the left
   bool focused = false;
   bool tracking = false;
   HFONT font = nullptr;
@@ -147,7 +147,8 @@ bool ReadOnly(HWND hwnd) { return (StyleOf(hwnd) & ES_READONLY) != 0; }
 void Copy(HWND hwnd, Edit* e) {
   if (SelStart(e) == SelEnd(e) || (StyleOf(hwnd) & ES_PASSWORD)) return;
   const backend::Backend* b = backend::Current();
-  if (b && b->SetClipboardText) b->SetClipboardText(e->text.substr(SelStart(e), SelEnd(e) - SelStart(e)));
+  if (b && b->SetClipboardText)
+    b->SetClipboardText(e->text.substr(SelStart(e), SelEnd(e) - SelStart(e)));
 }
 
 void Clear(HWND hwnd, Edit* e) {
@@ -211,12 +212,8 @@ void KeyDown(HWND hwnd, Edit* e, WPARAM vk) {
       if (!shift && hasSel && !ctrl) MoveCaret(hwnd, e, SelEnd(e), false);
       else MoveCaret(hwnd, e, ctrl ? WordRight(e, e->caret) : e->caret + 1, shift);
       break;
-    case VK_HOME:
-      MoveCaret(hwnd, e, 0, shift);
-      break;
-    case VK_END:
-      MoveCaret(hwnd, e, e->text.size(), shift);
-      break;
+    case VK_HOME: MoveCaret(hwnd, e, 0, shift); break;
+    case VK_END: MoveCaret(hwnd, e, e->text.size(), shift); break;
     case VK_DELETE:
       if (ReadOnly(hwnd)) break;
       if (shift) {
@@ -233,8 +230,7 @@ void KeyDown(HWND hwnd, Edit* e, WPARAM vk) {
       if (shift) Paste(hwnd, e);
       else if (ctrl) Copy(hwnd, e);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -265,8 +261,7 @@ void Char(HWND hwnd, Edit* e, wchar_t ch) {
       }
       ReplaceSelection(hwnd, e, std::wstring());
       return;
-    default:
-      break;
+    default: break;
   }
   if (ch < 0x20 || ch == 0x7F || ReadOnly(hwnd)) return;
   DWORD style = StyleOf(hwnd);
@@ -282,7 +277,8 @@ void Paint(HWND hwnd, const Edit* e) {
   HDC dc = BeginPaint(hwnd, &ps);
   bool enabled = IsWindowEnabled(hwnd) != 0;
   // Read-only and disabled edits ask for the static colours, as documented for WM_CTLCOLOREDIT.
-  HBRUSH brush = ControlColor(hwnd, dc, (!enabled || ReadOnly(hwnd)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
+  HBRUSH brush =
+      ControlColor(hwnd, dc, (!enabled || ReadOnly(hwnd)) ? WM_CTLCOLORSTATIC : WM_CTLCOLOREDIT);
   RECT rc;
   GetClientRect(hwnd, &rc);
   FillRect(dc, &rc, brush);
@@ -297,14 +293,17 @@ void Paint(HWND hwnd, const Edit* e) {
     std::vector<int> off = Offsets(hwnd, e);
     SetBkMode(dc, TRANSPARENT);
     if (!enabled) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
-    if (!shown.empty()) ExtTextOutW(dc, x0, y, ETO_CLIPPED, &rc, shown.c_str(), static_cast<UINT>(shown.size()), nullptr);
+    if (!shown.empty())
+      ExtTextOutW(dc, x0, y, ETO_CLIPPED, &rc, shown.c_str(), static_cast<UINT>(shown.size()),
+                  nullptr);
     size_t s = SelStart(e), t = SelEnd(e);
     if (s != t && (e->focused || (StyleOf(hwnd) & ES_NOHIDESEL))) {
       RECT sel{x0 + off[s], y, x0 + off[t], y + height};
       IntersectRect(&sel, &sel, &rc);
       FillRect(dc, &sel, GetSysColorBrush(COLOR_HIGHLIGHT));
       SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
-      ExtTextOutW(dc, x0 + off[s], y, ETO_CLIPPED, &sel, shown.c_str() + s, static_cast<UINT>(t - s), nullptr);
+      ExtTextOutW(dc, x0 + off[s], y, ETO_CLIPPED, &sel, shown.c_str() + s,
+                  static_cast<UINT>(t - s), nullptr);
     }
     if (e->focused && enabled) {
       int cx = x0 + off[std::min(e->caret, off.size() - 1)];

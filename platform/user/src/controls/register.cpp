@@ -33,4 +33,3 @@ BOOL WINAPI InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce) {
     ok = RegisterOne(PROGRESS_CLASSW, ProgressProc, CS_HREDRAW | CS_VREDRAW, IDC_ARROW) && ok;
   return ok ? TRUE : FALSE;
 }
-

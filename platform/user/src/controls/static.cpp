@@ -37,8 +37,7 @@ void Paint(HWND hwnd, const Static* s) {
       EndPaint(hwnd, &ps);
       return;
     }
-    default:
-      break;
+    default: break;
   }
   HBRUSH brush = ControlColor(hwnd, dc, WM_CTLCOLORSTATIC);
   FillRect(dc, &rc, brush);

@@ -42,8 +42,7 @@ bool RegisterLayerClass(const wchar_t* name, WNDPROC proc, UINT style, int extra
 using namespace plat::user;
 
 ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) {
-  if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc)
-    return 0;
+  if (!wc || !wc->lpszClassName || IS_INTRESOURCE(wc->lpszClassName) || !wc->lpfnWndProc) return 0;
   if (wc->cbWndExtra < 0 || wc->cbClsExtra < 0 || wc->cbWndExtra > 40000) return 0;
   if (FindClass(wc->lpszClassName)) return 0;  // ERROR_CLASS_ALREADY_EXISTS
   auto c = std::make_unique<Class>();
@@ -61,9 +60,9 @@ ATOM WINAPI RegisterClassExW(const WNDCLASSEXW* wc) {
 ATOM WINAPI RegisterClassW(const WNDCLASSW* wc) {
   if (!wc) return 0;
   // The same fields, in the same order, with the size in front and no small icon behind.
-  WNDCLASSEXW ex = {sizeof(WNDCLASSEXW), wc->style,         wc->lpfnWndProc,  wc->cbClsExtra,
-                    wc->cbWndExtra,      wc->hInstance,     wc->hIcon,        wc->hCursor,
-                    wc->hbrBackground,   wc->lpszMenuName,  wc->lpszClassName, nullptr};
+  WNDCLASSEXW ex = {sizeof(WNDCLASSEXW), wc->style,        wc->lpfnWndProc,   wc->cbClsExtra,
+                    wc->cbWndExtra,      wc->hInstance,    wc->hIcon,         wc->hCursor,
+                    wc->hbrBackground,   wc->lpszMenuName, wc->lpszClassName, nullptr};
   return RegisterClassExW(&ex);
 }
 
@@ -98,9 +97,8 @@ BOOL WINAPI GetClassInfoExW(HINSTANCE, LPCWSTR name, LPWNDCLASSEXW out) {
 BOOL WINAPI GetClassInfoW(HINSTANCE inst, LPCWSTR name, LPWNDCLASSW out) {
   WNDCLASSEXW ex;
   if (!out || !GetClassInfoExW(inst, name, &ex)) return FALSE;
-  *out = WNDCLASSW{ex.style,    ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,
-                   ex.hInstance, ex.hIcon,       ex.hCursor,       ex.hbrBackground,
-                   ex.lpszMenuName, ex.lpszClassName};
+  *out = WNDCLASSW{ex.style, ex.lpfnWndProc, ex.cbClsExtra,    ex.cbWndExtra,   ex.hInstance,
+                   ex.hIcon, ex.hCursor,     ex.hbrBackground, ex.lpszMenuName, ex.lpszClassName};
   return TRUE;
 }
 
@@ -113,4 +111,3 @@ int WINAPI GetClassNameW(HWND hwnd, LPWSTR buf, int max) {
   buf[n] = 0;
   return n;
 }
-

@@ -23,9 +23,9 @@
 namespace plat::user {
 
 struct Class {
-  std::wstring name;   // as registered (compared case-insensitively)
+  std::wstring name;  // as registered (compared case-insensitively)
   ATOM atom = 0;
-  WNDCLASSEXW wc{};    // lpszClassName points into name
+  WNDCLASSEXW wc{};  // lpszClassName points into name
 };
 
 struct ScrollBar {
@@ -39,23 +39,23 @@ struct Wnd {
   Class* cls = nullptr;
   std::wstring text;
   DWORD style = 0, exStyle = 0;
-  Wnd* parent = nullptr;          // null for a top-level window
-  Wnd* owner = nullptr;           // top-level windows only
-  std::vector<Wnd*> children;     // Z order, topmost first
-  RECT rect{};                    // window rectangle: parent client coordinates (screen for top-level)
-  RECT client{};                  // client rectangle in window coordinates
+  Wnd* parent = nullptr;       // null for a top-level window
+  Wnd* owner = nullptr;        // top-level windows only
+  std::vector<Wnd*> children;  // Z order, topmost first
+  RECT rect{};                 // window rectangle: parent client coordinates (screen for top-level)
+  RECT client{};               // client rectangle in window coordinates
   WNDPROC proc = nullptr;
   HINSTANCE instance = nullptr;
-  UINT_PTR id = 0;                // child id (GWLP_ID); menu handle for top-level windows
+  UINT_PTR id = 0;  // child id (GWLP_ID); menu handle for top-level windows
   LONG_PTR userData = 0;
-  std::vector<uint8_t> extra;     // cbWndExtra bytes
+  std::vector<uint8_t> extra;  // cbWndExtra bytes
   std::map<std::wstring, HANDLE> props;
   // Painting.
-  std::vector<RECT> update;       // client coordinates, non-overlapping kept small
-  bool erase = false;             // WM_ERASEBKGND pending
-  bool ncPaint = false;           // WM_NCPAINT pending
-  bool noRedraw = false;          // WM_SETREDRAW FALSE
-  unsigned validations = 0;       // BeginPaint and ValidateRect calls, for DispatchMessageW
+  std::vector<RECT> update;  // client coordinates, non-overlapping kept small
+  bool erase = false;        // WM_ERASEBKGND pending
+  bool ncPaint = false;      // WM_NCPAINT pending
+  bool noRedraw = false;     // WM_SETREDRAW FALSE
+  unsigned validations = 0;  // BeginPaint and ValidateRect calls, for DispatchMessageW
   // Standard scroll bars: [SB_HORZ], [SB_VERT].
   ScrollBar bars[2];
   bool dead = false;
@@ -63,9 +63,9 @@ struct Wnd {
   // Top-level windows only.
   backend::Window* surface = nullptr;
   std::vector<uint32_t> pixels;
-  int width = 0, height = 0;      // of pixels
-  RECT dirty{0, 0, 0, 0};         // window coordinates changed since the last Present
-  int pressedNcButton = 0;        // HTCLOSE/HTMINBUTTON while the mouse holds it down
+  int width = 0, height = 0;  // of pixels
+  RECT dirty{0, 0, 0, 0};     // window coordinates changed since the last Present
+  int pressedNcButton = 0;    // HTCLOSE/HTMINBUTTON while the mouse holds it down
   // DPI: the creating thread's awareness, kept for the window's life as on the platform, and (for
   // a top-level window) the DPI it lives at: the one it was made at, or last told of.
   dpi::Awareness awareness = dpi::Awareness::Unaware;
@@ -103,7 +103,7 @@ POINT ClientOrigin(Wnd* w);
 // Rectangle in the top-level window's coordinates (its buffer), clipped by every ancestor.
 RECT VisibleClientInTop(Wnd* w);
 RECT VisibleWindowInTop(Wnd* w);
-RECT ClientRectOf(Wnd* w);       // (0, 0, cx, cy)
+RECT ClientRectOf(Wnd* w);  // (0, 0, cx, cy)
 
 // Direct drawing into a window's part of its top-level buffer, in window coordinates, clipped by
 // every ancestor (the frame, the caption and the scroll bars are drawn this way).
@@ -111,7 +111,7 @@ struct FramePainter {
   explicit FramePainter(Wnd* w);
   void Fill(RECT local, COLORREF c);
   void Edge3D(RECT r, bool raised, bool outerOnly);  // the classic two-pixel edges
-  void Button(RECT r, bool pressed);                  // a classic button face
+  void Button(RECT r, bool pressed);                 // a classic button face
   Wnd* top;
   POINT origin;
   RECT clip;
@@ -127,10 +127,10 @@ RECT CaptionButtonRect(Wnd* w, int ht);  // HTCLOSE, HTMAXBUTTON, HTMINBUTTON; e
 LRESULT NcHitTest(Wnd* w, POINT screen);
 void NcPaint(Wnd* w);
 void NcLButton(Wnd* w, int ht, POINT screen, bool down);
-void RecalcClient(Wnd* w);       // WM_NCCALCSIZE and the client rectangle
+void RecalcClient(Wnd* w);                // WM_NCCALCSIZE and the client rectangle
 void RecalcClientRect(Wnd* w, RECT* rc);  // DefWindowProcW's WM_NCCALCSIZE
-void BeginNcTracking(Wnd* w);    // the mouse holds a caption button down (input.cpp)
-bool MoveTracking(Wnd** w);      // the caption is being dragged
+void BeginNcTracking(Wnd* w);             // the mouse holds a caption button down (input.cpp)
+bool MoveTracking(Wnd** w);               // the caption is being dragged
 void MoveTrackingTo(Wnd* w, POINT screen, bool end);
 void ResetMove();
 
@@ -142,10 +142,10 @@ bool FindPaintWindow(HWND filter, MSG* msg);
 void PresentAll();
 void PresentTop(Wnd* top);  // its changed pixels to the display now
 void ResizeSurface(Wnd* top);
-void EraseTreeNow(Wnd* w);       // WM_NCPAINT and WM_ERASEBKGND now, as showing or sizing does
+void EraseTreeNow(Wnd* w);      // WM_NCPAINT and WM_ERASEBKGND now, as showing or sizing does
 void InvalidateAllNow(Wnd* w);  // shown or back from minimised: all invalid, erased at once
 void Restore(Wnd* top);         // back from minimised: WM_SIZE, then everything painted again
-HDC WindowDC(Wnd* w);            // a DC over the whole window, frame included
+HDC WindowDC(Wnd* w);           // a DC over the whole window, frame included
 void ReleaseWindowDC(HDC dc);
 void ResetPaint();
 
@@ -179,7 +179,7 @@ RECT ScrollBarRect(Wnd* w, int bar);  // window coordinates
 void PaintScrollBars(Wnd* w, FramePainter& c);
 void ScrollBarMouse(Wnd* w, int bar, POINT windowPt, UINT msg);  // down/move/up while tracking
 bool ScrollTracking(Wnd** w);
-int ScrollTrackingHit();         // HTVSCROLL or HTHSCROLL of the bar being tracked
+int ScrollTrackingHit();  // HTVSCROLL or HTHSCROLL of the bar being tracked
 void ResetScroll();
 
 // Helpers.

@@ -47,7 +47,8 @@ LRESULT OnNcActivate(Wnd* w) {
 }
 
 LRESULT OnNcButtonDown(HWND h, Wnd* w, WPARAM wp, LPARAM lp) {
-  if (!w->parent && GetActiveWindow() != h && !(w->style & WS_DISABLED)) Activate(w, WA_CLICKACTIVE);
+  if (!w->parent && GetActiveWindow() != h && !(w->style & WS_DISABLED))
+    Activate(w, WA_CLICKACTIVE);
   if (FromHandle(h)) NcLButton(w, (int)wp, POINT{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)}, true);
   return 0;
 }
@@ -61,7 +62,8 @@ LRESULT OnNcMouse(Wnd* w, UINT msg, WPARAM wp, LPARAM lp) {
     MoveTrackingTo(w, pt, msg == WM_NCLBUTTONUP);
   } else if (ScrollTracking(&t) && t == w) {
     POINT o = WindowOrigin(w);
-    ScrollBarMouse(w, -1, {pt.x - o.x, pt.y - o.y}, msg == WM_NCLBUTTONUP ? WM_LBUTTONUP : WM_MOUSEMOVE);
+    ScrollBarMouse(w, -1, {pt.x - o.x, pt.y - o.y},
+                   msg == WM_NCLBUTTONUP ? WM_LBUTTONUP : WM_MOUSEMOVE);
   } else if (msg == WM_NCLBUTTONUP) {
     NcLButton(w, (int)wp, pt, false);
   }

@@ -9,7 +9,7 @@ HWND active = nullptr;
 HWND capture = nullptr;
 HCURSOR cursor = nullptr;
 POINT cursorPos{0, 0};
-BYTE keys[256];       // as messages are taken from the queue (GetKeyState)
+BYTE keys[256];  // as messages are taken from the queue (GetKeyState)
 
 bool Within(Wnd* inner, Wnd* outer) {
   for (Wnd* a = inner; a; a = a->parent)
@@ -74,9 +74,7 @@ void ResetFocus() {
   ResetKeys();
 }
 
-void ResetKeys() {
-  std::memset(keys, 0, sizeof keys);
-}
+void ResetKeys() { std::memset(keys, 0, sizeof keys); }
 
 void SetKeyState(UINT vk, bool down) {
   BYTE* t = keys;
@@ -158,9 +156,19 @@ HCURSOR WINAPI LoadCursorW(HINSTANCE inst, LPCWSTR name) {
   if (inst || !IS_INTRESOURCE(name)) return nullptr;  // no cursor resources of our own
   uintptr_t id = reinterpret_cast<uintptr_t>(name);
   switch (id) {
-    case 32512: case 32513: case 32514: case 32515: case 32516: case 32642: case 32643:
-    case 32644: case 32645: case 32646: case 32648: case 32649: case 32650:
-      return reinterpret_cast<HCURSOR>(0x20000 + id);
+    case 32512:
+    case 32513:
+    case 32514:
+    case 32515:
+    case 32516:
+    case 32642:
+    case 32643:
+    case 32644:
+    case 32645:
+    case 32646:
+    case 32648:
+    case 32649:
+    case 32650: return reinterpret_cast<HCURSOR>(0x20000 + id);
   }
   return nullptr;
 }
@@ -187,4 +195,3 @@ SHORT WINAPI GetKeyState(int vk) {
   BYTE s = keys[vk & 0xFF];
   return (SHORT)(((s & 0x80) ? 0xFF80 : 0) | (s & 0x01));
 }
-

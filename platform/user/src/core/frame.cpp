@@ -336,4 +336,3 @@ BOOL WINAPI AdjustWindowRectEx(LPRECT r, DWORD style, BOOL, DWORD ex) {
   r->bottom += in.bottom;
   return TRUE;
 }
-

@@ -87,12 +87,15 @@ WPARAM MouseKeys() {
 }
 
 UINT ButtonVk(input::Button b) {
-  return b == input::Button::Left ? VK_LBUTTON : b == input::Button::Right ? VK_RBUTTON : VK_MBUTTON;
+  return b == input::Button::Left    ? VK_LBUTTON
+         : b == input::Button::Right ? VK_RBUTTON
+                                     : VK_MBUTTON;
 }
 
 UINT ClientMsg(input::Button b, bool down) {
-  UINT base = b == input::Button::Left ? WM_LBUTTONDOWN
-              : b == input::Button::Right ? WM_RBUTTONDOWN : WM_MBUTTONDOWN;
+  UINT base = b == input::Button::Left    ? WM_LBUTTONDOWN
+              : b == input::Button::Right ? WM_RBUTTONDOWN
+                                          : WM_MBUTTONDOWN;
   return down ? base : base + 1;
 }
 
@@ -105,7 +108,8 @@ bool CookForFrame(const Raw& r, POINT screen) {
   if (Wnd* t = FromHandle(ncTrack)) {
     if (isButton && !r.down && r.button == input::Button::Left) {
       ncTrack = nullptr;
-      cooked.push_back(MSG{t->hwnd, WM_NCLBUTTONUP, (WPARAM)NcHitTest(t, screen), screenLp, r.time, screen});
+      cooked.push_back(
+          MSG{t->hwnd, WM_NCLBUTTONUP, (WPARAM)NcHitTest(t, screen), screenLp, r.time, screen});
     }
     return true;
   }
@@ -413,9 +417,20 @@ HWND Owner(HWND top) { return GetWindow(top, GW_OWNER); }
 void Quit() { PostQuitMessage(0); }
 
 const backend::InputSinks kSinks = {
-    input::MouseMove, input::MouseButton, input::Wheel,     input::Key,        input::Char,
-    DropHostFiles,    input::CloseRequest, input::Minimized, input::DpiChanged, Moved,
-    IsCaption,        Captured,           Owner,            Quit,
+    input::MouseMove,
+    input::MouseButton,
+    input::Wheel,
+    input::Key,
+    input::Char,
+    DropHostFiles,
+    input::CloseRequest,
+    input::Minimized,
+    input::DpiChanged,
+    Moved,
+    IsCaption,
+    Captured,
+    Owner,
+    Quit,
 };
 
 }  // namespace

@@ -36,7 +36,9 @@ bool MsgMatches(const MSG& m, HWND filter, UINT min, UINT max) {
   return m.message >= min && m.message <= max;
 }
 namespace {
-bool Matches(const MSG& m, HWND filter, UINT min, UINT max) { return MsgMatches(m, filter, min, max); }
+bool Matches(const MSG& m, HWND filter, UINT min, UINT max) {
+  return MsgMatches(m, filter, min, max);
+}
 
 bool Peek(MSG* out, HWND filter, UINT min, UINT max, bool remove) {
   for (auto it = posted.begin(); it != posted.end(); ++it)
@@ -211,7 +213,8 @@ BOOL WINAPI KillTimer(HWND h, UINT_PTR id) {
 
 namespace plat::user {
 void KillWindowTimers(HWND h) {
-  timers.erase(std::remove_if(timers.begin(), timers.end(), [&](const auto& t) { return t.hwnd == h; }),
+  timers.erase(std::remove_if(timers.begin(), timers.end(),
+                              [&](const auto& t) { return t.hwnd == h; }),
                timers.end());
 }
 }  // namespace plat::user

@@ -37,7 +37,8 @@ void AddRect(std::vector<RECT>& region, const RECT& r) {
   if (plat::base::IsEmpty(r)) return;
   for (const RECT& e : region)
     if (Contains(e, r)) return;
-  region.erase(std::remove_if(region.begin(), region.end(), [&](const RECT& e) { return Contains(r, e); }),
+  region.erase(std::remove_if(region.begin(), region.end(),
+                              [&](const RECT& e) { return Contains(r, e); }),
                region.end());
   region.push_back(r);
   if (region.size() > 64) region = {Bounds(region)};  // keeps the work bounded
@@ -130,7 +131,8 @@ LRESULT EraseUpdate(Wnd* w, HDC dc, const std::vector<RECT>& region) {
   for (const Kept& k : kept) {
     const uint32_t* from = k.px.data();
     for (LONG y = k.r.top; y < k.r.bottom; ++y, from += k.r.right - k.r.left)
-      std::copy(from, from + (k.r.right - k.r.left), &top->pixels[(size_t)y * top->width + k.r.left]);
+      std::copy(from, from + (k.r.right - k.r.left),
+                &top->pixels[(size_t)y * top->width + k.r.left]);
   }
   return result;
 }
@@ -226,7 +228,8 @@ void InvalidateWnd(Wnd* w, const RECT* rc, bool erase, bool children) {
     OffsetRect(&inClient, -(c->rect.left + c->client.left), -(c->rect.top + c->client.top));
     RECT childClient = ClientRectOf(c);
     RECT ci;
-    if (!plat::base::Intersect(&ci, inClient, childClient) || !EqualRect(&ci, &inClient)) c->ncPaint = true;
+    if (!plat::base::Intersect(&ci, inClient, childClient) || !EqualRect(&ci, &inClient))
+      c->ncPaint = true;
     InvalidateWnd(c, &inClient, erase, true);
   }
 }
@@ -298,7 +301,8 @@ void PresentTop(Wnd* t) {
   RECT d;
   plat::base::Intersect(&d, t->dirty, RECT{0, 0, t->width, t->height});
   t->dirty = {0, 0, 0, 0};
-  if (!plat::base::IsEmpty(d)) b->Present(t->surface, t->pixels.data(), t->width, t->height, t->width * 4, d);
+  if (!plat::base::IsEmpty(d))
+    b->Present(t->surface, t->pixels.data(), t->width, t->height, t->width * 4, d);
 }
 
 void PresentAll() {
@@ -383,10 +387,8 @@ BOOL WINAPI RedrawWindow(HWND h, const RECT* rc, HRGN, UINT flags) {
     if (flags & RDW_FRAME) InvalidateFrame(w);
   }
   if (flags & RDW_VALIDATE) {
-    if (rc)
-      RegionSubtract(w->update, *rc);
-    else
-      w->update.clear();
+    if (rc) RegionSubtract(w->update, *rc);
+    else w->update.clear();
     if (flags & RDW_NOFRAME) w->ncPaint = false;
   }
   if (flags & RDW_NOERASE) w->erase = false;

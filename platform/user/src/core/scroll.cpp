@@ -11,16 +11,16 @@ namespace {
 struct Track {
   HWND hwnd = nullptr;
   int bar = SB_VERT;
-  int part = -1;      // SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, or SB_THUMBTRACK
-  int grab = 0;       // mouse offset inside the thumb
+  int part = -1;  // SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, or SB_THUMBTRACK
+  int grab = 0;   // mouse offset inside the thumb
   int trackPos = 0;
 } track;
 
 struct Geometry {
-  RECT rc;            // window coordinates
+  RECT rc;  // window coordinates
   bool vertical;
-  int length;         // along the bar
-  int arrow;          // each arrow's length
+  int length;                        // along the bar
+  int arrow;                         // each arrow's length
   int thumbStart = 0, thumbLen = 0;  // along the bar, from rc's start; len 0: no thumb
 };
 
@@ -139,14 +139,16 @@ void PaintScrollBars(Wnd* w, FramePainter& c) {
   for (int bar : {SB_VERT, SB_HORZ}) {
     if (!ScrollBarVisible(w, bar)) continue;
     int pos = (track.hwnd == w->hwnd && track.bar == bar && track.part == SB_THUMBTRACK)
-                  ? track.trackPos : w->bars[bar].pos;
+                  ? track.trackPos
+                  : w->bars[bar].pos;
     Geometry g = Measure(w, bar, pos);
     bool en = Enabled(w, bar);
     // The track is the classic 50% pattern of highlight and face.
     RECT tr = Part(g, g.arrow, g.length - g.arrow);
     COLORREF hi = GetSysColor(COLOR_3DHILIGHT), face = GetSysColor(COLOR_BTNFACE);
     for (LONG y = tr.top; y < tr.bottom; ++y)
-      for (LONG x = tr.left; x < tr.right; ++x) c.Fill({x, y, x + 1, y + 1}, ((x + y) & 1) ? face : hi);
+      for (LONG x = tr.left; x < tr.right; ++x)
+        c.Fill({x, y, x + 1, y + 1}, ((x + y) & 1) ? face : hi);
     Arrow(c, Part(g, 0, g.arrow), g.vertical, false, en);
     Arrow(c, Part(g, g.length - g.arrow, g.length), g.vertical, true, en);
     if (g.thumbLen) c.Button(Part(g, g.thumbStart, g.thumbStart + g.thumbLen), false);
@@ -207,7 +209,8 @@ void ScrollBarMouse(Wnd* w, int bar, POINT p, UINT msg) {
     int trackLen = g.length - 2 * g.arrow - g.thumbLen;
     int rng = Range(s);
     int pos = s.min;
-    if (trackLen > 0) pos = s.min + (int)(((int64_t)(at - g.arrow) * rng + trackLen / 2) / trackLen);
+    if (trackLen > 0)
+      pos = s.min + (int)(((int64_t)(at - g.arrow) * rng + trackLen / 2) / trackLen);
     pos = Clamp(s, pos);
     if (pos != track.trackPos) {
       track.trackPos = pos;
@@ -263,8 +266,10 @@ int WINAPI SetScrollInfo(HWND h, int bar, LPCSCROLLINFO si, BOOL redraw) {
 BOOL WINAPI ShowScrollBar(HWND h, int bar, BOOL show) {
   Wnd* w = FromHandle(h);
   if (!w) return FALSE;
-  DWORD bits = bar == SB_VERT ? WS_VSCROLL : bar == SB_HORZ ? WS_HSCROLL
-               : bar == SB_BOTH ? (WS_VSCROLL | WS_HSCROLL) : 0;
+  DWORD bits = bar == SB_VERT   ? WS_VSCROLL
+               : bar == SB_HORZ ? WS_HSCROLL
+               : bar == SB_BOTH ? (WS_VSCROLL | WS_HSCROLL)
+                                : 0;
   if (!bits) return FALSE;
   DWORD ns = show ? (w->style | bits) : (w->style & ~bits);
   if (ns == w->style) return TRUE;
@@ -273,4 +278,3 @@ BOOL WINAPI ShowScrollBar(HWND h, int bar, BOOL show) {
                SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
   return TRUE;
 }
-

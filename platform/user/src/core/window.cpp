@@ -199,7 +199,8 @@ void ResizeSurface(Wnd* top) {
   top->height = hgt;
   // Until painted, a window shows the face colour.
   COLORREF face = GetSysColor(COLOR_BTNFACE);
-  top->pixels.assign((size_t)wdt * hgt, (uint32_t)GetRValue(face) << 16 | (uint32_t)GetGValue(face) << 8 | GetBValue(face));
+  top->pixels.assign((size_t)wdt * hgt, (uint32_t)GetRValue(face) << 16 |
+                                            (uint32_t)GetGValue(face) << 8 | GetBValue(face));
   top->dirty = {0, 0, wdt, hgt};
 }
 
@@ -255,8 +256,7 @@ static void AddImpliedStyles(bool child, DWORD& style, DWORD& exStyle) {
   if (!child && !(style & WS_POPUP)) style |= WS_CAPTION | WS_CLIPSIBLINGS;
   if ((exStyle & WS_EX_DLGMODALFRAME) || (style & (WS_DLGFRAME | WS_THICKFRAME)))
     exStyle |= WS_EX_WINDOWEDGE;
-  else
-    exStyle &= ~WS_EX_WINDOWEDGE;
+  else exStyle &= ~WS_EX_WINDOWEDGE;
 }
 
 // CW_USEDEFAULT made real: an overlapped window cascades and takes three quarters of the screen,
@@ -550,10 +550,8 @@ HWND WINAPI GetWindow(HWND h, UINT cmd) {
   }
   // Top-level windows: the newest is on top.
   std::vector<Wnd*> list;
-  if (w->parent)
-    list = w->parent->children;
-  else
-    list.assign(TopLevels().rbegin(), TopLevels().rend());
+  if (w->parent) list = w->parent->children;
+  else list.assign(TopLevels().rbegin(), TopLevels().rend());
   auto it = std::find(list.begin(), list.end(), w);
   if (it == list.end()) return nullptr;
   switch (cmd) {
@@ -666,8 +664,8 @@ BOOL WINAPI ShowWindow(HWND h, int cmd) {
              (cmd == SW_RESTORE || cmd == SW_SHOWNORMAL || cmd == SW_SHOWDEFAULT)) {
     Restore(w);
   }
-  if (!w->parent && !minimize && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE &&
-      FromHandle(h) && !(w->style & WS_DISABLED))
+  if (!w->parent && !minimize && cmd != SW_SHOWNA && cmd != SW_SHOWNOACTIVATE && FromHandle(h) &&
+      !(w->style & WS_DISABLED))
     Activate(w, WA_ACTIVE);
   return was;
 }
@@ -677,8 +675,10 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   if (!w) return FALSE;
   WINDOWPOS wp{h, after, x, y, cx, cy, flags};
   if (flags & SWP_NOMOVE) wp.x = w->rect.left, wp.y = w->rect.top;
-  if (flags & SWP_NOSIZE) wp.cx = w->rect.right - w->rect.left, wp.cy = w->rect.bottom - w->rect.top;
-  if (!(flags & SWP_NOSENDCHANGING)) Send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
+  if (flags & SWP_NOSIZE)
+    wp.cx = w->rect.right - w->rect.left, wp.cy = w->rect.bottom - w->rect.top;
+  if (!(flags & SWP_NOSENDCHANGING))
+    Send(w, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
   if (!FromHandle(h)) return FALSE;
   ClampGeometry(w->parent == nullptr, wp.x, wp.y, wp.cx, wp.cy);
   RECT old = w->rect;
@@ -708,14 +708,12 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   if (!(flags & SWP_NOZORDER) && w->parent) {
     auto& list = w->parent->children;
     Wnd* a = FromHandle(after);
-    if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_BOTTOM || (a && a->parent == w->parent && a != w)) {
+    if (after == HWND_TOP || after == HWND_TOPMOST || after == HWND_BOTTOM ||
+        (a && a->parent == w->parent && a != w)) {
       list.erase(std::remove(list.begin(), list.end(), w), list.end());
-      if (after == HWND_TOP || after == HWND_TOPMOST)
-        list.insert(list.begin(), w);
-      else if (after == HWND_BOTTOM)
-        list.push_back(w);
-      else
-        list.insert(std::find(list.begin(), list.end(), a) + 1, w);
+      if (after == HWND_TOP || after == HWND_TOPMOST) list.insert(list.begin(), w);
+      else if (after == HWND_BOTTOM) list.push_back(w);
+      else list.insert(std::find(list.begin(), list.end(), a) + 1, w);
       if (visible) {
         InvalidateWnd(w, nullptr, true, true);
         if (eraseNow) EraseTreeNow(w);
@@ -736,8 +734,7 @@ BOOL WINAPI SetWindowPos(HWND h, HWND after, int x, int y, int cx, int cy, UINT 
   }
   if ((flags & SWP_SHOWWINDOW) && !(w->style & WS_VISIBLE))
     ShowWindow(h, (flags & SWP_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
-  else if ((flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE))
-    ShowWindow(h, SW_HIDE);
+  else if ((flags & SWP_HIDEWINDOW) && (w->style & WS_VISIBLE)) ShowWindow(h, SW_HIDE);
   if (!FromHandle(h)) return TRUE;
   wp.x = nr.left;
   wp.y = nr.top;
@@ -755,7 +752,8 @@ BOOL WINAPI MoveWindow(HWND h, int x, int y, int cx, int cy, BOOL repaint) {
 
 BOOL WINAPI GetWindowRect(HWND h, LPRECT r) {
   if (!r) return FALSE;
-  if (h == kDesktop) return SetRect(r, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+  if (h == kDesktop)
+    return SetRect(r, 0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   Wnd* w = FromHandle(h);
   if (!w) return FALSE;
   POINT o = WindowOrigin(w);

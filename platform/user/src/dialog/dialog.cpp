@@ -62,10 +62,8 @@ bool ReturnsDirectly(UINT msg) {
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
     case WM_COMPAREITEM:
-    case WM_QUERYDRAGICON:
-      return true;
-    default:
-      return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC;
+    case WM_QUERYDRAGICON: return true;
+    default: return msg >= WM_CTLCOLORMSGBOX && msg <= WM_CTLCOLORSTATIC;
   }
 }
 
@@ -167,8 +165,7 @@ LRESULT DefaultProcessing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_CLOSE: return OnClose(dlg);
     case WM_ERASEBKGND: return OnEraseBkgnd(dlg, wp);
     case WM_CTLCOLORDLG: return OnCtlColorDlg(wp);
-    case WM_COMPAREITEM:
-      return 0;
+    case WM_COMPAREITEM: return 0;
     case WM_SETFOCUS: return OnSetFocus(dlg, st);
     case WM_ACTIVATE: return OnActivate(dlg, st, wp);
     case WM_NEXTDLGCTL: return OnNextDlgCtl(dlg, wp, lp);
@@ -177,11 +174,9 @@ LRESULT DefaultProcessing(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_SETFONT:
       if (st) st->font = (HFONT)wp;
       return 0;
-    case WM_GETFONT:
-      return st ? (LRESULT)st->font : 0;
+    case WM_GETFONT: return st ? (LRESULT)st->font : 0;
     case WM_NCDESTROY: return OnNcDestroy(dlg, msg, wp, lp);
-    default:
-      return DefWindowProcW(dlg, msg, wp, lp);
+    default: return DefWindowProcW(dlg, msg, wp, lp);
   }
 }
 
@@ -259,9 +254,9 @@ HWND CreateDialogWindow(const DialogTemplate& t, const DialogFrame& f,
   Creating c{st, proc};
   Creating* outer = creating;
   creating = &c;
-  HWND dlg = CreateWindowExW(f.exStyle, className.c_str(), t.title.c_str(), f.style, f.pos.x,
-                             f.pos.y, f.w, f.h, owner, nullptr, inst,
-                             reinterpret_cast<LPVOID>(param));
+  HWND dlg =
+      CreateWindowExW(f.exStyle, className.c_str(), t.title.c_str(), f.style, f.pos.x, f.pos.y, f.w,
+                      f.h, owner, nullptr, inst, reinterpret_cast<LPVOID>(param));
   creating = outer;
   if (dlg && !st->hwnd) {
     // A template class whose procedure never reached DefDlgProcW during creation.
@@ -463,7 +458,8 @@ LRESULT WINAPI DefDlgProcW(HWND dlg, UINT msg, WPARAM wp, LPARAM lp) {
   return DefaultProcessing(dlg, msg, wp, lp);
 }
 
-INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND owner, DLGPROC proc, LPARAM param) {
+INT_PTR WINAPI DialogBoxParamW(HINSTANCE inst, LPCWSTR name, HWND owner, DLGPROC proc,
+                               LPARAM param) {
   HRSRC res = FindResourceW(inst, name, RT_DIALOG);
   if (!res) return -1;
   HGLOBAL mem = LoadResource(inst, res);
@@ -534,4 +530,3 @@ BOOL WINAPI MapDialogRect(HWND dlg, LPRECT rc) {
   rc->bottom = MulDiv(rc->bottom, st->units.y, 8);
   return TRUE;
 }
-

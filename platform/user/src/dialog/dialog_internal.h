@@ -29,13 +29,15 @@ using user::PredefinedItem;
 
 // Dialog base units as the platform derives them from a font: x from the average width of the 52
 // Latin letters, y the font's height. The system font's values when font is null.
-struct BaseUnits { int x = 8, y = 16; };
+struct BaseUnits {
+  int x = 8, y = 16;
+};
 BaseUnits BaseUnitsFromFont(HFONT font);
 
 struct DialogState {
   HWND hwnd = nullptr;
-  HFONT font = nullptr;      // from WM_SETFONT; answered by WM_GETFONT
-  bool ownsFont = false;     // made from the template, deleted with the dialog
+  HFONT font = nullptr;   // from WM_SETFONT; answered by WM_GETFONT
+  bool ownsFont = false;  // made from the template, deleted with the dialog
   BaseUnits units;
   int defId = 0;             // the default push button's id (DM_SETDEFID), 0 when none
   HWND lastFocus = nullptr;  // restored when the dialog gets the focus back

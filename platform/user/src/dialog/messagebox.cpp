@@ -124,7 +124,8 @@ void DrawBoxIcon(HDC dc, const RECT& at, Icon icon) {
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       int bx = x0 + x, by = y0 + y;
-      if (bx < t.clip.left || bx >= t.clip.right || by < t.clip.top || by >= t.clip.bottom) continue;
+      if (bx < t.clip.left || bx >= t.clip.right || by < t.clip.top || by >= t.clip.bottom)
+        continue;
       uint32_t* p = t.Pixel(bx, by);
       float a =
           icon == Icon::Warning ? Coverage(x, y, triangle, scale) : Coverage(x, y, disc, scale);

@@ -39,8 +39,7 @@ TEST_F(ButtonTest, ClickNeedsPressAndReleaseInside) {
               stateWhileDown = SendMessageW(button_, BM_GETSTATE, 0, 0);
               plat::testing::MouseMove(button_, 200, 10);
             },
-            [&] { plat::testing::MouseUp(button_, 200, 10); },
-            [&] { afterDragOut = Clicks(); }});
+            [&] { plat::testing::MouseUp(button_, 200, 10); }, [&] { afterDragOut = Clicks(); }});
   EXPECT_EQ(afterClick, 1);
   EXPECT_EQ(focus, button_) << "a click takes the focus";
   EXPECT_TRUE(stateWhileDown & BST_PUSHED);
@@ -101,7 +100,8 @@ TEST_F(ButtonTest, DefaultButtonHasTheThickFrame) {
       }});
   EXPECT_EQ(plainCorner, 0xFFFFFFu) << "raised edge: highlight at the top-left";
   COLORREF frame = GetSysColor(COLOR_WINDOWFRAME);
-  EXPECT_EQ(defaultCorner, (uint32_t)GetRValue(frame) << 16 | GetGValue(frame) << 8 | GetBValue(frame))
+  EXPECT_EQ(defaultCorner,
+            (uint32_t)GetRValue(frame) << 16 | GetGValue(frame) << 8 | GetBValue(frame))
       << "the default button's outer frame";
 }
 
@@ -117,8 +117,7 @@ TEST_F(StaticTest, WithoutNotifyTheMousePassesToTheParent) {
         EXPECT_EQ(SendMessageW(plain, WM_NCHITTEST, 0, MAKELPARAM(20, 20)), HTTRANSPARENT);
         EXPECT_NE(SendMessageW(notify, WM_NCHITTEST, 0, MAKELPARAM(20, 50)), HTTRANSPARENT);
       },
-      {[&] { plat::testing::Click(plain, 5, 5); },
-       [&] { plat::testing::Click(notify, 5, 5); }});
+      {[&] { plat::testing::Click(plain, 5, 5); }, [&] { plat::testing::Click(notify, 5, 5); }});
   std::vector<Event>& ev = Parent().events;
   ASSERT_EQ(ev.size(), 2u);
   EXPECT_EQ(ev[0].msg, static_cast<UINT>(WM_LBUTTONDOWN)) << "the click on the plain label";

@@ -8,7 +8,12 @@ namespace {
 class ColourTest : public ControlTest {};
 
 TEST_F(ColourTest, BackgroundComesFromTheParentsAnswer) {
-  struct Case { const wchar_t* cls; DWORD style; bool disable; UINT asks; } cases[] = {
+  struct Case {
+    const wchar_t* cls;
+    DWORD style;
+    bool disable;
+    UINT asks;
+  } cases[] = {
       {L"Edit", ES_AUTOHSCROLL, false, WM_CTLCOLOREDIT},
       {L"Edit", ES_AUTOHSCROLL | ES_READONLY, false, WM_CTLCOLORSTATIC},
       {L"Edit", ES_AUTOHSCROLL, true, WM_CTLCOLORSTATIC},
@@ -44,7 +49,8 @@ TEST_F(ColourTest, SelectedEntryIsHighlighted) {
       [&] {
         MakeParent();
         list = Child(L"ListBox", L"", LBS_NOTIFY, 10, 10, 120, 100, 1);
-        for (const wchar_t* s : {L"a", L"b", L"c"}) SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+        for (const wchar_t* s : {L"a", L"b", L"c"})
+          SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
         SendMessageW(list, LB_SETCURSEL, 1, 0);
         h = static_cast<int>(SendMessageW(list, LB_GETITEMHEIGHT, 0, 0));
       },

@@ -31,11 +31,14 @@ class EditTest : public ControlTest {
 // text equal to the old one.
 TEST_F(EditTest, SetTextSendsUpdateThenChangeInsideTheCall) {
   MakeEdit(ES_NUMBER | ES_AUTOHSCROLL);
-  struct Case { const wchar_t* text; } cases[] = {{L"12"}, {L"12"}, {L"0"}, {L""}};
+  struct Case {
+    const wchar_t* text;
+  } cases[] = {{L"12"}, {L"12"}, {L"0"}, {L""}};
   for (const Case& c : cases) {
     Clear();
     ASSERT_TRUE(SetWindowTextW(edit_, c.text));
-    ASSERT_EQ(Parent().events.size(), 2u) << "text " << ::testing::PrintToString(std::wstring(c.text));
+    ASSERT_EQ(Parent().events.size(), 2u)
+        << "text " << ::testing::PrintToString(std::wstring(c.text));
     EXPECT_EQ(Parent().events[0].code, EN_UPDATE);
     EXPECT_EQ(Parent().events[1].code, EN_CHANGE);
     EXPECT_EQ(Parent().events[0].id, kEdit);
@@ -51,10 +54,7 @@ TEST_F(EditTest, TypingAndBackspaceNotifyOncePerChange) {
         MakeEdit(ES_NUMBER | ES_AUTOHSCROLL);
         SetFocus(edit_);
       },
-      {[&] { Clear(); },
-       [&] { Type(L"250"); },
-       [&] { Key(VK_BACK); },
-       [&] { Key(VK_HOME); },
+      {[&] { Clear(); }, [&] { Type(L"250"); }, [&] { Key(VK_BACK); }, [&] { Key(VK_HOME); },
        [&] { Key(VK_BACK); },  // nothing before the caret: no change, no notification
        [&] {
          for (const Event& e : Parent().events)
@@ -104,25 +104,20 @@ TEST_F(EditTest, KeyboardSelectionIsReplacedByTyping) {
         SetFocus(edit_);
         SendMessageW(edit_, EM_SETSEL, 1, 1);
       },
-      {[&] { Chord({VK_SHIFT}, VK_RIGHT); },
-       [&] { Chord({VK_SHIFT}, VK_RIGHT); },
-       [&] { sel = Sel(); },
-       [&] { Type(L"X"); },
-       [&] { Key(VK_END); },
-       [&] { Chord({VK_SHIFT}, VK_HOME); },
-       [&] { Key(VK_DELETE); },
-       [&] { Type(L"q"); },
-       [&] { Key(VK_LEFT); },
-       [&] { Key(VK_DELETE); },
-       [&] { text = WindowText(edit_); }});
+      {[&] { Chord({VK_SHIFT}, VK_RIGHT); }, [&] { Chord({VK_SHIFT}, VK_RIGHT); },
+       [&] { sel = Sel(); }, [&] { Type(L"X"); }, [&] { Key(VK_END); },
+       [&] { Chord({VK_SHIFT}, VK_HOME); }, [&] { Key(VK_DELETE); }, [&] { Type(L"q"); },
+       [&] { Key(VK_LEFT); }, [&] { Key(VK_DELETE); }, [&] { text = WindowText(edit_); }});
   EXPECT_EQ(sel, (std::pair<DWORD, DWORD>{1, 3}));
   EXPECT_EQ(text, L"");
 }
 
 TEST_F(EditTest, SetSelGetSelAndReplaceSel) {
   MakeEdit(ES_AUTOHSCROLL, L"hello world");
-  struct Case { int start, end; DWORD wantStart, wantEnd; } cases[] = {
-      {0, -1, 0, 11}, {3, 1, 1, 3}, {6, 100, 6, 11}, {4, 4, 4, 4}};
+  struct Case {
+    int start, end;
+    DWORD wantStart, wantEnd;
+  } cases[] = {{0, -1, 0, 11}, {3, 1, 1, 3}, {6, 100, 6, 11}, {4, 4, 4, 4}};
   for (const Case& c : cases) {
     SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(c.start), c.end);
     EXPECT_EQ(Sel(), (std::pair<DWORD, DWORD>{c.wantStart, c.wantEnd})) << c.start << "," << c.end;
@@ -145,7 +140,10 @@ TEST_F(EditTest, LimitStopsTypingButNotSetText) {
         SendMessageW(edit_, EM_LIMITTEXT, 3, 0);
         SetFocus(edit_);
       },
-      {[&] { Clear(); Type(L"12345"); },
+      {[&] {
+         Clear();
+         Type(L"12345");
+       },
        [&] {
          typed = WindowText(edit_);
          SetWindowTextW(edit_, L"abcdef");
@@ -165,12 +163,16 @@ TEST_F(EditTest, WithoutAutoHScrollTypingStopsAtTheWidth) {
         edit_ = Child(L"EDIT", L"", 0, 10, 10, 40, 22, kEdit);
         SetFocus(edit_);
       },
-      {[&] { Clear(); Type(L"WWWWWWWWWWWWWWWWWWWW"); },
+      {[&] {
+         Clear();
+         Type(L"WWWWWWWWWWWWWWWWWWWW");
+       },
        [&] { typed = WindowText(edit_); }});
   EXPECT_GT(typed.size(), 0u);
   EXPECT_LT(typed.size(), 20u);
   std::vector<int> codes = Codes(WM_COMMAND);
-  EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT), static_cast<long>(20 - typed.size()));
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), EN_MAXTEXT),
+            static_cast<long>(20 - typed.size()));
 }
 
 TEST_F(EditTest, ClipboardCopyCutPaste) {
@@ -180,8 +182,7 @@ TEST_F(EditTest, ClipboardCopyCutPaste) {
         MakeEdit(ES_AUTOHSCROLL, L"one two");
         SetFocus(edit_);
       },
-      {[&] { Chord({VK_CONTROL}, 'A'); },
-       [&] { Chord({VK_CONTROL}, 'C'); },
+      {[&] { Chord({VK_CONTROL}, 'A'); }, [&] { Chord({VK_CONTROL}, 'C'); },
        [&] {
          plat::backend::Current()->GetClipboardText(&clip);
          SendMessageW(edit_, EM_SETSEL, 0, 4);
@@ -191,8 +192,7 @@ TEST_F(EditTest, ClipboardCopyCutPaste) {
          afterCut = WindowText(edit_);
          Key(VK_END);
        },
-       [&] { Chord({VK_CONTROL}, 'V'); },
-       [&] { afterPaste = WindowText(edit_); }});
+       [&] { Chord({VK_CONTROL}, 'V'); }, [&] { afterPaste = WindowText(edit_); }});
   EXPECT_EQ(clip, L"one two");
   EXPECT_EQ(afterCut, L"two");
   EXPECT_EQ(afterPaste, L"twoone ");
@@ -200,28 +200,27 @@ TEST_F(EditTest, ClipboardCopyCutPaste) {
 
 TEST_F(EditTest, MouseClickPlacesCaretDragSelectsDoubleClickSelectsWord) {
   std::pair<DWORD, DWORD> afterClick, afterDrag, afterDouble;
-  RunSteps(
-      [&] { MakeEdit(ES_AUTOHSCROLL, L"alpha beta"); },
-      {[&] {
-         // The caret position of the boundary between "alph" and "a", read from the control.
-         int x = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 4, 0));
-         plat::testing::Click(edit_, x, 8);
-       },
-       [&] {
-         afterClick = Sel();
-         int x1 = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 1, 0));
-         int x2 = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 8, 0));
-         plat::testing::MouseDown(edit_, x1, 8);
-         plat::testing::MouseMove(edit_, x2, 8);
-         plat::testing::MouseUp(edit_, x2, 8);
-       },
-       [&] {
-         afterDrag = Sel();
-         int x = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 7, 0));
-         plat::testing::AdvanceClock(1000);
-         plat::testing::DoubleClick(edit_, x + 1, 8);
-       },
-       [&] { afterDouble = Sel(); }});
+  RunSteps([&] { MakeEdit(ES_AUTOHSCROLL, L"alpha beta"); },
+           {[&] {
+              // The caret position of the boundary between "alph" and "a", read from the control.
+              int x = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 4, 0));
+              plat::testing::Click(edit_, x, 8);
+            },
+            [&] {
+              afterClick = Sel();
+              int x1 = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 1, 0));
+              int x2 = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 8, 0));
+              plat::testing::MouseDown(edit_, x1, 8);
+              plat::testing::MouseMove(edit_, x2, 8);
+              plat::testing::MouseUp(edit_, x2, 8);
+            },
+            [&] {
+              afterDrag = Sel();
+              int x = LOWORD(SendMessageW(edit_, EM_POSFROMCHAR, 7, 0));
+              plat::testing::AdvanceClock(1000);
+              plat::testing::DoubleClick(edit_, x + 1, 8);
+            },
+            [&] { afterDouble = Sel(); }});
   EXPECT_EQ(afterClick, (std::pair<DWORD, DWORD>{4, 4}));
   EXPECT_EQ(afterDrag, (std::pair<DWORD, DWORD>{1, 8}));
   EXPECT_EQ(afterDouble, (std::pair<DWORD, DWORD>{6, 10}));
@@ -252,7 +251,8 @@ TEST_F(EditTest, CaretIsShownOnlyWhileFocused) {
 TEST_F(EditTest, FocusNotificationsAndDialogCode) {
   MakeEdit();
   HWND other = Child(L"EDIT", L"", 0, 10, 40, 50, 20, kEdit + 1);
-  EXPECT_EQ(SendMessageW(edit_, WM_GETDLGCODE, 0, 0), DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
+  EXPECT_EQ(SendMessageW(edit_, WM_GETDLGCODE, 0, 0),
+            DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS);
   SetFocus(edit_);
   Clear();
   SetFocus(other);

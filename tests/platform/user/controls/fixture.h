@@ -15,11 +15,11 @@
 namespace ctltest {
 
 struct Event {
-  UINT msg;          // WM_COMMAND, WM_NOTIFY, WM_VSCROLL, WM_HSCROLL, WM_VKEYTOITEM, WM_LBUTTONDOWN
-  int id;            // control id (WM_COMMAND/WM_NOTIFY), or 0
-  int code;          // notification code, scroll code, or the key of WM_VKEYTOITEM
-  int value;         // scroll position, NMUPDOWN::iPos, the caret index of WM_VKEYTOITEM
-  std::wstring text; // the sending control's text when the event arrived
+  UINT msg;   // WM_COMMAND, WM_NOTIFY, WM_VSCROLL, WM_HSCROLL, WM_VKEYTOITEM, WM_LBUTTONDOWN
+  int id;     // control id (WM_COMMAND/WM_NOTIFY), or 0
+  int code;   // notification code, scroll code, or the key of WM_VKEYTOITEM
+  int value;  // scroll position, NMUPDOWN::iPos, the caret index of WM_VKEYTOITEM
+  std::wstring text;  // the sending control's text when the event arrived
 };
 
 struct ParentState {
@@ -27,8 +27,8 @@ struct ParentState {
   LRESULT vkeyReply = -1;
   LRESULT deltaReply = 0;
   HWND lastVKeyList = nullptr;
-  std::vector<UINT> colorAsks;   // WM_CTLCOLOR* messages received
-  HBRUSH colorBrush = nullptr;   // answer to every WM_CTLCOLOR* when set
+  std::vector<UINT> colorAsks;  // WM_CTLCOLOR* messages received
+  HBRUSH colorBrush = nullptr;  // answer to every WM_CTLCOLOR* when set
 };
 
 inline ParentState& Parent() {
@@ -52,8 +52,8 @@ inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     }
     case WM_NOTIFY: {
       auto* nm = reinterpret_cast<NMUPDOWN*>(lParam);
-      p.events.push_back({msg, static_cast<int>(nm->hdr.idFrom), static_cast<int>(nm->hdr.code),
-                          nm->iPos, L""});
+      p.events.push_back(
+          {msg, static_cast<int>(nm->hdr.idFrom), static_cast<int>(nm->hdr.code), nm->iPos, L""});
       return p.deltaReply;
     }
     case WM_VSCROLL:
@@ -80,7 +80,8 @@ inline LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 
 // A COLORREF (0x00BBGGRR) as a screen pixel (0x00RRGGBB).
 inline uint32_t Pixel(COLORREF c) {
-  return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 | GetBValue(c);
+  return static_cast<uint32_t>(GetRValue(c)) << 16 | static_cast<uint32_t>(GetGValue(c)) << 8 |
+         GetBValue(c);
 }
 
 inline std::vector<int> Codes(UINT msg) {

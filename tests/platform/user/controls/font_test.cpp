@@ -29,7 +29,11 @@ int InkRows(HWND w) {
 class FontTest : public ControlTest {};
 
 TEST_F(FontTest, SetFontKeepsTheFontAndRedrawsInIt) {
-  struct Row { const char* what; const wchar_t* cls; DWORD style; };
+  struct Row {
+    const char* what;
+    const wchar_t* cls;
+    DWORD style;
+  };
   const Row rows[] = {{"static", L"STATIC", SS_LEFT},
                       {"button", L"BUTTON", BS_PUSHBUTTON},
                       {"edit", L"EDIT", ES_AUTOHSCROLL},
@@ -44,18 +48,19 @@ TEST_F(FontTest, SetFontKeepsTheFontAndRedrawsInIt) {
         [&] {
           MakeParent();
           c = Child(r.cls, L"下の田", r.style, 10, 10, 200, 70, 7);
-          if (std::wstring(r.cls) == L"LISTBOX") SendMessageW(c, LB_ADDSTRING, 0, (LPARAM)L"下の田");
+          if (std::wstring(r.cls) == L"LISTBOX")
+            SendMessageW(c, LB_ADDSTRING, 0, (LPARAM)L"下の田");
           SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(small), FALSE);
         },
         {[&] {
-           smallRows = InkRows(c);
-           SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE);
-           invalidated = GetUpdateRect(c, nullptr, FALSE) != FALSE;
-           EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)), large);
-           UpdateWindow(c);
-           largeRows = InkRows(c);
-           DestroyWindow(parent_);
-         }});
+          smallRows = InkRows(c);
+          SendMessageW(c, WM_SETFONT, reinterpret_cast<WPARAM>(large), TRUE);
+          invalidated = GetUpdateRect(c, nullptr, FALSE) != FALSE;
+          EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(c, WM_GETFONT, 0, 0)), large);
+          UpdateWindow(c);
+          largeRows = InkRows(c);
+          DestroyWindow(parent_);
+        }});
     EXPECT_TRUE(invalidated) << "redraw TRUE repaints the control";
     EXPECT_GT(smallRows, 6);
     EXPECT_GE(largeRows, smallRows * 2 - 2) << "drawn at the new height";

@@ -17,19 +17,23 @@ namespace {
 TEST(Driver, StepsRunWhenIdleAndTheRunEndsDry) {
   std::vector<std::string> log;
   HWND w = nullptr;
-  auto r = RunLoop([&] {
-    w = Make([&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (m == WM_USER) log.push_back("posted");
-      if (m == WM_PAINT) log.push_back("paint");
-      return std::nullopt;
-    }, WS_POPUP | WS_VISIBLE, 0, 0, 0, 30, 30);
-    log.clear();
-  }, {[&] {
-        log.push_back("step 1");
-        PostMessageW(w, WM_USER, 0, 0);
-        InvalidateRect(w, nullptr, FALSE);
+  auto r = RunLoop(
+      [&] {
+        w = Make(
+            [&](HWND h, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+              if (m == WM_USER) log.push_back("posted");
+              if (m == WM_PAINT) log.push_back("paint");
+              return std::nullopt;
+            },
+            WS_POPUP | WS_VISIBLE, 0, 0, 0, 30, 30);
+        log.clear();
       },
-      [&] { log.push_back("step 2"); }});
+      {[&] {
+         log.push_back("step 1");
+         PostMessageW(w, WM_USER, 0, 0);
+         InvalidateRect(w, nullptr, FALSE);
+       },
+       [&] { log.push_back("step 2"); }});
   EXPECT_EQ(log, (std::vector<std::string>{"paint", "step 1", "posted", "paint", "step 2"}));
   EXPECT_EQ(r.stepsRun, 2);
   EXPECT_TRUE(r.ranDry);
@@ -39,22 +43,26 @@ TEST(Driver, StepsRunWhenIdleAndTheRunEndsDry) {
 
 TEST(Driver, EachRunStartsFromACleanLayer) {
   HWND left = nullptr;
-  drv::Run([&] {
-    left = Make(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10);
-    SetCapture(left);
-    PostMessageW(left, WM_USER, 0, 0);
-    return 0;
-  }, {});
+  drv::Run(
+      [&] {
+        left = Make(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 10, 10);
+        SetCapture(left);
+        PostMessageW(left, WM_USER, 0, 0);
+        return 0;
+      },
+      {});
   std::vector<UINT> seen;
-  drv::Run([&] {
-    EXPECT_FALSE(IsWindow(left));
-    EXPECT_EQ(GetCapture(), nullptr);
-    EXPECT_EQ(GetFocus(), nullptr);
-    EXPECT_TRUE(drv::TopLevelWindows().empty());
-    MSG m;
-    EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) << "the queue was emptied";
-    return 0;
-  }, {});
+  drv::Run(
+      [&] {
+        EXPECT_FALSE(IsWindow(left));
+        EXPECT_EQ(GetCapture(), nullptr);
+        EXPECT_EQ(GetFocus(), nullptr);
+        EXPECT_TRUE(drv::TopLevelWindows().empty());
+        MSG m;
+        EXPECT_FALSE(PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) << "the queue was emptied";
+        return 0;
+      },
+      {});
 }
 
 // A run started at a DPI has that display and system DPI; a change from a step moves the display
@@ -80,14 +88,16 @@ TEST(Driver, WritePngWritesTheWholeWindow) {
   std::string path = ::testing::TempDir() + "driver_window.png";
   std::remove(path.c_str());
   HWND w = nullptr;
-  RunLoop([&] {
-    w = Make(nullptr, WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_DLGMODALFRAME, 0, 0, 123, 45,
-             nullptr, 0, L"UserTest", L"Shot");
-  }, {[&] {
-    EXPECT_TRUE(drv::WritePng(w, path));
-    EXPECT_FALSE(drv::WritePng(reinterpret_cast<HWND>(0x99), path + ".x"));
-    EXPECT_EQ(drv::FindTopLevel(L"Shot"), w);
-  }});
+  RunLoop(
+      [&] {
+        w = Make(nullptr, WS_POPUP | WS_CAPTION | WS_VISIBLE, WS_EX_DLGMODALFRAME, 0, 0, 123, 45,
+                 nullptr, 0, L"UserTest", L"Shot");
+      },
+      {[&] {
+        EXPECT_TRUE(drv::WritePng(w, path));
+        EXPECT_FALSE(drv::WritePng(reinterpret_cast<HWND>(0x99), path + ".x"));
+        EXPECT_EQ(drv::FindTopLevel(L"Shot"), w);
+      }});
   FILE* f = std::fopen(path.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
@@ -107,22 +117,26 @@ TEST(Driver, WritePngWritesTheWholeWindow) {
 TEST(Driver, CursorFollowsTheWindowUnderTheMouse) {
   HWND a = nullptr, b = nullptr;
   std::vector<plat::backend::Cursor> seen;
-  RunLoop([&] {
-    HWND p = Make(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 50);
-    a = Make([](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
-      if (m == WM_SETCURSOR) {
-        SetCursor(LoadCursorW(nullptr, IDC_CROSS));
-        return TRUE;
-      }
-      return std::nullopt;
-    }, WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 50, p, 1);
-    b = Make(nullptr, WS_CHILD | WS_VISIBLE, 0, 50, 0, 50, 50, p, 2);  // class cursor: arrow
-  }, {[&] { drv::MouseMove(a, 5, 5); },
+  RunLoop(
       [&] {
-        seen.push_back(drv::CurrentCursor());
-        drv::MouseMove(b, 5, 5);
+        HWND p = Make(nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 0, 100, 50);
+        a = Make(
+            [](HWND, UINT m, WPARAM, LPARAM) -> std::optional<LRESULT> {
+              if (m == WM_SETCURSOR) {
+                SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+                return TRUE;
+              }
+              return std::nullopt;
+            },
+            WS_CHILD | WS_VISIBLE, 0, 0, 0, 50, 50, p, 1);
+        b = Make(nullptr, WS_CHILD | WS_VISIBLE, 0, 50, 0, 50, 50, p, 2);  // class cursor: arrow
       },
-      [&] { seen.push_back(drv::CurrentCursor()); }});
+      {[&] { drv::MouseMove(a, 5, 5); },
+       [&] {
+         seen.push_back(drv::CurrentCursor());
+         drv::MouseMove(b, 5, 5);
+       },
+       [&] { seen.push_back(drv::CurrentCursor()); }});
   EXPECT_EQ(seen, (std::vector<plat::backend::Cursor>{plat::backend::Cursor::Cross,
                                                       plat::backend::Cursor::Arrow}));
 }

@@ -24,7 +24,8 @@ struct GdiScaledThread {
 uint32_t PixelAt(HWND top, int x, int y) {
   const uint32_t* px = nullptr;
   int w = 0, h = 0;
-  if (!plat::user::TopLevelPixels(top, &px, &w, &h) || x < 0 || y < 0 || x >= w || y >= h) return ~0u;
+  if (!plat::user::TopLevelPixels(top, &px, &w, &h) || x < 0 || y < 0 || x >= w || y >= h)
+    return ~0u;
   return px[static_cast<size_t>(y) * w + x] & 0xFFFFFFu;
 }
 
@@ -69,7 +70,8 @@ TEST(GdiScaling, TheLayoutStaysAt96AndThePixelsAreTheDisplays) {
          EXPECT_EQ(pw, 300);
          EXPECT_EQ(ph, 180);
          RECT screen = plat::user::ScreenPixelRect(w);
-         EXPECT_EQ(screen.left, 75) << "the place on the screen scales as the program's screen does";
+         EXPECT_EQ(screen.left, 75)
+             << "the place on the screen scales as the program's screen does";
          EXPECT_EQ(screen.right - screen.left, 300);
          // The painted block covers the device pixels between its scaled edges.
          POINT a = plat::user::ClientToPixels(w, POINT{10, 10});
@@ -83,7 +85,8 @@ TEST(GdiScaling, TheLayoutStaysAt96AndThePixelsAreTheDisplays) {
          auto bluish = [](uint32_t p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 30; };
          int captionBottom = static_cast<int>(plat::base::ToDevice(3 + 18, 144));
          EXPECT_TRUE(bluish(PixelAt(w, 100, captionBottom - 1)));
-         EXPECT_FALSE(bluish(PixelAt(w, 100, static_cast<int>(plat::base::ToDevice(3 + 19, 144)) + 1)));
+         EXPECT_FALSE(
+             bluish(PixelAt(w, 100, static_cast<int>(plat::base::ToDevice(3 + 19, 144)) + 1)));
          // A display's click at either device pixel of a client point lands on that point (x 22
          // is window x 25, device pixels 37 and 38 at 150 %).
          POINT p = plat::user::ClientToPixels(w, POINT{22, 13});

@@ -12,12 +12,15 @@ TEST(Monitor, AWindowHasTheMonitorItsRectangleMeets) {
   InLayer([] {
     HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
     ASSERT_NE(primary, nullptr);
-    struct Row { int x, y, w, h; bool on; };
+    struct Row {
+      int x, y, w, h;
+      bool on;
+    };
     const Row rows[] = {{100, 100, 200, 100, true},
-                        {-150, -50, 200, 100, true},    // partly on the screen
+                        {-150, -50, 200, 100, true},  // partly on the screen
                         {-5000, -5000, 200, 100, false},
-                        {1920, 0, 200, 100, false},     // just right of it
-                        {10, 10, 0, 0, true},           // empty: its corner decides
+                        {1920, 0, 200, 100, false},  // just right of it
+                        {10, 10, 0, 0, true},        // empty: its corner decides
                         {3000, 10, 0, 0, false}};
     for (const Row& r : rows) {
       SCOPED_TRACE(testing::Message() << r.x << "," << r.y << " " << r.w << "x" << r.h);

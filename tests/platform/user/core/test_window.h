@@ -56,8 +56,9 @@ inline void RegisterTestClasses() {
   RegisterClassW(&wc);
 }
 
-inline HWND Make(Handler h, DWORD style, DWORD ex, int x, int y, int w, int hgt, HWND parent = nullptr,
-                 int id = 0, const wchar_t* cls = L"UserTest", const wchar_t* text = L"") {
+inline HWND Make(Handler h, DWORD style, DWORD ex, int x, int y, int w, int hgt,
+                 HWND parent = nullptr, int id = 0, const wchar_t* cls = L"UserTest",
+                 const wchar_t* text = L"") {
   RegisterTestClasses();
   Creating() = std::move(h);
   HWND r = CreateWindowExW(ex, cls, text, style, x, y, w, hgt, parent,

@@ -40,7 +40,9 @@ t::RunResult RunDialog(Tmpl& tmpl, std::function<INT_PTR(HWND, UINT, WPARAM, LPA
   Proc::Fn() = std::move(fn);
   const DLGTEMPLATE* p = tmpl.Get();
   t::RunResult r = t::Run(
-      [&] { return static_cast<int>(DialogBoxIndirectParamW(nullptr, p, owner, Proc::Call, init)); },
+      [&] {
+        return static_cast<int>(DialogBoxIndirectParamW(nullptr, p, owner, Proc::Call, init));
+      },
       std::move(steps));
   Proc::Fn() = nullptr;
   return r;
@@ -59,24 +61,29 @@ INT_PTR EndOnCommand(HWND h, UINT m, WPARAM w, LPARAM) {
 HWND Item(int id) { return GetDlgItem(Proc::Dialog(), id); }
 
 TEST(Dialog, InitDialogResultDecidesTheFirstFocus) {
-  struct Case { INT_PTR ret; bool focusOnEdit; };
+  struct Case {
+    INT_PTR ret;
+    bool focusOnEdit;
+  };
   for (Case c : {Case{TRUE, true}, Case{FALSE, false}}) {
     Tmpl tmpl = Basic();
     int focus = 0, focusFromDialog = 0;
     DWORD sel = 0;
-    t::RunResult r = RunDialog(
-        tmpl, [&](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR { return m == WM_INITDIALOG ? c.ret : 0; },
-        {[&] {
-          focus = GetDlgCtrlID(GetFocus());
-          sel = static_cast<DWORD>(SendMessageW(Item(kEdit), EM_GETSEL, 0, 0));
-          // The dialog itself given the focus passes it to the saved control or the first stop.
-          SetFocus(Proc::Dialog());
-          focusFromDialog = GetDlgCtrlID(GetFocus());
-          EndDialog(Proc::Dialog(), 42);
-        }});
+    t::RunResult r = RunDialog(tmpl,
+                               [&](HWND, UINT m, WPARAM, LPARAM) -> INT_PTR {
+                                 return m == WM_INITDIALOG ? c.ret : 0;
+                               },
+                               {[&] {
+                                 focus = GetDlgCtrlID(GetFocus());
+                                 sel =
+                                     static_cast<DWORD>(SendMessageW(Item(kEdit), EM_GETSEL, 0, 0));
+                                 // The dialog itself given the focus passes it to the saved control or the first stop.
+                                 SetFocus(Proc::Dialog());
+                                 focusFromDialog = GetDlgCtrlID(GetFocus());
+                                 EndDialog(Proc::Dialog(), 42);
+                               }});
     EXPECT_EQ(r.exitCode, 42);
-    EXPECT_EQ(focus == kEdit, c.focusOnEdit)
-        << "WM_INITDIALOG returned " << c.ret;
+    EXPECT_EQ(focus == kEdit, c.focusOnEdit) << "WM_INITDIALOG returned " << c.ret;
     EXPECT_EQ(focusFromDialog, kEdit);
     if (c.focusOnEdit) {
       // The dialog manager selects the whole text of an edit it gives the focus to.
@@ -104,7 +111,8 @@ TEST(Dialog, ProcedureSeesSetFontBeforeInitDialogAndNoCreate) {
         return FALSE;
       },
       {[&] {
-        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(Proc::Dialog(), WM_GETFONT, 0, 0)), fontSeen);
+        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(Proc::Dialog(), WM_GETFONT, 0, 0)),
+                  fontSeen);
         EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(Item(kButton), WM_GETFONT, 0, 0)), fontSeen);
         EndDialog(Proc::Dialog(), 0);
       }},
@@ -132,9 +140,9 @@ TEST(Dialog, ResultRuleOfTheDialogProcedure) {
       {WM_VKEYTOITEM, -2, 99, -2},  // the return value itself; DWLP_MSGRESULT is ignored
       {WM_VKEYTOITEM, -1, 99, -1},
       {WM_VKEYTOITEM, 1, 99, 1},
-      {WM_VKEYTOITEM, 0, 99, -1},   // not handled: the list box's default action
+      {WM_VKEYTOITEM, 0, 99, -1},  // not handled: the list box's default action
       {WM_CHARTOITEM, 3, 99, 3},
-      {WM_COMMAND, TRUE, 77, 77},   // handled: the result is DWLP_MSGRESULT
+      {WM_COMMAND, TRUE, 77, 77},  // handled: the result is DWLP_MSGRESULT
       {WM_COMMAND, FALSE, 77, 0},
       {WM_USER + 5, TRUE, 12, 12},
   };
@@ -160,39 +168,43 @@ TEST(Dialog, ResultRuleOfTheDialogProcedure) {
       steps);
   ASSERT_EQ(got.size(), std::size(cases));
   for (size_t i = 0; i < got.size(); ++i)
-    EXPECT_EQ(got[i], cases[i].expected) << "case " << i << " message 0x" << std::hex << cases[i].msg;
+    EXPECT_EQ(got[i], cases[i].expected)
+        << "case " << i << " message 0x" << std::hex << cases[i].msg;
 }
 
 // A list box with LBS_WANTKEYBOARDINPUT acts on what the dialog procedure answers for Down.
 TEST(Dialog, ListBoxGetsTheProcedureAnswerToVKeyToItem) {
-  struct Case { INT_PTR ret; int selectionAfterDown; };
+  struct Case {
+    INT_PTR ret;
+    int selectionAfterDown;
+  };
   for (Case c : {Case{-2, 0}, Case{-1, 1}}) {
     Tmpl tmpl(kDialogStyle, 0, 0, 200, 100, L"List");
     tmpl.Item(0x0083, 200, L"", kChild | WS_TABSTOP | LBS_NOTIFY | LBS_WANTKEYBOARDINPUT, 5, 5, 100,
               60);
     int keysSeen = 0;
     int selection = -5;
-    RunDialog(
-        tmpl,
-        [&](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
-          if (m == WM_INITDIALOG) return TRUE;
-          if (m == WM_VKEYTOITEM && LOWORD(w) == VK_DOWN) {
-            ++keysSeen;
-            return c.ret;
-          }
-          return FALSE;
-        },
-        {[&] {
-           HWND list = Item(200);
-           for (const wchar_t* s : {L"a", L"b", L"c"}) SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)s);
-           SendMessageW(list, LB_SETCURSEL, 0, 0);
-           SetFocus(list);
-         },
-         [] { t::Key(VK_DOWN); },
-         [&] {
-           selection = static_cast<int>(SendMessageW(Item(200), LB_GETCURSEL, 0, 0));
-           EndDialog(Proc::Dialog(), 0);
-         }});
+    RunDialog(tmpl,
+              [&](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+                if (m == WM_INITDIALOG) return TRUE;
+                if (m == WM_VKEYTOITEM && LOWORD(w) == VK_DOWN) {
+                  ++keysSeen;
+                  return c.ret;
+                }
+                return FALSE;
+              },
+              {[&] {
+                 HWND list = Item(200);
+                 for (const wchar_t* s : {L"a", L"b", L"c"})
+                   SendMessageW(list, LB_ADDSTRING, 0, (LPARAM)s);
+                 SendMessageW(list, LB_SETCURSEL, 0, 0);
+                 SetFocus(list);
+               },
+               [] { t::Key(VK_DOWN); },
+               [&] {
+                 selection = static_cast<int>(SendMessageW(Item(200), LB_GETCURSEL, 0, 0));
+                 EndDialog(Proc::Dialog(), 0);
+               }});
     EXPECT_EQ(keysSeen, 1);
     EXPECT_EQ(selection, c.selectionAfterDown) << "procedure returned " << c.ret;
   }
@@ -224,8 +236,7 @@ TEST(Dialog, BaseUnitsLayoutAndFrameComeFromTheTemplateFont) {
   RECT mapped{}, button{}, client{}, window{};
   std::vector<RECT> rows;
   LONG exStyle = 0;
-  RunDialog(tmpl, EndOnCommand,
-            {[&] {
+  RunDialog(tmpl, EndOnCommand, {[&] {
               HWND dlg = Proc::Dialog();
               mapped = RECT{4, 8, 200, 100};
               MapDialogRect(dlg, &mapped);
@@ -275,7 +286,10 @@ TEST(Dialog, BaseUnitsLayoutAndFrameComeFromTheTemplateFont) {
 // aware in any way short of per-monitor v2, 96 for an unaware or GDI-scaled one (the system scales
 // those), the monitor's own for per-monitor v2 (the dialog manager's scaling from 1703 on).
 TEST(Dialog, TemplateFontFollowsTheThreadsAwareness) {
-  struct Row { DPI_AWARENESS_CONTEXT context; LONG height; };
+  struct Row {
+    DPI_AWARENESS_CONTEXT context;
+    LONG height;
+  };
   const Row rows[] = {{DPI_AWARENESS_CONTEXT_UNAWARE, -12},
                       {DPI_AWARENESS_CONTEXT_UNAWARE_GDISCALED, -12},
                       {DPI_AWARENESS_CONTEXT_SYSTEM_AWARE, -18},
@@ -377,11 +391,11 @@ TEST(Dialog, DefaultFrameFollowsTheFocus) {
   auto note = [&] { frames.push_back({looksDefault(IDOK), looksDefault(kButton)}); };
   LRESULT defAfter = 0;
   RunDialog(tmpl, EndOnCommand,
-            {note,                             // focus in the edit
-             [] { t::Key(VK_TAB); }, note,     // the push button
-             [] { t::Key(VK_TAB); }, note,     // IDOK itself
+            {note,                          // focus in the edit
+             [] { t::Key(VK_TAB); }, note,  // the push button
+             [] { t::Key(VK_TAB); }, note,  // IDOK itself
              [] { t::Chord({VK_SHIFT}, VK_TAB); }, [] { t::Chord({VK_SHIFT}, VK_TAB); },
-             note,                             // back in the edit
+             note,  // back in the edit
              [&] {
                defAfter = SendMessageW(Proc::Dialog(), DM_GETDEFID, 0, 0);
                EndDialog(Proc::Dialog(), 0);
@@ -397,8 +411,8 @@ TEST(Dialog, MnemonicsPressButtonsAndMoveFromLabels) {
     const char* name;
     int focusId;
     std::function<void()> act;
-    int command;      // expected WM_COMMAND id, 0 for none
-    int focusAfter;   // expected focus id, 0 to skip
+    int command;          // expected WM_COMMAND id, 0 for none
+    int focusAfter;       // expected focus id, 0 to skip
     bool sounds = false;  // the default system sound, once
   };
   const Case cases[] = {
@@ -409,31 +423,32 @@ TEST(Dialog, MnemonicsPressButtonsAndMoveFromLabels) {
        kEdit},
       {"a plain letter is a mnemonic on a button", kButton, [] { t::Type(L"c"); }, IDCANCEL, 0},
       {"a plain letter is text in an edit", kEdit, [] { t::Type(L"b"); }, 0, kEdit},
-      {"Alt with a letter no control has beeps", kEdit, [] { t::Chord({VK_MENU}, 'Q'); }, 0, kEdit, true},
+      {"Alt with a letter no control has beeps", kEdit, [] { t::Chord({VK_MENU}, 'Q'); }, 0, kEdit,
+       true},
   };
   for (const Case& c : cases) {
     Tmpl tmpl = Basic();
     int command = 0;
     int focusAfter = 0;
-    RunDialog(
-        tmpl,
-        [&](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
-          if (m == WM_INITDIALOG) return TRUE;
-          if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && LOWORD(w) != kEdit && !command)
-            command = LOWORD(w);
-          return m == WM_COMMAND;
-        },
-        {[&] {
-           SetFocus(Item(c.focusId));
-           t::ClearBeeps();
-         },
-         c.act,
-         [&] {
-           focusAfter = GetDlgCtrlID(GetFocus());
-           EndDialog(Proc::Dialog(), 0);
-         }});
+    RunDialog(tmpl,
+              [&](HWND, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+                if (m == WM_INITDIALOG) return TRUE;
+                if (m == WM_COMMAND && HIWORD(w) == BN_CLICKED && LOWORD(w) != kEdit && !command)
+                  command = LOWORD(w);
+                return m == WM_COMMAND;
+              },
+              {[&] {
+                 SetFocus(Item(c.focusId));
+                 t::ClearBeeps();
+               },
+               c.act,
+               [&] {
+                 focusAfter = GetDlgCtrlID(GetFocus());
+                 EndDialog(Proc::Dialog(), 0);
+               }});
     EXPECT_EQ(command, c.command) << c.name;
-    EXPECT_EQ(t::SystemSounds(), c.sounds ? std::vector<unsigned>{MB_OK} : std::vector<unsigned>{}) << c.name;
+    EXPECT_EQ(t::SystemSounds(), c.sounds ? std::vector<unsigned>{MB_OK} : std::vector<unsigned>{})
+        << c.name;
     if (c.focusAfter) {
       EXPECT_EQ(focusAfter, c.focusAfter) << c.name;
     }
@@ -484,9 +499,12 @@ TEST(Dialog, EndDialogResultAndFailures) {
   EXPECT_EQ(r.exitCode, -1);
 
   // A missing template resource.
-  r = t::Run([] { return static_cast<int>(DialogBoxParamW(nullptr, L"NO_SUCH_DIALOG", nullptr,
-                                                          Proc::Call, 0)); },
-             {});
+  r = t::Run(
+      [] {
+        return static_cast<int>(
+            DialogBoxParamW(nullptr, L"NO_SUCH_DIALOG", nullptr, Proc::Call, 0));
+      },
+      {});
   EXPECT_EQ(r.exitCode, -1);
 }
 
@@ -545,9 +563,12 @@ TEST(Dialog, NextTabAndGroupItemsThroughTheApi) {
   RunDialog(tmpl, EndOnCommand, {[&] {
               HWND d = Proc::Dialog();
               auto id = [](HWND w) { return w ? GetDlgCtrlID(w) : 0; };
-              ids = {id(GetNextDlgTabItem(d, nullptr, FALSE)), id(GetNextDlgTabItem(d, nullptr, TRUE)),
-                     id(GetNextDlgTabItem(d, Item(3), FALSE)), id(GetNextDlgTabItem(d, Item(4), TRUE)),
-                     id(GetNextDlgGroupItem(d, Item(3), FALSE)), id(GetNextDlgGroupItem(d, Item(1), TRUE)),
+              ids = {id(GetNextDlgTabItem(d, nullptr, FALSE)),
+                     id(GetNextDlgTabItem(d, nullptr, TRUE)),
+                     id(GetNextDlgTabItem(d, Item(3), FALSE)),
+                     id(GetNextDlgTabItem(d, Item(4), TRUE)),
+                     id(GetNextDlgGroupItem(d, Item(3), FALSE)),
+                     id(GetNextDlgGroupItem(d, Item(1), TRUE)),
                      id(GetNextDlgGroupItem(d, Item(5), FALSE))};
               EndDialog(d, 0);
             }});
@@ -594,14 +615,14 @@ TEST(Dialog, ArrowsAndNextDlgCtlMoveTheFocus) {
 TEST(Dialog, SetDefIdRedirectsEnter) {
   Tmpl tmpl = Basic();
   bool okLooksDefault = true, buttonLooksDefault = false;
-  t::RunResult r = RunDialog(tmpl, EndOnCommand,
-                             {[&] {
-                                SendMessageW(Proc::Dialog(), DM_SETDEFID, kButton, 0);
-                                okLooksDefault = (StyleOf(Item(IDOK)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-                                buttonLooksDefault =
-                                    (StyleOf(Item(kButton)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
-                              },
-                              [] { t::Key(VK_RETURN); }});
+  t::RunResult r =
+      RunDialog(tmpl, EndOnCommand,
+                {[&] {
+                   SendMessageW(Proc::Dialog(), DM_SETDEFID, kButton, 0);
+                   okLooksDefault = (StyleOf(Item(IDOK)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+                   buttonLooksDefault = (StyleOf(Item(kButton)) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+                 },
+                 [] { t::Key(VK_RETURN); }});
   EXPECT_EQ(r.exitCode, kButton);
   EXPECT_FALSE(okLooksDefault);
   EXPECT_TRUE(buttonLooksDefault);
