@@ -78,11 +78,11 @@ static wchar_t outcomeNames[OUTCOME_COUNT][NAMES_SHOWN][MAX_PATH];
 // Every outcome's line, its names and the count of the rest, with room to spare.
 static wchar_t reportText[OUTCOME_COUNT * (160 + (NAMES_SHOWN + 1) * (MAX_PATH + 8)) + 256];
 
-// The folders this run has already rid of what stopped runs left there; a folder that drops out
-// is only looked at once more.
+// The folders this run has already rid of what stopped runs left there, each as the search for
+// its temporaries (never empty, so an empty slot is a free one); a folder that drops out is only
+// looked at once more.
 #define FOLDERS_KEPT 8
 static wchar_t cleanedFolders[FOLDERS_KEPT][2 * MAX_PATH];
-static bool cleanedUsed[FOLDERS_KEPT];
 static int cleanedNext;
 
 // A security descriptor of the file being trimmed, for its crop.
@@ -152,14 +152,15 @@ static bool SweepTemporaries(const wchar_t* folderPart, const wchar_t* namePatte
 // a copy on its way across file systems) goes. Nothing of this process's own is in the folder
 // yet, so a temporary with its id is one a stopped process of the same id left.
 static void CleanFolderOnce(const wchar_t* folderPart) {
+  wchar_t pattern[2 * MAX_PATH];
+  StringCchPrintfW(pattern, 2 * MAX_PATH, L"%s.tavrin-*", folderPart);
   for (int i = 0; i < FOLDERS_KEPT; ++i) {
-    if (cleanedUsed[i] && std::wcscmp(cleanedFolders[i], folderPart) == 0) {
+    if (std::wcscmp(cleanedFolders[i], pattern) == 0) {
       return;
     }
   }
   SweepTemporaries(folderPart, L".tavrin-*", true);
-  StringCchCopyW(cleanedFolders[cleanedNext], 2 * MAX_PATH, folderPart);
-  cleanedUsed[cleanedNext] = true;
+  StringCchCopyW(cleanedFolders[cleanedNext], 2 * MAX_PATH, pattern);
   cleanedNext = (cleanedNext + 1) % FOLDERS_KEPT;
 }
 

@@ -80,12 +80,6 @@ bool IsFolder(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-// A name that is not there: the platform tells a missing file (2) from a missing folder on the
-// way to it (3).
-DWORD MissingError(const std::string& path) {
-  return IsFolder(Parent(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-}
-
 // Both paths name one directory entry (one spelling of it through a linked folder, say): the
 // platform's move of a file onto itself, which succeeds and changes nothing.
 bool SameEntry(const std::string& a, const std::string& b) {
@@ -116,6 +110,10 @@ bool WriteAll(int fd, const char* data, size_t n) {
 }
 
 }  // namespace
+
+DWORD MissingError(const std::string& path) {
+  return IsFolder(Parent(path)) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
 
 // As mv keeps them: owner and group where this process may give them (a refused owner still
 // leaves the group when the process is in it), then the mode, which a change of owner may clear.

@@ -54,15 +54,6 @@ const Descriptor* DescriptorOf(const LPSECURITY_ATTRIBUTES sa) {
   return std::memcmp(d->tag, kTag, sizeof kTag) == 0 ? d : nullptr;
 }
 
-// The platform tells a missing file (2) from a missing folder on the way to it (3).
-DWORD MissingFileError(const std::string& path) {
-  size_t slash = path.rfind('/');
-  std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  struct stat st;
-  return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND
-                                                               : ERROR_PATH_NOT_FOUND;
-}
-
 wchar_t Lower(wchar_t c) { return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c))); }
 
 // '*' any run of characters, '?' one, the rest compared without case, as the platform's
@@ -162,7 +153,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD, LPSECURITY_ATTRIBUT
     fd = ::open(native.c_str(), flags | O_NONBLOCK);
     if (fd < 0) {
       int e = errno;
-      SetLastError(e == ENOENT ? MissingFileError(native) : ErrorOf(e));
+      SetLastError(e == ENOENT ? MissingError(native) : ErrorOf(e));
       return INVALID_HANDLE_VALUE;
     }
     struct stat st;
@@ -297,7 +288,7 @@ BOOL WINAPI GetFileSecurityW(LPCWSTR path, SECURITY_INFORMATION information,
   struct stat st;
   if (native.empty() || stat(native.c_str(), &st) != 0) {
     SetLastError(native.empty()    ? ERROR_PATH_NOT_FOUND
-                 : errno == ENOENT ? MissingFileError(native)
+                 : errno == ENOENT ? MissingError(native)
                                    : ErrorOf(errno));
     return FALSE;
   }
