@@ -1,8 +1,10 @@
 // Shared libraries opened when first needed rather than at every start: a run that needs no
-// window and no session bus (headless, --version) loads neither SDL2 nor libdbus. Each library's
-// functions that the layer calls are defined once, in one list, by a stand-in of the same name
-// that opens the library at its first call and forwards to it (backend/src/sdl/sdl_library.cpp,
-// base/src/dbus_library.cpp); callers call SDL_* and dbus_* as usual.
+// window and no session bus (headless, --version) loads neither SDL2 nor libdbus, and one that
+// reads only JPEG and PNG files loads none of the TIFF, WebP and GIF libraries (libtiff alone
+// brings five more). Each library's functions that the layer calls are defined once, in one list,
+// by a stand-in of the same name that opens the library at its first call and forwards to it
+// (backend/src/sdl/sdl_library.cpp, base/src/dbus_library.cpp, gdiplus/src/codec_libraries.cpp);
+// callers call SDL_*, dbus_*, TIFF*, WebP* and DGif* as usual.
 //   Library LibraryFunction SessionBusAddress
 #pragma once
 
@@ -10,7 +12,7 @@
 
 namespace plat::base {
 
-enum class Library { Sdl2, X11, Dbus };
+enum class Library { Sdl2, X11, Dbus, Tiff, Webp, WebpDemux, Gif };
 
 // The address of a function of the library, which is opened by its soname (the system's search,
 // as for a library linked in) at the first ask; null when the library or the function is missing.
