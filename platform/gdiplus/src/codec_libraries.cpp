@@ -69,6 +69,7 @@ PLAT_LAZY_FUNCTION(kTiff, int, TIFFRGBAImageGet, (TIFFRGBAImage *img, uint32_t *
 PLAT_LAZY_FUNCTION(kTiff, int, TIFFRGBAImageOK, (TIFF *tif, char emsg[1024]), (tif, emsg), 0)
 PLAT_LAZY_FUNCTION(kTiff, uint64_t, TIFFStripSize64, (TIFF *tif), (tif), 0)
 PLAT_LAZY_FUNCTION(kTiff, uint64_t, TIFFTileSize64, (TIFF *tif), (tif), 0)
+// A WebP without libwebp is answered as libwebp answers a feature it does not have.
 PLAT_LAZY_FUNCTION(kWebp, VP8StatusCode, WebPDecode, (const uint8_t *data, size_t data_size, WebPDecoderConfig *config), (data, data_size, config), VP8_STATUS_UNSUPPORTED_FEATURE)
 PLAT_LAZY_VOID(kWebp, WebPFreeDecBuffer, (WebPDecBuffer *buffer), (buffer))
 PLAT_LAZY_FUNCTION(kWebp, VP8StatusCode, WebPGetFeaturesInternal, (const uint8_t *data, size_t data_size, WebPBitstreamFeatures *features, int version), (data, data_size, features, version), VP8_STATUS_UNSUPPORTED_FEATURE)
