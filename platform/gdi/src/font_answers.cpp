@@ -58,9 +58,11 @@ bool Relevant(const std::string& entry) {
 // What a start of fontconfig depends on besides files; empty when it cannot be written down.
 std::vector<std::string> KeyLines() {
   std::vector<std::string> key{"version " + std::to_string(FcGetVersion())};
+  // fontconfig's rules may test the program's name.
   char exe[4096];
   ssize_t n = readlink("/proc/self/exe", exe, sizeof exe);
   key.push_back("program " + (n > 0 && size_t(n) < sizeof exe ? std::string(exe, size_t(n)) : ""));
+  key.push_back(std::string("called ") + program_invocation_name);
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e)
     if (Relevant(*e)) env.push_back(std::string("env ") + *e);
