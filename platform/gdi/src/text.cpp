@@ -9,7 +9,6 @@
 #include FT_SIZES_H
 #include FT_SYNTHESIS_H
 #include FT_TRUETYPE_TABLES_H
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +22,7 @@
 
 #include "platform/base/layer/nocase.h"
 #include "platform/base/layer/utf8.h"
+#include "platform/gdi/src/font_answers.h"
 #include "platform/gdi/src/internal.h"
 #include "platform/kernel/layer/paths.h"
 
@@ -112,41 +112,6 @@ bool IsDialogFace(const std::wstring& lower) {
   return false;
 }
 
-struct FontFile {
-  std::string path;
-  int index = 0;
-  bool ok = false;
-};
-
-FontFile Match(const std::string& pattern) {
-  FontFile f;
-  // fontconfig's configuration is released at exit, so leak checkers see nothing outstanding.
-  static bool inited = [] {
-    bool ok = FcInit() == FcTrue;
-    if (ok) std::atexit([] { FcFini(); });
-    return ok;
-  }();
-  if (!inited) return f;
-  FcPattern* p = FcNameParse(reinterpret_cast<const FcChar8*>(pattern.c_str()));
-  if (!p) return f;
-  FcConfigSubstitute(nullptr, p, FcMatchPattern);
-  FcDefaultSubstitute(p);
-  FcResult res = FcResultNoMatch;
-  FcPattern* m = FcFontMatch(nullptr, p, &res);
-  if (m) {
-    FcChar8* file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(m, FC_FILE, 0, &file) == FcResultMatch && file) {
-      f.path = reinterpret_cast<const char*>(file);
-      if (FcPatternGetInteger(m, FC_INDEX, 0, &index) == FcResultMatch) f.index = index;
-      f.ok = true;
-    }
-    FcPatternDestroy(m);
-  }
-  FcPatternDestroy(p);
-  return f;
-}
-
 // fontconfig's pattern syntax treats '-', ':' and ',' specially.
 std::string EscapeFamily(const std::string& s) {
   std::string r;
@@ -155,17 +120,6 @@ std::string EscapeFamily(const std::string& s) {
     r += c;
   }
   return r;
-}
-
-// A pattern's answer, kept for the process: the layer never asks fontconfig to rescan, so it
-// would give the same file again, after a substitution and a match that cost more than the glyphs.
-FontFile MatchOnce(const std::string& pattern) {
-  static std::mutex lock;
-  static std::map<std::string, FontFile> answers;
-  std::lock_guard<std::mutex> g(lock);
-  auto it = answers.find(pattern);
-  if (it == answers.end()) it = answers.emplace(pattern, Match(pattern)).first;
-  return it->second;
 }
 
 FontFile Resolve(const LOGFONTW& lf) {
@@ -178,9 +132,9 @@ FontFile Resolve(const LOGFONTW& lf) {
   } else {
     families = EscapeFamily(plat::base::ToUtf8(lf.lfFaceName)) + ",IPAPGothic,IPAGothic";
   }
-  FontFile f = MatchOnce(families + ",sans\\-serif:lang=ja" + style);
-  if (!f.ok) f = MatchOnce("sans\\-serif:lang=ja");
-  if (!f.ok) f = MatchOnce("sans\\-serif");
+  FontFile f = MatchFont(families + ",sans\\-serif:lang=ja" + style);
+  if (!f.ok) f = MatchFont("sans\\-serif:lang=ja");
+  if (!f.ok) f = MatchFont("sans\\-serif");
   return f;
 }
 
