@@ -142,10 +142,23 @@ void CheckOutputs(const Batch& b, const std::string& folder, const std::string& 
 
 // Fresh copies of the batch's originals in work/src, and no backup folder. The copies are on the
 // disk before anything is timed, so no save's flush waits for their writing.
+// The batch's originals in work/src, on a settled file system: removing the last batch's files
+// leaves work to the next commit of the file system's journal (freeing, and discarding where it
+// is mounted with discard), which the first flush after it waits for. One small flushed file pays
+// it here, so it falls on no contender (it had doubled the time of the trim run after it).
 void Prepare(const Batch& b, const std::string& work) {
   fs::remove_all(work);
   fs::create_directories(work + "/src");
   for (const std::string& n : b.Names()) fs::copy_file(b.folder + "/" + n, work + "/src/" + n);
+  sync();
+  std::string settle = work + "/settle";
+  int fd = ::open(settle.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd >= 0) {
+    if (::write(fd, "x", 1) != 1 || fsync(fd) != 0)
+      std::fprintf(stderr, "cannot settle %s\n", work.c_str());
+    ::close(fd);
+  }
+  ::unlink(settle.c_str());
   sync();
 }
 
