@@ -145,7 +145,7 @@ void CheckOutputs(const Batch& b, const std::string& folder, const std::string& 
 // The batch's originals in work/src, on a settled file system: removing the last batch's files
 // leaves work to the next commit of the file system's journal (freeing, and discarding where it
 // is mounted with discard), which the first flush after it waits for. One small flushed file pays
-// it here, so it falls on no contender (it had doubled the time of the trim run after it).
+// it here, so it falls on no contender.
 void Prepare(const Batch& b, const std::string& work) {
   fs::remove_all(work);
   fs::create_directories(work + "/src");
@@ -194,8 +194,10 @@ double TrimRun(const std::string& work, int count, int width, int height, bool p
     SendMessageW(dialog(), WM_COMMAND, IDOK, 0);
     ms = Now() - start;
     if (peakKb) *peakKb = StatusKb("VmHWM:");
-    plat::testing::Key(VK_ESCAPE);
   });
+  // Closed once it has gone idle after the run, as a user's dialog does: the memory the layer
+  // keeps for a next piece of work is given back then, outside the next batch's handler.
+  steps.push_back([] { plat::testing::Key(VK_ESCAPE); });
   plat::testing::RunWinMain(L"", steps);
   return ms;
 }
