@@ -21,29 +21,17 @@ constexpr plat::base::Library kWebpDemux = plat::base::Library::WebpDemux;
 constexpr plat::base::Library kGif = plat::base::Library::Gif;
 }  // namespace
 
-// The variadic two through their va_list forms.
-extern "C" int TIFFGetField(TIFF *tif, uint32_t tag, ...) {
-  using Fn = int (*)(TIFF *, uint32_t, va_list);
-  static const Fn fn = reinterpret_cast<Fn>(plat::base::LibraryFunction(kTiff, "TIFFVGetField"));
-  if (!fn) return 0;
-  va_list ap;
-  va_start(ap, tag);
-  int ok = fn(tif, tag, ap);
-  va_end(ap);
-  return ok;
-}
-
-extern "C" int TIFFGetFieldDefaulted(TIFF *tif, uint32_t tag, ...) {
-  using Fn = int (*)(TIFF *, uint32_t, va_list);
-  static const Fn fn =
-      reinterpret_cast<Fn>(plat::base::LibraryFunction(kTiff, "TIFFVGetFieldDefaulted"));
-  if (!fn) return 0;
-  va_list ap;
-  va_start(ap, tag);
-  int ok = fn(tif, tag, ap);
-  va_end(ap);
-  return ok;
-}
+// The variadic two through their va_list forms, which the list below opens.
+#define PLAT_TIFF_GET(name, vname)                    \
+  extern "C" int name(TIFF *tif, uint32_t tag, ...) { \
+    va_list ap;                                       \
+    va_start(ap, tag);                                \
+    int ok = vname(tif, tag, ap);                     \
+    va_end(ap);                                       \
+    return ok;                                        \
+  }
+PLAT_TIFF_GET(TIFFGetField, TIFFVGetField)
+PLAT_TIFF_GET(TIFFGetFieldDefaulted, TIFFVGetFieldDefaulted)
 
 // giflib says why it opened nothing.
 extern "C" GifFileType *DGifOpen(void *userPtr, InputFunc readFunc, int *Error) {
@@ -69,6 +57,8 @@ PLAT_LAZY_FUNCTION(kTiff, int, TIFFRGBAImageGet, (TIFFRGBAImage *img, uint32_t *
 PLAT_LAZY_FUNCTION(kTiff, int, TIFFRGBAImageOK, (TIFF *tif, char emsg[1024]), (tif, emsg), 0)
 PLAT_LAZY_FUNCTION(kTiff, uint64_t, TIFFStripSize64, (TIFF *tif), (tif), 0)
 PLAT_LAZY_FUNCTION(kTiff, uint64_t, TIFFTileSize64, (TIFF *tif), (tif), 0)
+PLAT_LAZY_FUNCTION(kTiff, int, TIFFVGetField, (TIFF *tif, uint32_t tag, va_list ap), (tif, tag, ap), 0)
+PLAT_LAZY_FUNCTION(kTiff, int, TIFFVGetFieldDefaulted, (TIFF *tif, uint32_t tag, va_list ap), (tif, tag, ap), 0)
 // A WebP without libwebp is answered as libwebp answers a feature it does not have.
 PLAT_LAZY_FUNCTION(kWebp, VP8StatusCode, WebPDecode, (const uint8_t *data, size_t data_size, WebPDecoderConfig *config), (data, data_size, config), VP8_STATUS_UNSUPPORTED_FEATURE)
 PLAT_LAZY_VOID(kWebp, WebPFreeDecBuffer, (WebPDecBuffer *buffer), (buffer))
