@@ -181,7 +181,9 @@ TEST_F(FontAnswers, AreFontconfigsOwnAndOutliveNoChangeOfWhatTheyCameFrom) {
     ASSERT_NE(fresh, "-");
     EXPECT_EQ(Start(), "fontconfig " + fresh);
     EXPECT_EQ(Start(), "kept " + fresh);
-    if (s.flips) EXPECT_NE(fresh, before);
+    if (s.flips) {
+      EXPECT_NE(fresh, before);
+    }
     before = fresh;
   }
 }
