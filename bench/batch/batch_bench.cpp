@@ -245,33 +245,45 @@ bool DecodeRegion(const std::vector<uint8_t>& file, int x0, int y0, int w, int h
   return true;
 }
 
-// Encodes w x h RGB pixels at quality 75 (cjpeg's defaults) into memory; the encoded size.
-size_t Encode(const std::vector<uint8_t>& rgb, int w, int h, std::vector<uint8_t>& out) {
+// An encoder of w x h RGB pixels at quality 75 (cjpeg's defaults) into out, started.
+struct Encoder {
   jpeg_compress_struct c;
   jpeg_error_mgr err;
-  c.err = jpeg_std_error(&err);
-  jpeg_create_compress(&c);
-  unsigned char* buf = out.data();
-  unsigned long size = out.size();
-  jpeg_mem_dest(&c, &buf, &size);
-  c.image_width = JDIMENSION(w);
-  c.image_height = JDIMENSION(h);
-  c.input_components = 3;
-  c.in_color_space = JCS_RGB;
-  jpeg_set_defaults(&c);
-  jpeg_set_quality(&c, 75, TRUE);
-  jpeg_start_compress(&c, TRUE);
+  unsigned char* buf;
+  unsigned long size;
+  Encoder(std::vector<uint8_t>& out, int w, int h) : buf(out.data()), size(out.size()) {
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    jpeg_mem_dest(&c, &buf, &size);
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 75, TRUE);
+    jpeg_start_compress(&c, TRUE);
+  }
+  Encoder(const Encoder&) = delete;  // libjpeg holds the addresses of buf and size
+  // The encoded size, in out.
+  size_t Finish(std::vector<uint8_t>& out) {
+    jpeg_finish_compress(&c);
+    jpeg_destroy_compress(&c);
+    if (buf != out.data()) {  // libjpeg outgrew the buffer and made its own
+      out.assign(buf, buf + size);
+      std::free(buf);
+    }
+    return size;
+  }
+};
+
+// Encodes w x h RGB pixels into memory; the encoded size.
+size_t Encode(const std::vector<uint8_t>& rgb, int w, int h, std::vector<uint8_t>& out) {
+  Encoder e(out, w, h);
   for (int y = 0; y < h; ++y) {
     JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(y) * w * 3);
-    jpeg_write_scanlines(&c, &row, 1);
+    jpeg_write_scanlines(&e.c, &row, 1);
   }
-  jpeg_finish_compress(&c);
-  jpeg_destroy_compress(&c);
-  if (buf != out.data()) {  // libjpeg outgrew the buffer and made its own
-    out.assign(buf, buf + size);
-    std::free(buf);
-  }
-  return size;
+  return e.Finish(out);
 }
 
 // The file written as a save must: a temporary file, flushed to the disk, renamed into place.
@@ -364,20 +376,8 @@ double SplitFloorRun(const Batch& b, const std::string& out, int decoders) {
     };
     std::vector<std::thread> threads;
     for (int i = 0; i < decoders; ++i) threads.emplace_back(decode, i);
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* buf = encoded.data();
-    unsigned long size = encoded.size();
-    jpeg_mem_dest(&c, &buf, &size);
-    c.image_width = JDIMENSION(w);
-    c.image_height = JDIMENSION(h);
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 75, TRUE);
-    jpeg_start_compress(&c, TRUE);
+    Encoder e(encoded, w, h);
+    jpeg_compress_struct& c = e.c;
     JSAMPROW group[16];
     while (c.next_scanline < c.image_height) {
       int y = int(c.next_scanline), k = std::min(h, y + 16);
@@ -392,13 +392,8 @@ double SplitFloorRun(const Batch& b, const std::string& out, int decoders) {
       }
       jpeg_write_scanlines(&c, group, JDIMENSION(k - y));
     }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
+    size_t size = e.Finish(encoded);
     for (std::thread& t : threads) t.join();
-    if (buf != encoded.data()) {
-      encoded.assign(buf, buf + size);
-      std::free(buf);
-    }
     WriteAndFlush(out + "/" + n, encoded.data(), size);
     total += Now() - t0;
   }

@@ -256,11 +256,8 @@ TEST_F(GdiScale, TheHatchIsOneDevicePixelWideAtItsScaledPlace) {
     Shown preview;
     driver::StartAtDpi(dpi);
     driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), {image}); }, [&] { Open(0); },
-                             [&] {
-                               driver::Click(Item(IDC_TOP));
-                               driver::Key(VK_END);
-                               driver::Key(VK_BACK);
-                               driver::Type(L"60");
+                             [] {
+                               TypeMargins({{IDC_TOP, L"60"}});
                              },
                              [&] {
                                preview = ShownClient(Item(IDC_PREVIEW));

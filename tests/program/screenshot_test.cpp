@@ -67,15 +67,10 @@ TEST_F(Screenshot, TheImageUnderEditWithItsOverlayAndTheZoomView) {
                   },
                   [&] { Open(0); },
                   [&] {
-                    for (auto [box, text] : {std::pair{IDC_TOP, L"90"},
-                                             {IDC_RIGHT, L"150"},
-                                             {IDC_BOTTOM, L"120"},
-                                             {IDC_LEFT, L"240"}}) {
-                      driver::Click(Item(box));
-                      driver::Key(VK_END);
-                      driver::Key(VK_BACK);
-                      driver::Type(text);
-                    }
+                    TypeMargins({{IDC_TOP, L"90"},
+                                 {IDC_RIGHT, L"150"},
+                                 {IDC_BOTTOM, L"120"},
+                                 {IDC_LEFT, L"240"}});
                     Press(IDC_ZOOM2);
                   },
                   [&] {
@@ -102,27 +97,21 @@ TEST_F(Screenshot, TheDialogAtTheDesktopsScale) {
     bool written = false;
     int width = 0;
     driver::StartAtDpi(dpi);
-    driver::RunWinMain(L"",
-                       {[&] {
-                          driver::DropFiles(Dialog(), {photo, L"/photos/夏/b.jpg"});
-                        },
-                        [&] { Open(0); },
-                        [&] {
-                          for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
-                            driver::Click(Item(box));
-                            driver::Key(VK_END);
-                            driver::Key(VK_BACK);
-                            driver::Type(text);
-                          }
-                          Press(IDC_ZOOM2);
-                        },
-                        [&] {
-                          const uint32_t* pixels = nullptr;
-                          int height = 0;
-                          plat::user::TopLevelPixels(Dialog(), &pixels, &width, &height);
-                          written = driver::WritePng(Dialog(), path);
-                          driver::Key(VK_ESCAPE);
-                        }});
+    driver::RunWinMain(L"", {[&] {
+                               driver::DropFiles(Dialog(), {photo, L"/photos/夏/b.jpg"});
+                             },
+                             [&] { Open(0); },
+                             [&] {
+                               TypeMargins({{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}});
+                               Press(IDC_ZOOM2);
+                             },
+                             [&] {
+                               const uint32_t* pixels = nullptr;
+                               int height = 0;
+                               plat::user::TopLevelPixels(Dialog(), &pixels, &width, &height);
+                               written = driver::WritePng(Dialog(), path);
+                               driver::Key(VK_ESCAPE);
+                             }});
     EXPECT_TRUE(written);
     // The picture is the device's pixels: the 96-DPI window at the display's scale.
     EXPECT_EQ(width, 801 * dpi / 96);
@@ -142,34 +131,28 @@ TEST_F(Screenshot, TheBoxesOfATrimRun) {
                                            folder_.WidePath("旅行/湖.png")};
   std::wstring emptyText, reportText;
   bool emptyWritten = false, reportWritten = false;
-  driver::RunWinMain(L"",
-                     {[&] { driver::DropFiles(Dialog(), files); }, [&] { Press(IDOK); },
-                      [&] {
-                        HWND box = driver::ActiveWindow();
-                        emptyText = driver::Text(GetDlgItem(box, 0xFFFF));
-                        emptyWritten = driver::WritePng(box, dir + "/empty-crop.png");
-                        driver::Key(VK_RETURN);
-                      },
-                      [&] { Open(0); },
-                      [&] {
-                        for (auto [box, text] : {std::pair{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}}) {
-                          driver::Click(Item(box));
-                          driver::Key(VK_END);
-                          driver::Key(VK_BACK);
-                          driver::Type(text);
-                        }
-                      },
-                      [&] {
-                        SetText(IDC_BACKUPDIR, folder_.WidePath("backup").c_str());
-                        Press(IDOK);
-                      },
-                      [&] {
-                        HWND box = driver::ActiveWindow();
-                        reportText = driver::Text(GetDlgItem(box, 0xFFFF));
-                        reportWritten = driver::WritePng(box, dir + "/trim-report.png");
-                        driver::Key(VK_RETURN);
-                      },
-                      [&] { driver::Key(VK_ESCAPE); }});
+  driver::RunWinMain(L"", {[&] { driver::DropFiles(Dialog(), files); }, [&] { Press(IDOK); },
+                           [&] {
+                             HWND box = driver::ActiveWindow();
+                             emptyText = driver::Text(GetDlgItem(box, 0xFFFF));
+                             emptyWritten = driver::WritePng(box, dir + "/empty-crop.png");
+                             driver::Key(VK_RETURN);
+                           },
+                           [&] { Open(0); },
+                           [&] {
+                             TypeMargins({{IDC_TOP, L"90"}, {IDC_LEFT, L"240"}});
+                           },
+                           [&] {
+                             SetText(IDC_BACKUPDIR, folder_.WidePath("backup").c_str());
+                             Press(IDOK);
+                           },
+                           [&] {
+                             HWND box = driver::ActiveWindow();
+                             reportText = driver::Text(GetDlgItem(box, 0xFFFF));
+                             reportWritten = driver::WritePng(box, dir + "/trim-report.png");
+                             driver::Key(VK_RETURN);
+                           },
+                           [&] { driver::Key(VK_ESCAPE); }});
   EXPECT_EQ(emptyText,
             L"切り抜く範囲がありません。ファイルをダブルクリックして画像を表示してください。");
   EXPECT_EQ(reportText.find(L"4 個のファイルのうち 2 個をトリムしました。"), 0u)

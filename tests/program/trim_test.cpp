@@ -769,6 +769,22 @@ TEST_F(Trim, AMarginTypedAfterTheListIsEmptiedIsTheOneTheRunCuts) {
   EXPECT_EQ(crop.height, 480);
 }
 
+// The three photographs the runs below trim, dropped onto the list.
+void DropThreeSources() {
+  driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
+}
+
+// The status line made to call spy first (its own procedure kept in *own), and the crop set.
+void SpyOnStatusWithTheCrop(WNDPROC spy, WNDPROC* own) {
+  HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
+  *own = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(spy)));
+  viewState.cropLeft = kCrop.left;
+  viewState.cropTop = kCrop.top;
+  viewState.cropRight = kCrop.right;
+  viewState.cropBottom = kCrop.bottom;
+}
+
 // The run looks at the queue after each file but takes nothing from it: a click made during the
 // run (on 全削除) is handled once the run is over, so every file is trimmed first.
 TEST_F(Trim, InputDuringARunIsHandledAfterIt) {
@@ -787,26 +803,16 @@ TEST_F(Trim, InputDuringARunIsHandledAfterIt) {
     }
   };
   size_t entriesAfter = 99;
-  driver::RunWinMain(
-      L"",
-      {[] {
-         driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
-       },
-       [] {
-         HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
-         statusProc = reinterpret_cast<WNDPROC>(
-             SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Spy::Status)));
-         viewState.cropLeft = kCrop.left;
-         viewState.cropTop = kCrop.top;
-         viewState.cropRight = kCrop.right;
-         viewState.cropBottom = kCrop.bottom;
-         SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
-         driver::Click(GetDlgItem(MainDialog(), IDOK));
-       },
-       [&] {
-         entriesAfter = ListEntries(MainDialog()).size();
-         driver::Key(VK_ESCAPE);
-       }});
+  driver::RunWinMain(L"", {DropThreeSources,
+                           [] {
+                             SpyOnStatusWithTheCrop(Spy::Status, &statusProc);
+                             SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
+                             driver::Click(GetDlgItem(MainDialog(), IDOK));
+                           },
+                           [&] {
+                             entriesAfter = ListEntries(MainDialog()).size();
+                             driver::Key(VK_ESCAPE);
+                           }});
   EXPECT_EQ(entriesAtText, (std::vector<size_t>{3, 3, 3, 0}))
       << "the list is emptied after the run";
   EXPECT_EQ(entriesAfter, 0u);
@@ -836,17 +842,9 @@ TEST_F(Trim, TheBarAndTheStatusAdvanceOnTheScreenFileByFile) {
     }
   };
   std::vector<driver::Step> steps =
-      {[] {
-         driver::DropFiles(MainDialog(), {L"C:\\src\\a.jpg", L"C:\\src\\b.jpg", L"C:\\src\\c.jpg"});
-       },
+      {DropThreeSources,
        [] {
-         HWND status = GetDlgItem(MainDialog(), IDC_STATUS);
-         statusProc = reinterpret_cast<WNDPROC>(
-             SetWindowLongPtrW(status, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Spy::Status)));
-         viewState.cropLeft = kCrop.left;
-         viewState.cropTop = kCrop.top;
-         viewState.cropRight = kCrop.right;
-         viewState.cropBottom = kCrop.bottom;
+         SpyOnStatusWithTheCrop(Spy::Status, &statusProc);
          SetFocus(GetDlgItem(MainDialog(), IDC_BACKUPDIR));
          SetDlgItemTextW(MainDialog(), IDC_BACKUPDIR, L"C:\\backup");
          driver::Key(VK_RETURN);  // Enter in an edit box presses the default button, Trim

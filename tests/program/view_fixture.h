@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -59,6 +61,16 @@ class ViewTest : public ::testing::Test {
 
 inline HWND Dialog() { return MainDialog(); }
 inline HWND Item(int id) { return GetDlgItem(MainDialog(), id); }
+
+// In each box, End and Backspace, then the text, as a user types it.
+inline void TypeMargins(std::initializer_list<std::pair<int, const wchar_t*>> boxes) {
+  for (auto [box, text] : boxes) {
+    plat::testing::Click(Item(box));
+    plat::testing::Key(VK_END);
+    plat::testing::Key(VK_BACK);
+    plat::testing::Type(text);
+  }
+}
 
 // A double-click on the list entry, where the user would make it.
 inline void Open(int index) {

@@ -255,6 +255,9 @@ struct State {
   std::map<std::string, FontFile> answers;
   bool started = false, startedOk = false;
   double startedAt = 0;  // the wall clock as fontconfig began reading its configuration
+  // What the configuration fontconfig read depends on, gathered once: it reads it only once.
+  bool gathered = false, followable = false;
+  std::set<std::string> watched;
   int consulted = 0;
 };
 
@@ -343,12 +346,17 @@ void Keep(State& s) {
   std::string path = AnswersPath();
   if (path.empty()) return;
   std::vector<std::string> key = KeyLines();
-  Watch watch(FcConfigGetCurrent());
-  if (key.empty() || !watch.Gather()) return;
+  if (!s.gathered) {
+    s.gathered = true;
+    Watch watch(FcConfigGetCurrent());
+    s.followable = watch.Gather();
+    s.watched = std::move(watch.paths);
+  }
+  if (key.empty() || !s.followable) return;
   std::string text = std::string(kHeader) + "\n";
   size_t lines = 1;
   for (const std::string& k : key) text += k + "\n", ++lines;
-  std::set<std::string> paths = watch.paths;
+  std::set<std::string> paths = s.watched;
   for (const auto& [pattern, f] : s.answers) {
     if (!Plain(pattern) || !Plain(f.path)) return;
     if (f.ok) paths.insert(f.path);

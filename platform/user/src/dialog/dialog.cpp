@@ -32,11 +32,7 @@ thread_local Creating* creating = nullptr;
 
 // To a screen reader a dialog is a dialog, named by its caption.
 void DescribeDialog(HWND h, plat::access::Description* d) {
-  d->role = plat::access::Role::Dialog;
-  wchar_t caption[256] = L"";
-  GetWindowTextW(h, caption, 256);
-  d->name = caption;
-  d->noPrefix = true;
+  DescribeByCaption(h, plat::access::Role::Dialog, d);
 }
 const plat::access::Describer kDialogAccess{DescribeDialog, nullptr};
 
@@ -397,6 +393,14 @@ INT_PTR RunModal(const DialogTemplate& t, HINSTANCE inst, HWND owner, DLGPROC pr
 }
 
 }  // namespace
+
+void DescribeByCaption(HWND dlg, access::Role role, access::Description* d) {
+  d->role = role;
+  wchar_t caption[256] = L"";
+  GetWindowTextW(dlg, caption, 256);
+  d->name = caption;
+  d->noPrefix = true;
+}
 
 DialogState* StateOf(HWND dlg) {
   if (!dlg) return nullptr;

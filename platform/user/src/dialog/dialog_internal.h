@@ -13,6 +13,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/user/controls.h"
 #include "platform/user/dialog.h"
+#include "platform/user/layer/access.h"
 #include "platform/user/layer/dialogs.h"
 
 namespace plat::dialog {
@@ -59,5 +60,8 @@ void FocusControl(HWND dlg, HWND ctl);
 void UpdateDefaultButton(HWND dlg, HWND focus);
 // Remember a focus change inside dlg (and move the default frame).
 void NoteFocus(HWND dlg);
+
+// To a screen reader a dialog window is named by its caption, "&" and all.
+void DescribeByCaption(HWND dlg, access::Role role, access::Description* d);
 
 }  // namespace plat::dialog

@@ -289,11 +289,7 @@ void Layout(HWND dlg, Box* box) {
 
 // To a screen reader a message box is an alert, named by its caption; its text is the label in it.
 void DescribeBox(HWND dlg, plat::access::Description* d) {
-  d->role = plat::access::Role::Alert;
-  wchar_t caption[256] = L"";
-  GetWindowTextW(dlg, caption, 256);
-  d->name = caption;
-  d->noPrefix = true;
+  DescribeByCaption(dlg, plat::access::Role::Alert, d);
 }
 const plat::access::Describer kBoxAccess{DescribeBox, nullptr};
 
