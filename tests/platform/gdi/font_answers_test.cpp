@@ -2,7 +2,10 @@
 // would read has changed, or asks fontconfig, and then its answer is fontconfig's own. Every look
 // is a start of its own (font_probe), under a configuration of the test's: a main file with an
 // include of the user's file, of a folder and of a file that may be missing, and a rule that names
-// the face a made-up family is.
+// the face a made-up family is. Those includes resolve as fonts-conf(5) documents them: the main
+// file and a relative include in the configuration folder FONTCONFIG_PATH names, prefix="xdg"
+// under XDG_CONFIG_HOME; each answer expected is fontconfig's own, from its configuration read
+// afresh under the same environment.
 #include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
